@@ -1,0 +1,98 @@
+// feladat: the skeleton of a task on one sequence of integers.
+// Prompts and labels go to standard error, result values alone to standard output.
+
+#include <iostream>
+#include <string>
+
+int n;                // element count, exactly as read
+const int maxN = 100; // capacity of bek and dkI
+int bek[maxN];        // the sequence as read ("bekert": asked for)
+
+int aI;        // task a: a position in bek
+int bMaxI;     // task b: the position of a maximum
+bool cVanE;    // task c: a yes/no answer ("van-e": is there?)
+int dDb;       // task d: how many entries of dkI are in use ("darab": count)
+int dkI[maxN]; // task d: a list of positions in bek
+
+void beolvas(int &cel);
+std::string boolToStr(bool b);
+std::string intToStr(int x);
+
+int main()
+{
+    std::cerr << "Feladat-tema\n" << std::endl;
+    std::cerr << "Elemszam (1.." << maxN << "):";
+    beolvas(n);
+    std::cerr << "Sorozat-elemek:" << std::endl;
+    // A count above maxN takes the first maxN elements and reads no further.
+    for (int i = 0; i < n && i < maxN; ++i) {
+        std::cerr << i + 1 << ".:";
+        beolvas(bek[i]);
+    }
+
+    // Positions are printed 1-based. The "+ 1LL" is done in long long so that
+    // no value, not even the largest int, overflows.
+    std::cerr << "Eredmenyek:" << std::endl;
+
+    std::cerr << "a: ";
+    // Task a: compute aI here.
+    std::cout << aI + 1LL << std::endl;
+
+    std::cerr << "b: ";
+    // Task b: compute bMaxI here.
+    std::cout << bMaxI + 1LL << std::endl;
+
+    std::cerr << "c: ";
+    // Task c: compute cVanE here.
+    std::cout << boolToStr(cVanE) << std::endl;
+
+    std::cerr << "d: ";
+    // Task d: fill dDb and dkI here; the skeleton lists the whole sequence,
+    // at most maxN entries of it.
+    dDb = n < maxN ? n : maxN;
+    for (int i = 0; i < dDb; ++i)
+        dkI[i] = bek[i];
+    std::cout << dDb << ' ';
+    for (int k = 0; k < dDb; ++k)
+        std::cout << dkI[k] + 1LL << ' ';
+
+    // The d line has no line end, so nothing has flushed it yet. Results that
+    // never reached standard output must not end as a success.
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
+
+// Reads one int into cel. On a failed read cel keeps its value: operator>>
+// alone would store 0, or the int limit for a number out of range.
+void beolvas(int &cel)
+{
+    int x = 0;
+    if (std::cin >> x)
+        cel = x;
+}
+
+static const std::string igaz = "IGEN"; // text for true ("yes")
+static const std::string hamis = "NEM"; // text for false ("no")
+
+std::string boolToStr(bool b)
+{
+    return b ? igaz : hamis;
+}
+
+std::string intToStr(int x)
+{
+    std::string s;
+    bool neg = x < 0;
+    long long m = x; // wide enough for the magnitude of the most negative int
+    if (neg)
+        m = -m;
+    while (m > 0) {
+        s.insert(s.begin(), static_cast<char>('0' + m % 10));
+        m /= 10;
+    }
+    if (s.empty())
+        s = "0";
+    if (neg)
+        s.insert(s.begin(), '-');
+    return s;
+}

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#define main feladatMain
+#include "../main.cpp"
+#undef main
+
+namespace {
+
+struct IntCase {
+    int x;
+    const char *text;
+};
+
+class IntToStr : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(IntToStr, GivesPlainDecimal)
+{
+    EXPECT_EQ(intToStr(GetParam().x), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IntToStr,
+                         ::testing::Values(IntCase{0, "0"}, IntCase{7, "7"}, IntCase{120, "120"},
+                                           IntCase{-45, "-45"}, IntCase{INT_MAX, "2147483647"},
+                                           IntCase{INT_MIN, "-2147483648"}));
+
+TEST(BoolToStr, GivesIgenOrNem)
+{
+    EXPECT_EQ(boolToStr(true), "IGEN");
+    EXPECT_EQ(boolToStr(false), "NEM");
+}
+
+} // namespace
