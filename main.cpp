@@ -20,6 +20,11 @@ std::string intToStr(int x);
 
 int main()
 {
+    // Only the C++ streams are used, so they need not keep in step with C's
+    // stdio, and input is read in blocks, not character by character. cerr
+    // stays unit-buffered and tied to cout, and cin tied to cout. A task that
+    // adds printf or scanf must remove this line.
+    std::ios_base::sync_with_stdio(false);
     std::cerr << "Feladat-tema\n" << std::endl;
     std::cerr << "Elemszam (1.." << maxN << "):";
     beolvas(n);
