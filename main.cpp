@@ -86,18 +86,23 @@ std::string boolToStr(bool b)
 
 std::string intToStr(int x)
 {
-    std::string s;
+    // Filled from the back, each character in front of the one before. (A
+    // std::string grown at its front draws a false -Wrestrict warning from
+    // g++ 12 for C++20.)
+    const int size = 11; // a sign and the 10 digits of the largest magnitude
+    char s[size];
+    int first = size;
     bool neg = x < 0;
     long long m = x; // wide enough for the magnitude of the most negative int
     if (neg)
         m = -m;
     while (m > 0) {
-        s.insert(s.begin(), static_cast<char>('0' + m % 10));
+        s[--first] = static_cast<char>('0' + m % 10);
         m /= 10;
     }
-    if (s.empty())
-        s = "0";
+    if (first == size) // the value was 0
+        s[--first] = '0';
     if (neg)
-        s.insert(s.begin(), '-');
-    return s;
+        s[--first] = '-';
+    return std::string(s + first, s + size);
 }
