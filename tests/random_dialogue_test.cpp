@@ -229,17 +229,36 @@ TEST(RandomDialogues, MatchTheReadingModel)
 {
     const std::uint64_t seed = envNumber("FELADAT_SEED", std::random_device{}());
     const std::uint64_t dialogues = envNumber("FELADAT_DIALOGUES", 3000);
+    // Wine now and then fails a start of its own (a lost server connection, a
+    // loader assertion at exit). FELADAT_RERUN=1 runs a wrong dialogue once
+    // more: the program reads the same input the same way every time, so a
+    // fault of its own comes out wrong twice.
+    const bool rerun = envNumber("FELADAT_RERUN", 0) != 0;
     std::cout << "first seed " << seed << ", " << dialogues << " dialogues" << std::endl;
 
     TempFile out, err;
+    std::uint64_t reruns = 0;
     for (std::uint64_t i = 0; i < dialogues; ++i) {
         Generator gen(seed + i);
         const std::string input = gen.input();
         TempFile in(input);
-        const int status = run(in.path, out.path, err.path);
         const Expected e = model(input);
-        const std::string got = out.read(), gotErr = err.read();
-        if (status != 0 || got != eol(e.out) || gotErr != eol(e.err)) {
+        int status = 0;
+        std::string got, gotErr;
+        const auto runsRight = [&] {
+            status = run(in.path, out.path, err.path);
+            got = out.read();
+            gotErr = err.read();
+            return status == 0 && got == eol(e.out) && gotErr == eol(e.err);
+        };
+        bool right = runsRight();
+        if (!right && rerun) {
+            ++reruns;
+            std::cout << "dialogue " << seed + i << " came out wrong; running it again"
+                      << std::endl;
+            right = runsRight();
+        }
+        if (!right) {
             ADD_FAILURE() << "replay with FELADAT_SEED=" << seed + i << " FELADAT_DIALOGUES=1\n"
                           << "input:    " << quoted(input) << "\n"
                           << "status:   " << status << "\n"
@@ -250,6 +269,8 @@ TEST(RandomDialogues, MatchTheReadingModel)
             return;
         }
     }
+    if (reruns > 0)
+        std::cout << reruns << " dialogue(s) needed a second run" << std::endl;
 }
 
 } // namespace
