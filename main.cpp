@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-int n;                // element count, exactly as read
+int n;                // element count as read, at most maxN
 const int maxN = 100; // capacity of bek and dkI
 int bek[maxN];        // the sequence as read ("bekert": asked for)
 
@@ -20,42 +20,43 @@ std::string intToStr(int x);
 
 int main()
 {
-    // Only the C++ streams are used, so they need not keep in step with C's
-    // stdio, and input is read in blocks, not character by character. cerr
-    // stays unit-buffered and tied to cout, and cin tied to cout. A task that
-    // adds printf or scanf must remove this line.
-    std::ios_base::sync_with_stdio(false);
-    std::cerr << "Feladat-tema\n" << std::endl;
-    std::cerr << "Elemszam (1.." << maxN << "):";
+    // Each prompt and heading is put together first and written in one piece:
+    // standard error is unbuffered, so every << on it is a write of its own.
+    std::cerr << "Feladat-tema\n\n";
+    std::cerr << "Elemszam (1.." + std::to_string(maxN) + "):";
     beolvas(n);
-    std::cerr << "Sorozat-elemek:" << std::endl;
-    // A count above maxN takes the first maxN elements and reads no further.
-    for (int i = 0; i < n && i < maxN; ++i) {
-        std::cerr << i + 1 << ".:";
+    // A larger count takes the first maxN elements, so that every loop over n
+    // stays inside bek and dkI.
+    if (n > maxN)
+        n = maxN;
+    std::cerr << "Sorozat-elemek:\n";
+    for (int i = 0; i < n; ++i) {
+        std::cerr << std::to_string(i + 1) + ".:";
         beolvas(bek[i]);
     }
 
     // Positions are printed 1-based. The "+ 1LL" is done in long long so that
     // no value, not even the largest int, overflows.
-    std::cerr << "Eredmenyek:" << std::endl;
+    std::cerr << "Eredmenyek:\n";
 
     std::cerr << "a: ";
-    // Task a: compute aI here.
+    // Task a: compute aI here, a position in bek; it prints as aI + 1 (-1 prints 0: none).
     std::cout << aI + 1LL << std::endl;
 
     std::cerr << "b: ";
-    // Task b: compute bMaxI here.
+    // Task b: compute bMaxI here, the position of a maximum; it prints as bMaxI + 1.
     std::cout << bMaxI + 1LL << std::endl;
 
     std::cerr << "c: ";
-    // Task c: compute cVanE here.
+    // Task c: compute cVanE here, true or false; it prints as IGEN or NEM.
     std::cout << boolToStr(cVanE) << std::endl;
 
     std::cerr << "d: ";
-    // Task d: fill dDb and dkI here; the skeleton lists the whole sequence,
-    // at most maxN entries of it.
-    dDb = n < maxN ? n : maxN;
-    for (int i = 0; i < dDb; ++i)
+    // Task d: fill dkI[0] to dkI[dDb - 1] with positions in bek, and dDb with
+    // their count; each prints as its value plus one. The two lines below stand
+    // in for the task: they list the element values themselves.
+    dDb = n;
+    for (int i = 0; i < n; ++i)
         dkI[i] = bek[i];
     std::cout << dDb << ' ';
     for (int k = 0; k < dDb; ++k)
