@@ -216,6 +216,7 @@ int main(int argc, char **argv)
     limits.outputBytes = outputCap;
 
     int right = 0;
+    bool anyDifference = false;
     for (const Sample &s : samples) {
         if (s.in.empty() || s.out.empty()) {
             const fs::path missing = fs::path(opt.samples) / (s.name + (s.in.empty() ? ".in" : ".out"));
@@ -260,13 +261,15 @@ int main(int argc, char **argv)
                 ++right;
                 std::cout << "AC   " << s.name << " (" << seconds.str() << " s)\n";
             } else {
-                std::cout << "WA   " << s.name << ": a(z) " << d.line << ". sor eltér\n"
+                std::cout << "WA   " << s.name << ": első eltérés: " << d.line << ". sor\n"
                           << "       várt:   " << d.expected << "\n"
-                          << "       kapott: " << d.actual << "\n"
-                          << "       (" << check::legend() << ")\n";
+                          << "       kapott: " << d.actual << "\n";
+                anyDifference = true;
             }
         }
     }
+    if (anyDifference)
+        std::cout << "(" << check::legend() << ")\n";
     std::cout << right << "/" << samples.size() << " minta helyes\n";
     return right == static_cast<int>(samples.size()) ? 0 : 1;
 }

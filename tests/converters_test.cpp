@@ -24,7 +24,11 @@ TEST_P(IntToStr, GivesPlainDecimal)
 INSTANTIATE_TEST_SUITE_P(Values, IntToStr,
                          ::testing::Values(IntCase{0, "0"}, IntCase{7, "7"}, IntCase{120, "120"},
                                            IntCase{-45, "-45"}, IntCase{INT_MAX, "2147483647"},
-                                           IntCase{INT_MIN, "-2147483648"}));
+                                           IntCase{INT_MIN, "-2147483648"}),
+                         [](const ::testing::TestParamInfo<IntCase> &info) {
+                             const std::string text = info.param.text;
+                             return text[0] == '-' ? "minus_" + text.substr(1) : text;
+                         });
 
 TEST(BoolToStr, GivesIgenOrNem)
 {

@@ -1,23 +1,21 @@
 // Runs the program under test as a child process with its standard streams on
-// files, as a user's shell or a grader does. POSIX only.
+// files, as a user's shell or a grader does, through the checker's process
+// interface.
 #ifndef FELADAT_TESTS_PROGRAM_H
 #define FELADAT_TESTS_PROGRAM_H
 
+#include "process.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 // The command that runs the program: the one this build made, unless the
 // environment variable FELADAT names another, with any words before it split
@@ -34,12 +32,18 @@ inline std::vector<std::string> programCommand()
     return words;
 }
 
-// A line end as the program writes it: "\r\n" where FELADAT_EOL=crlf says the
-// program is a Windows build, whose C runtime writes text that way.
-inline std::string eol(const std::string &text)
+// True when the program is a Windows build (FELADAT_EOL=crlf), whose C runtime
+// writes text with CR LF line ends.
+inline bool windowsBuild()
 {
     const char *e = std::getenv("FELADAT_EOL");
-    if (e == nullptr || std::string(e) != "crlf")
+    return e != nullptr && std::string(e) == "crlf";
+}
+
+// A line end as the program writes it.
+inline std::string eol(const std::string &text)
+{
+    if (!windowsBuild())
         return text;
     std::string s;
     for (char c : text) {
@@ -56,77 +60,56 @@ struct TempFile {
 
     explicit TempFile(const std::string &content = "")
     {
-        std::string name = ::testing::TempDir() + "feladat_test.XXXXXX";
-        std::vector<char> buf(name.begin(), name.end());
-        buf.push_back('\0');
-        int fd = mkstemp(buf.data());
-        if (fd < 0)
-            throw std::runtime_error("mkstemp failed");
-        path = buf.data();
-        for (size_t done = 0; done < content.size();) {
-            ssize_t w = write(fd, content.data() + done, content.size() - done);
-            if (w <= 0)
-                throw std::runtime_error("write failed");
-            done += static_cast<size_t>(w);
-        }
-        close(fd);
+        static std::atomic<unsigned> serial{0};
+        static const unsigned run = std::random_device{}();
+        path = (std::filesystem::path(::testing::TempDir()) /
+                ("feladat_test_" + std::to_string(run) + "_" + std::to_string(serial++)))
+                   .string();
+        write(content);
     }
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
-    ~TempFile() { unlink(path.c_str()); }
+    ~TempFile()
+    {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
 
+    void write(const std::string &content) const
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << content;
+    }
     std::string read() const
     {
-        std::string s;
-        int fd = open(path.c_str(), O_RDONLY);
-        char chunk[4096];
-        ssize_t r;
-        while ((r = ::read(fd, chunk, sizeof chunk)) > 0)
-            s.append(chunk, static_cast<size_t>(r));
-        close(fd);
-        return s;
+        std::ifstream f(path, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
     }
 };
 
-// Exit status of a reaped child; -1 when it did not exit normally (a signal).
-inline int exitStatus(pid_t pid)
+// Runs a command with standard input from inPath, standard output to outPath
+// and standard error to errPath (the same path as outPath: both in that one
+// file, in the order they were written). Returns the exit status, or -1 when
+// the command did not exit by itself.
+inline int runCommand(const std::vector<std::string> &command, const std::string &inPath,
+                      const std::string &outPath, const std::string &errPath)
 {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    check::Run r;
+    r.command = command;
+    r.input = inPath;
+    r.output = outPath;
+    r.errors = errPath;
+    r.limits.seconds = 30; // a program left waiting must not hold the suite
+    const check::Outcome o = check::run(r);
+    EXPECT_NE(o.kind, check::Outcome::NotStarted) << check::describe(o);
+    return o.kind == check::Outcome::Exited ? o.code : -1;
 }
 
-// Starts the program with the given file actions, which it then destroys.
-inline pid_t spawn(posix_spawn_file_actions_t *actions)
-{
-    std::vector<std::string> cmd = programCommand();
-    std::vector<char *> argv;
-    for (std::string &w : cmd)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + cmd[0]);
-    return pid;
-}
-
-// Standard input from inPath, standard output to outPath, standard error to
-// errPath; returns the exit status. The same path for both opens one file for
-// both, so that its bytes stand in the order the program wrote them.
 inline int run(const std::string &inPath, const std::string &outPath, const std::string &errPath)
 {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
-    if (errPath == outPath)
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    else
-        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0);
-    return exitStatus(spawn(&fa));
+    return runCommand(programCommand(), inPath, outPath, errPath);
 }
 
 // Standard error up to the results: the title, the count prompt, the heading
@@ -137,6 +120,25 @@ inline std::string dialogue(int prompts)
     for (int i = 1; i <= prompts; ++i)
         s += std::to_string(i) + ".:";
     return s;
+}
+
+// What one input makes the program write: each stream on its own, both in one
+// file (the order a shared console shows), and the exit status of each run.
+struct Transcript {
+    std::string out, err, both;
+    int status = -1, bothStatus = -1;
+};
+
+inline Transcript converse(const std::string &input)
+{
+    TempFile in(input), out, err, both;
+    Transcript t;
+    t.status = run(in.path, out.path, err.path);
+    t.out = out.read();
+    t.err = err.read();
+    t.bothStatus = run(in.path, both.path, both.path);
+    t.both = both.read();
+    return t;
 }
 
 #endif

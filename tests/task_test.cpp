@@ -1,0 +1,192 @@
+// What holds for the program whatever its tasks compute: the whole dialogue on
+// standard error, prompts that arrive before the program waits, labels and
+// values in order on a shared console, the shape of the report, and the exit
+// status. A task filled in correctly keeps all of it.
+
+#include "compare.h"
+#include "dialogues.h"
+#include "program.h"
+
+#include <regex>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#endif
+
+namespace {
+
+// Three result lines, then the d line: a count k and k numbers (none when k
+// is not positive), each followed by a blank, with no line end.
+::testing::AssertionResult reportShaped(const std::string &out)
+{
+    static const std::regex head("(-?[0-9]+)\n(-?[0-9]+)\n(IGEN|NEM)\n((-?[0-9]+ )*)");
+    std::smatch m;
+    if (!std::regex_match(out, m, head))
+        return ::testing::AssertionFailure() << "not a report: \"" << out << '"';
+    std::istringstream d(m[4].str());
+    long long count = 0, value = 0, numbers = 0;
+    if (!(d >> count))
+        return ::testing::AssertionFailure() << "no count on the d line: \"" << out << '"';
+    while (d >> value)
+        ++numbers;
+    if (numbers != (count > 0 ? count : 0))
+        return ::testing::AssertionFailure()
+               << "the d line counts " << count << " but lists " << numbers << ": \"" << out << '"';
+    return ::testing::AssertionSuccess();
+}
+
+// The shared console: each label, then the value that the same input put on
+// standard output, line by line.
+std::string console(const std::string &dialogueText, const std::string &out)
+{
+    const std::string plain = check::unixLineEnds(out);
+    std::string s = dialogueText + "Eredmenyek:\n";
+    const char *labels[] = {"a: ", "b: ", "c: ", "d: "};
+    size_t pos = 0;
+    for (const char *label : labels) {
+        size_t end = plain.find('\n', pos);
+        end = end == std::string::npos ? plain.size() : end + 1;
+        s += label + plain.substr(pos, end - pos);
+        pos = end;
+    }
+    return s;
+}
+
+class TaskDialogue : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TaskDialogue, PromptsLabelsOrderAndShape)
+{
+    const Case &c = GetParam();
+    Transcript t = converse(c.input);
+    EXPECT_EQ(t.err, eol(dialogue(c.prompts) + "Eredmenyek:\na: b: c: d: "));
+    EXPECT_EQ(t.both, eol(console(dialogue(c.prompts), t.out)));
+    EXPECT_TRUE(reportShaped(check::unixLineEnds(t.out)));
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(t.bothStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, TaskDialogue, ::testing::ValuesIn(cases), caseName);
+
+#ifndef _WIN32
+
+// Two dialogues in one file, read by two runs in turn through one open file:
+// each run must leave the other's input unread, so each reports what it
+// reports alone.
+TEST(SharedInput, TwoRunsInTurnEachGetTheirOwnDialogue)
+{
+    if (windowsBuild())
+        GTEST_SKIP() << "a Windows C runtime keeps what it has read ahead";
+    const std::string first = "3\n5 -2 7\n", second = "2\n1 2\n";
+    TempFile in(first + second), out, err;
+    std::vector<std::string> command = {"/bin/sh", "-c", "\"$@\"; printf '|'; \"$@\"", "sh"};
+    for (const std::string &w : programCommand())
+        command.push_back(w);
+    ASSERT_EQ(runCommand(command, in.path, out.path, err.path), 0);
+    EXPECT_EQ(out.read(), converse(first).out + "|" + converse(second).out);
+}
+
+// Reads from fd into seen until it holds at least `size` bytes. False on end of
+// file or when the deadline passes first.
+bool readUntil(int fd, std::string &seen, size_t size,
+               std::chrono::steady_clock::time_point deadline)
+{
+    while (seen.size() < size) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char chunk[256];
+        ssize_t r = read(fd, chunk, sizeof chunk);
+        if (r <= 0)
+            return false;
+        seen.append(chunk, static_cast<size_t>(r));
+    }
+    return true;
+}
+
+// Answers each prompt only once it has arrived: a prompt left in a buffer
+// while the program waits for its answer times out here. Standard input and
+// standard error are named pipes, which the run opens in that order.
+TEST(LiveDialogue, EachPromptArrivesBeforeTheProgramWaits)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    TempFile inPipe, errPipe, out;
+    for (const TempFile *f : {&inPipe, &errPipe}) {
+        std::filesystem::remove(f->path);
+        ASSERT_EQ(mkfifo(f->path.c_str(), 0600), 0);
+    }
+    int status = -2;
+    std::thread child([&] { status = run(inPipe.path, out.path, errPipe.path); });
+    const int in = open(inPipe.path.c_str(), O_WRONLY);
+    const int err = open(errPipe.path.c_str(), O_RDONLY);
+
+    struct Step {
+        const char *prompt, *answer;
+    };
+    const Step steps[] = {{"Feladat-tema\n\nElemszam (1..100):", "3\n"},
+                          {"Sorozat-elemek:\n1.:", "5\n"},
+                          {"2.:", "-2\n"},
+                          {"3.:", "7\n"}};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string seen, expected;
+    bool answered = true;
+    for (const Step &s : steps) {
+        expected += eol(s.prompt);
+        answered = readUntil(err, seen, expected.size(), deadline) && seen == expected;
+        if (!answered)
+            break;
+        std::string answer = s.answer;
+        answered = write(in, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    }
+    close(in); // ends the program's input, whatever went wrong
+    if (answered) {
+        expected += eol("Eredmenyek:\na: b: c: d: ");
+        readUntil(err, seen, expected.size() + 1, deadline); // to end of file
+    }
+    close(err);
+    child.join();
+    EXPECT_TRUE(answered) << "waiting for a prompt; standard error so far: \"" << seen << '"';
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.read(), converse("3\n5\n-2\n7\n").out);
+}
+
+class FullDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access("/dev/full", W_OK) != 0)
+            GTEST_SKIP() << "no /dev/full here";
+    }
+};
+
+TEST_F(FullDevice, ResultsThatCannotBeWrittenAreNoSuccess)
+{
+    TempFile in("3\n5 -2 7\n"), err;
+    EXPECT_EQ(run(in.path, "/dev/full", err.path), 1);
+    EXPECT_EQ(err.read(), eol(dialogue(3) + "Eredmenyek:\na: b: c: d: "));
+}
+
+TEST_F(FullDevice, PromptsThatCannotBeWrittenChangeNoResult)
+{
+    TempFile in("3\n5 -2 7\n"), out;
+    EXPECT_EQ(run(in.path, out.path, "/dev/full"), 0);
+    EXPECT_EQ(out.read(), converse("3\n5 -2 7\n").out);
+}
+
+#endif
+
+} // namespace
