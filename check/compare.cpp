@@ -29,9 +29,9 @@ bool nextLine(const std::string &text, std::size_t &pos, std::string &line)
     return true;
 }
 
-const char *const blankMark = "\xc2\xb7";         // middle dot
-const char *const tabMark = "\xe2\x86\x92";       // rightwards arrow
-const char *const lineEndMark = "\xe2\x86\xb5";   // downwards arrow with corner leftwards
+const char *const blankMark = "\xc2\xb7";           // middle dot
+const char *const tabMark = "\xe2\x86\x92";         // rightwards arrow
+const char *const lineEndMark = "\xe2\x86\xb5";     // downwards arrow with corner leftwards
 const char *const noLineEndMark = "[nincs sorvég]"; // "no line end"
 
 } // namespace

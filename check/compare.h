@@ -14,7 +14,7 @@ std::string unixLineEnds(const std::string &text);
 // The first line in which two outputs differ once their line ends are alike;
 // line 0 when they are the same.
 struct Difference {
-    std::size_t line = 0;          // counted from 1
+    std::size_t line = 0;         // counted from 1
     std::string expected, actual; // that line of each, shown by visible()
 };
 Difference firstDifference(const std::string &expected, const std::string &actual);

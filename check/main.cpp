@@ -219,7 +219,8 @@ int main(int argc, char **argv)
     bool anyDifference = false;
     for (const Sample &s : samples) {
         if (s.in.empty() || s.out.empty()) {
-            const fs::path missing = fs::path(opt.samples) / (s.name + (s.in.empty() ? ".in" : ".out"));
+            const fs::path missing =
+                fs::path(opt.samples) / (s.name + (s.in.empty() ? ".in" : ".out"));
             std::cout << "??   " << s.name << ": hiányzik " << missing.string()
                       << (s.in.empty() ? " (a bemenet)" : " (a várt kimenet)") << "\n";
             continue;

@@ -126,7 +126,8 @@ Outcome run(const Run &r)
                 if (r.limits.outputBytes > 0) // one byte more tells that the cap was passed
                     setLimit(RLIMIT_FSIZE, r.limits.outputBytes + 1);
                 if (r.limits.seconds > 0) // in case this process is gone before the child
-                    setLimit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(r.limits.seconds)) + 1);
+                    setLimit(RLIMIT_CPU,
+                             static_cast<std::uint64_t>(std::ceil(r.limits.seconds)) + 1);
                 signal(SIGPIPE, SIG_DFL);
                 sigset_t none;
                 sigemptyset(&none);
@@ -337,9 +338,9 @@ Outcome run(const Run &r)
             si.hStdInput = in;
             si.hStdOutput = out;
             si.hStdError = r.errors == r.output ? out : err;
-            started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                                     nullptr, r.folder.empty() ? nullptr : r.folder.c_str(), &si,
-                                     &pi) != 0;
+            started =
+                CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                               r.folder.empty() ? nullptr : r.folder.c_str(), &si, &pi) != 0;
             if (!started)
                 o.detail = r.command[0] + ": cannot start (" + lastError() + ")";
         } else {

@@ -4,9 +4,6 @@
 #ifndef FELADAT_TESTS_DIALOGUES_H
 #define FELADAT_TESTS_DIALOGUES_H
 
-#include <gtest/gtest.h>
-
-#include <ostream>
 #include <string>
 
 struct Case {
@@ -15,11 +12,6 @@ struct Case {
     int prompts;
     std::string dLine;
 };
-
-inline std::ostream &operator<<(std::ostream &os, const Case &c)
-{
-    return os << c.name;
-}
 
 // "from from+1 ... to ", each number followed by a blank.
 inline std::string upTo(int from, int to)
@@ -49,10 +41,5 @@ const Case cases[] = {
     Case{"largest_int_element", "1\n2147483647\n", 1, "1 2147483648 "},
     Case{"smallest_int_element", "1\n-2147483648\n", 1, "1 -2147483647 "},
 };
-
-inline std::string caseName(const ::testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
 
 #endif

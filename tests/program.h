@@ -141,4 +141,10 @@ inline Transcript converse(const std::string &input)
     return t;
 }
 
+// A parameterized test's name: its row's own.
+template <class Row> std::string nameOf(const ::testing::TestParamInfo<Row> &p)
+{
+    return p.param.name;
+}
+
 #endif

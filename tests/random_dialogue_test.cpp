@@ -94,7 +94,8 @@ public:
         if (chance(10))
             s += space();
         s += count();
-        int elements = lastCount < 0 ? below(3) : static_cast<int>(lastCount > 300 ? 300 : lastCount);
+        int elements =
+            lastCount < 0 ? below(3) : static_cast<int>(lastCount > 300 ? 300 : lastCount);
         if (chance(10)) // input that ends early, or runs on past the count
             elements = below(elements + 10);
         for (int i = 0; i < elements; ++i)

@@ -40,7 +40,7 @@ TEST_P(SkeletonResults, OneOneNemAndTheSequencePlusOne)
     EXPECT_EQ(t.out, eol("1\n1\nNEM\n" + c.dLine));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, SkeletonResults, ::testing::ValuesIn(cases), caseName);
+INSTANTIATE_TEST_SUITE_P(Inputs, SkeletonResults, ::testing::ValuesIn(cases), nameOf<Case>);
 
 // main.cpp inside a program that reads and writes with C's stdio before and
 // after it, as a task that adds scanf and printf does. Piped or on files, the

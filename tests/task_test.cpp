@@ -72,7 +72,7 @@ TEST_P(TaskDialogue, PromptsLabelsOrderAndShape)
     EXPECT_EQ(t.bothStatus, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, TaskDialogue, ::testing::ValuesIn(cases), caseName);
+INSTANTIATE_TEST_SUITE_P(Inputs, TaskDialogue, ::testing::ValuesIn(cases), nameOf<Case>);
 
 #ifndef _WIN32
 
