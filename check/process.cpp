@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,16 +31,16 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Handles and descriptors that a child inherits are made in one place at a
-// time, so that a child started from another thread never inherits the ones
-// meant for this one.
-std::mutex startLock;
-
 } // namespace
 
 #ifndef _WIN32
 
 namespace {
+
+// Descriptors that a child inherits are made in one place at a time, so that
+// a child started from another thread never inherits the ones meant for this
+// one.
+std::mutex startLock;
 
 const char *signalName(int s)
 {
@@ -223,6 +223,17 @@ Outcome run(const Run &r)
 
 namespace {
 
+// As on POSIX, for inheritable handles. (A Windows lock: MinGW's default
+// thread model has no std::mutex.)
+SRWLOCK startLock = SRWLOCK_INIT;
+
+struct Hold {
+    Hold() { AcquireSRWLockExclusive(&startLock); }
+    ~Hold() { ReleaseSRWLockExclusive(&startLock); }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+};
+
 // One argument as the C runtime of the child splits its command line.
 std::string quoted(const std::string &arg)
 {
@@ -255,18 +266,20 @@ const char *exceptionName(DWORD code)
 {
     switch (code) {
     case 0xC0000005:
-        return "access violation";
+        return "hozzáférési hiba"; // access violation
     case 0xC00000FD:
-        return "stack overflow";
+        return "veremtúlcsordulás"; // stack overflow
     case 0xC0000094:
-        return "integer division by zero";
+        return "egész osztás nullával";
     case 0xC0000409:
-        return "stack buffer overrun";
+        return "puffertúlírás vagy abort"; // a fast fail: stack buffer overrun, abort()
     case 0xC0000017:
     case 0xC000012D:
-        return "out of memory";
+        return "elfogyott a memória";
     case 0xC000001D:
-        return "illegal instruction";
+        return "érvénytelen utasítás";
+    case 0xC0000135:
+        return "hiányzik egy DLL, amely a programhoz kell"; // e.g. a MinGW runtime
     default:
         return "?";
     }
@@ -314,11 +327,14 @@ Outcome run(const Run &r)
     if (job != nullptr)
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &li, sizeof li);
 
+    // A program that crashes ends at once, with no dialog box to wait on; the
+    // child inherits this.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     const Clock::time_point start = Clock::now();
     PROCESS_INFORMATION pi{};
     bool started = false;
     {
-        std::lock_guard<std::mutex> hold(startLock);
+        Hold hold;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
         HANDLE in = CreateFileA(r.input.c_str(), GENERIC_READ, share, &inherit, OPEN_EXISTING,

@@ -1,10 +1,20 @@
 // feladat-check against programs whose behaviour is known: the skeleton on
 // samples that match it or differ from it by one byte, and a fixture that
 // exits, crashes, loops or sleeps as its input tells it.
+//
+// FELADAT_CHECK names another checker to run (its words split on blanks, as
+// for FELADAT), FELADAT_CHECK_PROGRAM and FELADAT_CHECK_FIXTURE the skeleton
+// and the fixture that it checks: a Windows build under Wine, say.
 
+#include "compare.h"
 #include "program.h"
 
 #include <filesystem>
+#include <thread>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 namespace {
 
@@ -40,15 +50,24 @@ struct Checked {
     std::string out, err;
 };
 
+std::string fromEnvironment(const char *name, const std::string &fallback)
+{
+    const char *v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? v : fallback;
+}
+
+const std::string skeleton = fromEnvironment("FELADAT_CHECK_PROGRAM", FELADAT_PATH);
+const std::string fixture = fromEnvironment("FELADAT_CHECK_FIXTURE", FIXTURE_PATH);
+
 Checked checker(const std::vector<std::string> &args)
 {
-    std::vector<std::string> command = {CHECKER_PATH};
+    std::vector<std::string> command = words(fromEnvironment("FELADAT_CHECK", CHECKER_PATH));
     command.insert(command.end(), args.begin(), args.end());
     TempFile in, out, err;
     Checked c;
     c.status = runCommand(command, in.path, out.path, err.path);
-    c.out = out.read();
-    c.err = err.read();
+    c.out = check::unixLineEnds(out.read()); // a Windows build writes CR LF
+    c.err = check::unixLineEnds(err.read());
     return c;
 }
 
@@ -56,7 +75,7 @@ const std::string workedIn = "3\n5 -2 7\n";
 
 struct Row {
     const char *name;
-    std::string program; // FELADAT_PATH or FIXTURE_PATH
+    bool onFixture; // else on the skeleton
     std::string in, out;
     std::vector<std::string> options;
     int status;
@@ -73,7 +92,7 @@ TEST_P(CheckerVerdict, OnOneSample)
     dir.add("minta.out", r.out);
     std::vector<std::string> args = {"--samples", dir.path.string()};
     args.insert(args.end(), r.options.begin(), r.options.end());
-    args.push_back(r.program);
+    args.push_back(r.onFixture ? fixture : skeleton);
     const Checked c = checker(args);
     EXPECT_EQ(c.status, r.status) << c.out << c.err;
     EXPECT_NE(c.out.find(r.report), std::string::npos) << c.out;
@@ -82,16 +101,16 @@ TEST_P(CheckerVerdict, OnOneSample)
 const std::string dot = "\xc2\xb7", lineEnd = "\xe2\x86\xb5", noLineEnd = "[nincs sorvég]";
 
 const Row rows[] = {
-    {"right", FELADAT_PATH, workedIn, "1\n1\nNEM\n3 6 -1 8 ", {}, 0, "AC   minta"},
+    {"right", false, workedIn, "1\n1\nNEM\n3 6 -1 8 ", {}, 0, "AC   minta"},
     {"crlf_line_ends_count_as_lf",
-     FELADAT_PATH,
+     false,
      workedIn,
      "1\r\n1\r\nNEM\r\n3 6 -1 8 ",
      {},
      0,
      "AC   minta"},
     {"trailing_blank_missing",
-     FELADAT_PATH,
+     false,
      workedIn,
      "1\n1\nNEM\n3 6 -1 8",
      {},
@@ -103,14 +122,14 @@ const Row rows[] = {
          "       kapott: 3" +
          dot + "6" + dot + "-1" + dot + "8" + dot + noLineEnd + "\n"},
     {"final_line_end_extra",
-     FELADAT_PATH,
+     false,
      workedIn,
      "1\n1\nNEM\n3 6 -1 8 \n",
      {},
      1,
      "       várt:   3" + dot + "6" + dot + "-1" + dot + "8" + dot + lineEnd + "\n"},
     {"one_number_differs",
-     FELADAT_PATH,
+     false,
      workedIn,
      "1\n2\nNEM\n3 6 -1 8 ",
      {},
@@ -122,28 +141,31 @@ const Row rows[] = {
          "       kapott: 1" +
          lineEnd + "\n"},
     {"output_runs_on",
-     FELADAT_PATH,
+     false,
      workedIn,
      "1\n1\n",
      {},
      1,
      "       várt:   [nincs ilyen sor]\n       kapott: NEM" + lineEnd + "\n"},
-    {"exit_status", FIXTURE_PATH, "exit 3", "partial", {}, 1, "RE   minta: kilépési kód 3"},
-#ifdef _WIN32
-    {"crash", FIXTURE_PATH, "crash", "", {}, 1, "RE   minta: leállt: kivétel 0xC0000005"},
-#else
-    {"crash", FIXTURE_PATH, "crash", "", {}, 1, "RE   minta: leállította a SIGSEGV jelzés"},
-#endif
-    {"endless_loop", FIXTURE_PATH, "loop", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
-    {"endless_sleep", FIXTURE_PATH, "sleep", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
-    {"output_flood", FIXTURE_PATH, "flood", "", {}, 1, "RE   minta: túl sok kimenetet írt"},
+    {"exit_status", true, "exit 3", "partial", {}, 1, "RE   minta: kilépési kód 3"},
+    {"crash",
+     true,
+     "crash",
+     "",
+     {},
+     1,
+     windowsBuild() ? "RE   minta: leállt: kivétel 0xC0000005"
+                    : "RE   minta: leállította a SIGSEGV jelzés"},
+    {"endless_loop", true, "loop", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
+    {"endless_sleep", true, "sleep", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
+    {"output_flood", true, "flood", "", {}, 1, "RE   minta: túl sok kimenetet írt"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, CheckerVerdict, ::testing::ValuesIn(rows), nameOf<Row>);
 
 TEST(Checker, SkeletonPassesItsOwnSamples)
 {
-    const Checked c = checker({"--samples", SAMPLES_DIR, FELADAT_PATH});
+    const Checked c = checker({"--samples", SAMPLES_DIR, skeleton});
     EXPECT_EQ(c.status, 0) << c.out << c.err;
     EXPECT_NE(c.out.find("AC   pelda"), std::string::npos) << c.out;
 }
@@ -157,7 +179,7 @@ TEST(Checker, ReportsEverySampleAndCountsTheRightOnes)
     dir.add("b.out", "wrong");
     dir.add("c.in", workedIn); // no c.out
     dir.add("d.out", "1\n");   // no d.in
-    const Checked c = checker({"--samples", dir.path.string(), FELADAT_PATH});
+    const Checked c = checker({"--samples", dir.path.string(), skeleton});
     EXPECT_EQ(c.status, 1);
     EXPECT_NE(c.out.find("AC   a"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("WA   b"), std::string::npos) << c.out;
@@ -183,10 +205,10 @@ TEST_P(CheckerMisuse, SaysWhyAndExitsTwo)
 }
 
 const Misuse misuses[] = {
-    {"unknown_option", {"--bogus", FELADAT_PATH}, "ismeretlen kapcsoló: --bogus"},
+    {"unknown_option", {"--bogus", skeleton}, "ismeretlen kapcsoló: --bogus"},
     {"no_program", {"--samples", SAMPLES_DIR}, "nincs megadva a program"},
-    {"bad_time_limit", {"--time-limit", "soon", FELADAT_PATH}, "nem szám: soon"},
-    {"missing_folder", {"--samples", "no/such/folder", FELADAT_PATH}, "nincs ilyen mintamappa"},
+    {"bad_time_limit", {"--time-limit", "soon", skeleton}, "nem szám: soon"},
+    {"missing_folder", {"--samples", "no/such/folder", skeleton}, "nincs ilyen mintamappa"},
     {"program_missing", {"--samples", SAMPLES_DIR, "no/such/program"}, "nem indítható"},
 };
 
@@ -195,9 +217,48 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CheckerMisuse, ::testing::ValuesIn(misuses),
 TEST(Checker, EmptyFolderIsNoSuccess)
 {
     SampleDir dir;
-    const Checked c = checker({"--samples", dir.path.string(), FELADAT_PATH});
+    const Checked c = checker({"--samples", dir.path.string(), skeleton});
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(c.err.find("nincs minta"), std::string::npos) << c.err;
 }
+
+#ifndef _WIN32
+
+// True once the process is gone or a zombie that its new parent has yet to reap.
+bool gone(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat)
+        return kill(static_cast<pid_t>(pid), 0) != 0;
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && line.compare(close, 3, ") Z") == 0;
+}
+
+TEST(Process, NothingThatTheProgramStartedIsLeftRunning)
+{
+    TempFile in("spawn"), out;
+    check::Run r;
+    r.command = {FIXTURE_PATH};
+    r.input = in.path;
+    r.output = out.path;
+    r.limits.seconds = 10;
+    const check::Outcome o = check::run(r);
+    EXPECT_EQ(o.kind, check::Outcome::Exited) << check::describe(o);
+    const long pid = std::atol(out.read().c_str());
+    ASSERT_GT(pid, 0);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = gone(pid);
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended)
+        kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_TRUE(ended) << "process " << pid << " outlived the run";
+}
+
+#endif
 
 } // namespace

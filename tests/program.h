@@ -17,19 +17,25 @@
 #include <string>
 #include <vector>
 
+// A command line split on blanks.
+inline std::vector<std::string> words(const std::string &line)
+{
+    std::vector<std::string> w;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        w.push_back(word);
+    return w;
+}
+
 // The command that runs the program: the one this build made, unless the
-// environment variable FELADAT names another, with any words before it split
-// on blanks (FELADAT="/usr/lib/wine/wine64 feladat.exe").
+// environment variable FELADAT names another, with any words before it
+// (FELADAT="/usr/lib/wine/wine64 feladat.exe").
 inline std::vector<std::string> programCommand()
 {
     const char *p = std::getenv("FELADAT");
     if (p == nullptr || *p == '\0')
         return {FELADAT_PATH};
-    std::vector<std::string> words;
-    std::istringstream in(p);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
+    return words(p);
 }
 
 // True when the program is a Windows build (FELADAT_EOL=crlf), whose C runtime
