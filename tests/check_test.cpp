@@ -62,6 +62,8 @@ const std::string fixture = fromEnvironment("FELADAT_CHECK_FIXTURE", FIXTURE_PAT
 Checked checker(const std::vector<std::string> &args)
 {
     std::vector<std::string> command = words(fromEnvironment("FELADAT_CHECK", CHECKER_PATH));
+    command.push_back("--memory-limit"); // none where the sanitizers need the address space
+    command.push_back(MEMORY_LIMIT_MB);
     command.insert(command.end(), args.begin(), args.end());
     TempFile in, out, err;
     Checked c;
