@@ -69,6 +69,73 @@ std::string legend()
            " sorvég";
 }
 
+namespace {
+
+// The text with CR LF as LF, each line's trailing blanks and tabs removed,
+// and the line ends after the last text removed.
+std::string trimmed(const std::string &text)
+{
+    std::string s;
+    std::string line;
+    std::size_t pos = 0;
+    const std::string plain = unixLineEnds(text);
+    while (nextLine(plain, pos, line)) {
+        const bool ends = line.back() == '\n';
+        std::size_t keep = line.size() - (ends ? 1 : 0);
+        while (keep > 0 && (line[keep - 1] == ' ' || line[keep - 1] == '\t'))
+            --keep;
+        s += line.substr(0, keep);
+        if (ends)
+            s += '\n';
+    }
+    while (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool sameTokens(const std::string &a, const std::string &b)
+{
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && isBlank(a[i]))
+            ++i;
+        while (j < b.size() && isBlank(b[j]))
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        while (i < a.size() && j < b.size() && !isBlank(a[i]) && a[i] == b[j]) {
+            ++i;
+            ++j;
+        }
+        const bool endA = i == a.size() || isBlank(a[i]);
+        const bool endB = j == b.size() || isBlank(b[j]);
+        if (!endA || !endB)
+            return false;
+    }
+}
+
+} // namespace
+
+bool sameUnder(Rule rule, const std::string &expected, const std::string &actual)
+{
+    switch (rule) {
+    case Rule::Exact:
+        return expected == actual;
+    case Rule::LineEnds:
+        return unixLineEnds(expected) == unixLineEnds(actual);
+    case Rule::TrailingBlanks:
+        return trimmed(expected) == trimmed(actual);
+    case Rule::Tokens:
+        break;
+    }
+    return sameTokens(expected, actual);
+}
+
 Difference firstDifference(const std::string &expected, const std::string &actual)
 {
     const std::string e = unixLineEnds(expected), a = unixLineEnds(actual);

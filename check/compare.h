@@ -11,6 +11,16 @@ namespace check {
 // The text with every CR LF made LF: a Windows build writes its line ends so.
 std::string unixLineEnds(const std::string &text);
 
+// The ways graders compare an output with the expected one, strictest first.
+enum class Rule {
+    Exact,          // the same bytes
+    LineEnds,       // CR LF taken as LF
+    TrailingBlanks, // and blanks at the end of each line, and line ends at the end, ignored
+    Tokens          // the same words, however the white space between them runs
+};
+const Rule rules[] = {Rule::Exact, Rule::LineEnds, Rule::TrailingBlanks, Rule::Tokens};
+bool sameUnder(Rule rule, const std::string &expected, const std::string &actual);
+
 // The first line in which two outputs differ once their line ends are alike;
 // line 0 when they are the same.
 struct Difference {

@@ -1,22 +1,25 @@
-// feladat-check: runs a program on sample inputs and compares what it writes
-// to standard output with the expected output, as a grader does.
+// feladat-check: runs a program on inputs and compares what it writes to
+// standard output with the expected output, as a grader does.
 //
+// Checking one program against samples (exit status 0 when every sample is
+// AC, 1 when one is not):
 //     feladat-check [--samples DIR] [--time-limit SEC] [--memory-limit MB] PROGRAM
-//
-// DIR holds NAME.in (standard input) and NAME.out (the exact expected standard
-// output) for each sample; it may also name one NAME.in. Standard error is
-// discarded. Exit status: 0 when every sample is AC, 1 when one is not, 2 when
-// the check itself cannot run.
+// Grading submissions against a reference solution (exit status 0 when the
+// grading ran, whatever the verdicts):
+//     feladat-check --reference REF [--samples DIR] [--random N] [--seed S]
+//         [--range LO:HI] [--hostile] [--time-limit SEC] [--memory-limit MB]
+//         [--csv FILE] [--cxx COMPILER] [-j N] SUBMISSION...
+//     feladat-check --reference REF --write-expected DIR
+// Exit status 2: a usage error, or the check itself cannot run.
 
 #include "compare.h"
+#include "files.h"
+#include "grade.h"
+#include "parallel.h"
 #include "process.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,240 +29,189 @@
 #include <windows.h>
 #endif
 
-namespace fs = std::filesystem;
-
 namespace {
 
 const char *const usage =
-    "használat: feladat-check [--samples MAPPA] [--time-limit MP] [--memory-limit MB] PROGRAM\n"
-    "  --samples MAPPA     a minták mappája (NÉV.in és NÉV.out), vagy egy NÉV.in;\n"
-    "                      alapból: samples\n"
-    "  --time-limit MP     időkorlát mintánként, másodpercben; alapból: 2\n"
-    "  --memory-limit MB   memóriakorlát, megabájtban (0: nincs); alapból: 256\n";
+    "használat:\n"
+    "  feladat-check [--samples MAPPA] [--time-limit MP] [--memory-limit MB] PROGRAM\n"
+    "  feladat-check --reference REF [--samples MAPPA] [--random N] [--seed S]\n"
+    "                [--range TOL:IG] [--hostile] [--time-limit MP] [--memory-limit MB]\n"
+    "                [--csv FÁJL] [--cxx FORDÍTÓ] [-j N] BEADÁS...\n"
+    "  feladat-check --reference REF --write-expected MAPPA\n"
+    "\n"
+    "  --samples MAPPA       a minták mappája (NÉV.in és NÉV.out), vagy egy NÉV.in;\n"
+    "                        alapból: samples (pontozáskor: nincs)\n"
+    "  --time-limit MP       időkorlát futásonként, másodpercben; alapból: 2\n"
+    "  --memory-limit MB     memóriakorlát, megabájtban (0: nincs); alapból: 256\n"
+    "  --reference REF       a mintamegoldás: C++ forrás vagy futtatható program\n"
+    "  --random N            ennyi generált bemenet; alapból: 200\n"
+    "  --seed S              az i. generált bemenet magja S + i; alapból: véletlen\n"
+    "  --range TOL:IG        a generált elemek tartománya; alapból: -1000:1000\n"
+    "  --hostile             hibás és szélsőséges bemenetek is\n"
+    "  --csv FÁJL            az eredmények CSV-ben is\n"
+    "  --cxx FORDÍTÓ         a forrásokat ez fordítja (-std=c++11 -O2); alapból: c++\n"
+    "  -j N                  ennyi beadás egyszerre; alapból: a magok száma\n"
+    "  --write-expected MAPPA  a mintamegoldás kimenete minden NÉV.in mellé NÉV.out-ba\n";
 
-// What a program may write before it is stopped: far more than any right
-// answer, far less than a runaway loop would fill a disk with.
-const std::uint64_t outputCap = 16u << 20;
-
-struct Options {
-    std::string samples = "samples";
-    double seconds = 2;
-    double megabytes = 256;
-    std::string program;
+struct Misuse : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
-// A usage error: the message, then how the command is used.
-[[noreturn]] void misuse(const std::string &message)
-{
-    std::cerr << "feladat-check: " << message << "\n" << usage;
-    std::exit(2);
-}
-
-// The check cannot run: the message alone.
-[[noreturn]] void fail(const std::string &message)
-{
-    std::cerr << "feladat-check: " << message << "\n";
-    std::exit(2);
-}
-
-double number(const std::string &option, const std::string &text)
+double number(const std::string &option, const std::string &text, double most)
 {
     char *end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(v >= 0) || v > 1e6)
-        misuse(option + ": nem szám: " + text);
+    if (text.empty() || *end != '\0' || !(v >= 0) || v > most)
+        throw Misuse(option + ": nem szám, vagy nem 0 és " +
+                     std::to_string(static_cast<long>(most)) + " között van: " + text);
     return v;
 }
 
-Options parse(int argc, char **argv)
+long long whole(const std::string &option, const std::string &text)
 {
-    Options o;
+    char *end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0')
+        throw Misuse(option + ": nem egész szám: " + text);
+    return v;
+}
+
+check::Options parse(int argc, char **argv, bool &seedGiven)
+{
+    check::Options o;
+    o.jobs = check::cores();
+    std::string samples = "samples";
+    bool samplesGiven = false, gradingOnly = false;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= args.size())
-                misuse(a + ": hiányzik az értéke");
+                throw Misuse(a + ": hiányzik az értéke");
             return args[++i];
         };
         if (a == "--samples") {
-            o.samples = value();
+            samples = value();
+            samplesGiven = true;
         } else if (a == "--time-limit") {
-            o.seconds = number(a, value());
+            o.seconds = number(a, value(), 3600);
             if (o.seconds <= 0)
-                misuse(a + ": az időkorlát legyen nagyobb 0-nál");
+                throw Misuse(a + ": az időkorlát legyen nagyobb 0-nál");
         } else if (a == "--memory-limit") {
-            o.megabytes = number(a, value());
+            o.megabytes = number(a, value(), 1 << 20);
+        } else if (a == "--reference") {
+            o.reference = value();
+        } else if (a == "--random") {
+            o.random = whole(a, value());
+            if (o.random < 0 || o.random > 1000000)
+                throw Misuse(a + ": 0 és 1000000 között legyen");
+            gradingOnly = true;
+        } else if (a == "--seed") {
+            const std::string v = value();
+            if (v.empty() || v[0] == '-')
+                throw Misuse(a + ": nem nemnegatív egész: " + v);
+            char *end = nullptr;
+            o.seed = std::strtoull(v.c_str(), &end, 10);
+            if (*end != '\0')
+                throw Misuse(a + ": nem nemnegatív egész: " + v);
+            seedGiven = gradingOnly = true;
+        } else if (a == "--range") {
+            o.range = value();
+            const size_t colon = o.range.find(':', 1);
+            if (colon == std::string::npos)
+                throw Misuse(a + ": TOL:IG alakú legyen, például -1000:1000");
+            o.kind.lo = whole(a, o.range.substr(0, colon));
+            o.kind.hi = whole(a, o.range.substr(colon + 1));
+            if (o.kind.lo > o.kind.hi || o.kind.lo < -2147483648LL || o.kind.hi > 2147483647LL)
+                throw Misuse(a + ": TOL <= IG legyen, az int tartományán belül");
+            gradingOnly = true;
+        } else if (a == "--hostile") {
+            o.kind.hostile = gradingOnly = true;
+        } else if (a == "--csv") {
+            o.csv = value();
+            gradingOnly = true;
+        } else if (a == "--cxx") {
+            o.cxx = value();
+            gradingOnly = true;
+        } else if (a == "-j") {
+            const long long j = whole(a, value());
+            if (j < 1 || j > 256)
+                throw Misuse(a + ": 1 és 256 között legyen");
+            o.jobs = static_cast<unsigned>(j);
+            gradingOnly = true;
+        } else if (a == "--write-expected") {
+            o.writeExpected = value();
         } else if (a == "-h" || a == "--help") {
             std::cout << usage;
             std::exit(0);
         } else if (a.size() > 1 && a[0] == '-') {
-            misuse("ismeretlen kapcsoló: " + a);
-        } else if (o.program.empty()) {
-            o.program = a;
+            throw Misuse("ismeretlen kapcsoló: " + a);
         } else {
-            misuse("egy programot adj meg, nem többet: " + a);
+            o.programs.push_back(a);
         }
     }
-    if (o.program.empty())
-        misuse("nincs megadva a program");
+    if (o.reference.empty()) {
+        if (gradingOnly || !o.writeExpected.empty())
+            throw Misuse("ez a kapcsoló csak a --reference mellett használható");
+        if (o.programs.size() != 1)
+            throw Misuse(o.programs.empty() ? "nincs megadva a program"
+                                            : "egy programot adj meg, nem többet");
+        o.samples = samples;
+    } else if (!o.writeExpected.empty()) {
+        if (!o.programs.empty() || samplesGiven)
+            throw Misuse("a --write-expected mellé csak a --reference kell");
+    } else {
+        if (o.programs.empty())
+            throw Misuse("nincs megadva beadás");
+        if (samplesGiven)
+            o.samples = samples;
+    }
     return o;
 }
 
-std::string readFile(const fs::path &path, bool &ok)
+// Checks one program on the samples.
+int checkSamples(const check::Options &opt)
 {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    ok = static_cast<bool>(f);
-    return s.str();
-}
-
-struct Sample {
-    std::string name;
-    fs::path in, out; // empty where the file is missing
-};
-
-// The samples of a folder, by name; or the one sample that a NAME.in names.
-std::vector<Sample> findSamples(const std::string &where)
-{
+    const std::vector<check::Sample> samples = check::findSamples(opt.samples);
+    check::Scratch scratch;
+    const check::fs::path output = scratch.path / "output.txt";
+    const check::fs::path work = scratch.path / "work";
     std::error_code ec;
-    const fs::path p(where);
-    if (p.extension() == ".in" && !fs::is_directory(p, ec)) {
-        Sample s{p.stem().string(), p, p};
-        s.out.replace_extension(".out");
-        if (!fs::exists(s.in, ec))
-            s.in.clear();
-        if (!fs::exists(s.out, ec))
-            s.out.clear();
-        return {s};
-    }
-    if (!fs::is_directory(p, ec))
-        fail("nincs ilyen mintamappa: " + where);
-    std::map<std::string, Sample> byName;
-    fs::directory_iterator it(p, ec), end;
-    if (ec)
-        fail("a mintamappa nem olvasható: " + where + " (" + ec.message() + ")");
-    for (; it != end; it.increment(ec)) {
-        if (ec)
-            fail("a mintamappa nem olvasható: " + where + " (" + ec.message() + ")");
-        const fs::path f = it->path();
-        if (!it->is_regular_file(ec))
-            continue;
-        Sample &s = byName[f.stem().string()];
-        s.name = f.stem().string();
-        if (f.extension() == ".in")
-            s.in = f;
-        else if (f.extension() == ".out")
-            s.out = f;
-    }
-    std::vector<Sample> samples;
-    for (auto &entry : byName)
-        if (!entry.second.in.empty() || !entry.second.out.empty())
-            samples.push_back(entry.second);
-    if (samples.empty())
-        fail("nincs minta (NÉV.in és NÉV.out) a mappában: " + where);
-    return samples;
-}
-
-// A folder of this run's own, removed with everything in it at the end.
-struct Scratch {
-    fs::path path;
-    Scratch()
-    {
-        std::random_device seed;
-        std::error_code ec;
-        for (int tries = 0; tries < 100; ++tries) {
-            path = fs::temp_directory_path(ec) / ("feladat-check-" + std::to_string(seed()));
-            if (fs::create_directory(path, ec))
-                return;
-        }
-        fail("nem hozható létre munkamappa: " + path.string());
-    }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    ~Scratch()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-// The program as the child will find it from its own working folder.
-std::string programPath(const std::string &program)
-{
-    std::error_code ec;
-    fs::path p(program);
-    if (p.has_parent_path() || fs::exists(p, ec))
-        return fs::absolute(p, ec).string();
-    return program; // looked up on the PATH
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-#ifdef _WIN32
-    // The marks that show blanks and line ends are UTF-8, as is every message.
-    SetConsoleOutputCP(CP_UTF8);
-#endif
-    const Options opt = parse(argc, argv);
-    const std::vector<Sample> samples = findSamples(opt.samples);
-    Scratch scratch;
-    const fs::path output = scratch.path / "output.txt";
-    const fs::path work = scratch.path / "work";
-    std::error_code ec;
-
-    check::Limits limits;
-    limits.seconds = opt.seconds;
-    limits.memoryBytes = static_cast<std::uint64_t>(opt.megabytes * 1024 * 1024);
-    limits.outputBytes = outputCap;
 
     int right = 0;
     bool anyDifference = false;
-    for (const Sample &s : samples) {
+    for (const check::Sample &s : samples) {
         if (s.in.empty() || s.out.empty()) {
-            const fs::path missing =
-                fs::path(opt.samples) / (s.name + (s.in.empty() ? ".in" : ".out"));
+            const check::fs::path missing = check::fs::path(s.in.empty() ? s.out : s.in)
+                                                .replace_extension(s.in.empty() ? ".in" : ".out");
             std::cout << "??   " << s.name << ": hiányzik " << missing.string()
                       << (s.in.empty() ? " (a bemenet)" : " (a várt kimenet)") << "\n";
             continue;
         }
-        bool readable = false;
-        const std::string expected = readFile(s.out, readable);
-        if (!readable) {
-            std::cout << "??   " << s.name << ": nem olvasható: " << s.out.string() << "\n";
-            continue;
-        }
-
-        fs::remove_all(work, ec);
-        fs::create_directory(work, ec);
+        const std::string expected = check::readFile(s.out);
+        check::emptyFolder(work);
         check::Run r;
-        r.command = {programPath(opt.program)};
-        r.input = fs::absolute(s.in, ec).string();
+        r.command = {check::programPath(opt.programs[0])};
+        r.input = check::fs::absolute(s.in, ec).string();
         r.output = output.string();
         r.folder = work.string();
-        r.limits = limits;
+        r.limits = opt.limits();
         const check::Outcome o = check::run(r);
-        if (o.kind == check::Outcome::NotStarted) {
-            std::cerr << "feladat-check: a program nem indítható: " << check::describe(o) << "\n";
-            return 2;
-        }
+        if (o.kind == check::Outcome::NotStarted)
+            throw check::Failure("a program nem indítható: " + check::describe(o));
 
-        std::ostringstream seconds;
-        seconds.precision(2);
-        seconds << std::fixed << o.seconds;
         if (o.kind == check::Outcome::TimedOut) {
             std::cout << "TLE  " << s.name << ": túllépte az időkorlátot (" << opt.seconds
                       << " s)\n";
         } else if (o.kind != check::Outcome::Exited || o.code != 0) {
             std::cout << "RE   " << s.name << ": " << check::describe(o) << "\n";
         } else {
-            bool ok = false;
-            const std::string actual = readFile(output, ok);
-            const check::Difference d = check::firstDifference(expected, actual);
+            const check::Difference d = check::firstDifference(expected, check::readFile(output));
             if (d.line == 0) {
                 ++right;
+                std::ostringstream seconds;
+                seconds.precision(2);
+                seconds << std::fixed << o.seconds;
                 std::cout << "AC   " << s.name << " (" << seconds.str() << " s)\n";
             } else {
                 std::cout << "WA   " << s.name << ": első eltérés: " << d.line << ". sor\n"
@@ -273,4 +225,30 @@ int main(int argc, char **argv)
         std::cout << "(" << check::legend() << ")\n";
     std::cout << right << "/" << samples.size() << " minta helyes\n";
     return right == static_cast<int>(samples.size()) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+#ifdef _WIN32
+    // The marks that show blanks and line ends are UTF-8, as is every message.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+    try {
+        bool seedGiven = false;
+        check::Options opt = parse(argc, argv, seedGiven);
+        if (!seedGiven)
+            opt.seed = std::random_device{}();
+        if (!opt.writeExpected.empty())
+            return check::writeExpected(opt);
+        if (!opt.reference.empty())
+            return check::grade(opt);
+        return checkSamples(opt);
+    } catch (const Misuse &e) {
+        std::cerr << "feladat-check: " << e.what() << "\n" << usage;
+    } catch (const std::exception &e) {
+        std::cerr << "feladat-check: " << e.what() << "\n";
+    }
+    return 2;
 }

@@ -209,7 +209,7 @@ TEST_P(CheckerMisuse, SaysWhyAndExitsTwo)
 const Misuse misuses[] = {
     {"unknown_option", {"--bogus", skeleton}, "ismeretlen kapcsoló: --bogus"},
     {"no_program", {"--samples", SAMPLES_DIR}, "nincs megadva a program"},
-    {"bad_time_limit", {"--time-limit", "soon", skeleton}, "nem szám: soon"},
+    {"bad_time_limit", {"--time-limit", "soon", skeleton}, "--time-limit: nem szám"},
     {"missing_folder", {"--samples", "no/such/folder", skeleton}, "nincs ilyen mintamappa"},
     {"program_missing", {"--samples", SAMPLES_DIR, "no/such/program"}, "nem indítható"},
 };

@@ -1,13 +1,15 @@
-// Generated inputs against the program: counts in and out of 1..100, elements
-// across the whole int range and just outside it, signs, leading zeros, junk
-// and every kind of white space. A small model of how an int is read gives the
-// exact output each input must produce.
+// Generated inputs against the program: the checker's hostile ones, with
+// counts in and out of 1..100, elements across the whole int range and just
+// outside it, signs, leading zeros, junk and every kind of white space. A
+// small model of how an int is read gives the exact output each input must
+// produce.
 //
 // FELADAT_SEED fixes the first seed (otherwise a fresh one is drawn and
 // printed), FELADAT_DIALOGUES the number of inputs (default 3000). Dialogue i
 // is generated from seed + i, so the seed that a failure prints, with
 // FELADAT_DIALOGUES=1, replays just that input.
 
+#include "generate.h"
 #include "program.h"
 
 #include <cstdint>
@@ -84,119 +86,6 @@ Expected model(const std::string &input)
     return e;
 }
 
-class Generator {
-public:
-    explicit Generator(std::uint64_t seed) : rng(seed) {}
-
-    std::string input()
-    {
-        std::string s;
-        if (chance(10))
-            s += space();
-        s += count();
-        int elements =
-            lastCount < 0 ? below(3) : static_cast<int>(lastCount > 300 ? 300 : lastCount);
-        if (chance(10)) // input that ends early, or runs on past the count
-            elements = below(elements + 10);
-        for (int i = 0; i < elements; ++i)
-            s += space() + element();
-        if (!chance(15)) // otherwise the last line has no line end
-            s += space();
-        return s;
-    }
-
-private:
-    std::mt19937_64 rng;
-    long long lastCount = 0;
-
-    int below(int bound) { return static_cast<int>(rng() % static_cast<std::uint64_t>(bound)); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <size_t N> std::string pick(const char *const (&options)[N])
-    {
-        return options[below(N)];
-    }
-
-    std::string space()
-    {
-        static const char *const spaces[] = {" ",  " ",  "\n", "\n", "\r\n", "\t",
-                                             "  ", "\v", "\f", "\r", " \n\t"};
-        return pick(spaces);
-    }
-
-    // A sign, leading zeros, then the magnitude's digits.
-    std::string number(long long value)
-    {
-        std::string s = value < 0 ? "-" : chance(10) ? "+" : "";
-        if (chance(10))
-            s.append(static_cast<size_t>(1 + below(3)), '0');
-        unsigned long long m = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                         : static_cast<unsigned long long>(value);
-        return s + std::to_string(m);
-    }
-
-    std::string huge()
-    {
-        std::string s = chance(50) ? "-" : "";
-        s += static_cast<char>('1' + below(9));
-        for (int i = 10 + below(15); i > 0; --i)
-            s += static_cast<char>('0' + below(10));
-        return s;
-    }
-
-    std::string junk()
-    {
-        static const char *const words[] = {"abc", "x",   "-",        "+",     "--5",
-                                            "+-3", "1.5", "0x1F",     "12abc", "1,000",
-                                            "1e3", "7-8", "\xc3\xa9", "NEM",   "."};
-        if (chance(30))
-            return std::string(1, static_cast<char>(below(256)));
-        return pick(words);
-    }
-
-    std::string count()
-    {
-        int kind = below(100);
-        long long c;
-        if (kind < 60)
-            c = 1 + below(capacity);
-        else if (kind < 66)
-            c = 0;
-        else if (kind < 72)
-            c = -below(1000) - 1;
-        else if (kind < 82)
-            c = capacity + 1 + below(capacity);
-        else if (kind < 86)
-            c = chance(50) ? 2147483647LL : -2147483648LL;
-        else if (kind < 92)
-            c = chance(50) ? 2147483648LL : -2147483649LL;
-        else {
-            lastCount = 0;
-            return chance(50) ? junk() : huge();
-        }
-        lastCount = c;
-        return number(c);
-    }
-
-    std::string element()
-    {
-        int kind = below(100);
-        if (kind < 40)
-            return number(static_cast<long long>(below(2001)) - 1000);
-        if (kind < 85)
-            return number(static_cast<long long>(static_cast<std::int32_t>(rng())));
-        if (kind < 93) {
-            static const long long edges[] = {2147483647LL, -2147483648LL, 0, 2147483646LL,
-                                              -2147483647LL};
-            return number(edges[below(5)]);
-        }
-        if (kind < 96) {
-            static const long long outside[] = {2147483648LL, -2147483649LL, 9999999999LL};
-            return number(outside[below(3)]);
-        }
-        return chance(40) ? huge() : junk();
-    }
-};
-
 // The input as a C string literal, so that it can be pasted into a test.
 std::string quoted(const std::string &s)
 {
@@ -240,8 +129,9 @@ TEST(RandomDialogues, MatchTheReadingModel)
     TempFile out, err;
     std::uint64_t reruns = 0;
     for (std::uint64_t i = 0; i < dialogues; ++i) {
-        Generator gen(seed + i);
-        const std::string input = gen.input();
+        check::InputKind hostile;
+        hostile.hostile = true;
+        const std::string input = check::generateInput(seed + i, hostile);
         TempFile in(input);
         const Expected e = model(input);
         int status = 0;

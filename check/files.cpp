@@ -1,0 +1,101 @@
+#include "files.h"
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace check {
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    if (!f)
+        throw Failure("nem olvasható: " + path.string());
+    return s.str();
+}
+
+void writeFile(const fs::path &path, const std::string &content)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << content;
+    f.close();
+    if (!f)
+        throw Failure("nem írható: " + path.string());
+}
+
+std::vector<Sample> findSamples(const std::string &where)
+{
+    std::error_code ec;
+    const fs::path p(where);
+    if (p.extension() == ".in" && !fs::is_directory(p, ec)) {
+        Sample s{p.stem().string(), p, p};
+        s.out.replace_extension(".out");
+        if (!fs::exists(s.in, ec))
+            s.in.clear();
+        if (!fs::exists(s.out, ec))
+            s.out.clear();
+        return {s};
+    }
+    if (!fs::is_directory(p, ec))
+        throw Failure("nincs ilyen mintamappa: " + where);
+    std::map<std::string, Sample> byName;
+    fs::directory_iterator it(p, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path f = it->path();
+        if (!it->is_regular_file(ec) || (f.extension() != ".in" && f.extension() != ".out"))
+            continue;
+        Sample &s = byName[f.stem().string()];
+        s.name = f.stem().string();
+        (f.extension() == ".in" ? s.in : s.out) = f;
+    }
+    if (ec)
+        throw Failure("a mintamappa nem olvasható: " + where + " (" + ec.message() + ")");
+    std::vector<Sample> samples;
+    for (auto &entry : byName)
+        samples.push_back(entry.second);
+    if (samples.empty())
+        throw Failure("nincs minta (NÉV.in és NÉV.out) a mappában: " + where);
+    return samples;
+}
+
+Scratch::Scratch()
+{
+    std::random_device seed;
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    for (int tries = 0; tries < 100; ++tries) {
+        path = temp / ("feladat-check-" + std::to_string(seed()));
+        if (fs::create_directory(path, ec))
+            return;
+    }
+    throw Failure("nem hozható létre munkamappa: " + path.string());
+}
+
+Scratch::~Scratch()
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+void emptyFolder(const fs::path &path)
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    fs::create_directories(path, ec);
+    if (ec)
+        throw Failure("nem hozható létre munkamappa: " + path.string());
+}
+
+std::string programPath(const std::string &program)
+{
+    std::error_code ec;
+    fs::path p(program);
+    if (p.has_parent_path() || fs::exists(p, ec))
+        return fs::absolute(p, ec).string();
+    return program; // looked up on the PATH
+}
+
+} // namespace check
