@@ -60,6 +60,20 @@ inline std::string eol(const std::string &text)
     return s;
 }
 
+inline void writeFile(const std::string &path, const std::string &content)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << content;
+}
+
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 // A scratch file, removed when it goes out of scope.
 struct TempFile {
     std::string path;
@@ -81,33 +95,23 @@ struct TempFile {
         std::filesystem::remove(path, ec);
     }
 
-    void write(const std::string &content) const
-    {
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f << content;
-    }
-    std::string read() const
-    {
-        std::ifstream f(path, std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    void write(const std::string &content) const { writeFile(path, content); }
+    std::string read() const { return readFile(path); }
 };
 
 // Runs a command with standard input from inPath, standard output to outPath
 // and standard error to errPath (the same path as outPath: both in that one
 // file, in the order they were written). Returns the exit status, or -1 when
-// the command did not exit by itself.
+// the command did not exit by itself within `seconds`.
 inline int runCommand(const std::vector<std::string> &command, const std::string &inPath,
-                      const std::string &outPath, const std::string &errPath)
+                      const std::string &outPath, const std::string &errPath, double seconds = 30)
 {
     check::Run r;
     r.command = command;
     r.input = inPath;
     r.output = outPath;
     r.errors = errPath;
-    r.limits.seconds = 30; // a program left waiting must not hold the suite
+    r.limits.seconds = seconds; // a program left waiting must not hold the suite
     const check::Outcome o = check::run(r);
     EXPECT_NE(o.kind, check::Outcome::NotStarted) << check::describe(o);
     return o.kind == check::Outcome::Exited ? o.code : -1;
