@@ -237,17 +237,24 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
     return g;
 }
 
+// An argument as a shell takes it back: POSIX sh, or Windows' cmd.
 std::string quotedArg(const std::string &a)
 {
-    if (!a.empty() && a.find_first_of(" \t\"'$&|;<>()*?!`\\") == std::string::npos)
+#ifdef _WIN32
+    if (!a.empty() && a.find_first_of(" \t\"&|<>()^%") == std::string::npos)
         return a;
     std::string q = "\"";
-    for (char c : a) {
-        if (c == '"' || c == '\\' || c == '$' || c == '`')
-            q += '\\';
-        q += c;
-    }
+    for (char c : a)
+        q += c == '"' ? std::string("\\\"") : std::string(1, c);
     return q + "\"";
+#else
+    if (!a.empty() && a.find_first_of(" \t\"'$&|;<>()*?!`\\") == std::string::npos)
+        return a;
+    std::string q = "'";
+    for (char c : a)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+#endif
 }
 
 // The command that grades the submission on that one input again.
@@ -289,9 +296,9 @@ std::string where(const Input &in)
 
 void report(const Options &o, const std::vector<Input> &inputs, const std::vector<Graded> &graded)
 {
-    const long samples =
+    const long long samples =
         std::count_if(inputs.begin(), inputs.end(), [](const Input &in) { return in.sample; });
-    const long random = static_cast<long>(inputs.size()) - samples;
+    const long long random = static_cast<long long>(inputs.size()) - samples;
     std::cout << "mintamegoldás: " << o.reference << "; " << samples << " minta, " << random
               << " generált bemenet";
     if (random > 0)
