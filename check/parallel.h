@@ -30,6 +30,14 @@ inline unsigned cores()
     return n > 0 ? n : 1;
 }
 
+#ifdef _WIN32
+template <class Worker> DWORD WINAPI runWorker(LPVOID worker)
+{
+    (*static_cast<Worker *>(worker))();
+    return 0;
+}
+#endif
+
 inline void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work)
 {
     std::atomic<std::size_t> next{0};
@@ -42,13 +50,7 @@ inline void forEach(std::size_t count, unsigned jobs, const std::function<void(s
     using Worker = decltype(worker);
     std::vector<HANDLE> handles;
     for (std::size_t t = 1; t < threads; ++t) {
-        HANDLE h = CreateThread(
-            nullptr, 0,
-            [](LPVOID w) -> DWORD {
-                (*static_cast<Worker *>(w))();
-                return 0;
-            },
-            &worker, 0, nullptr);
+        HANDLE h = CreateThread(nullptr, 0, runWorker<Worker>, &worker, 0, nullptr);
         if (h != nullptr)
             handles.push_back(h);
     }

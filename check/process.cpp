@@ -85,15 +85,9 @@ void setLimit(int resource, std::uint64_t value)
     setrlimit(resource, &rl);
 }
 
-} // namespace
-
-Outcome run(const Run &r)
+Outcome start(const Run &r)
 {
     Outcome o;
-    if (r.command.empty()) {
-        o.detail = "no program named";
-        return o;
-    }
     std::vector<std::string> words = r.command;
     std::vector<char *> argv;
     for (std::string &w : words)
@@ -219,6 +213,8 @@ Outcome run(const Run &r)
     return o;
 }
 
+} // namespace
+
 #else // _WIN32
 
 namespace {
@@ -301,15 +297,9 @@ double cpuSeconds(HANDLE process)
     return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
 }
 
-} // namespace
-
-Outcome run(const Run &r)
+Outcome start(const Run &r)
 {
     Outcome o;
-    if (r.command.empty()) {
-        o.detail = "no program named";
-        return o;
-    }
     std::string line;
     for (const std::string &w : r.command)
         line += (line.empty() ? "" : " ") + quoted(w);
@@ -425,7 +415,18 @@ Outcome run(const Run &r)
     return o;
 }
 
+} // namespace
+
 #endif
+
+Outcome run(const Run &r)
+{
+    if (!r.command.empty())
+        return start(r);
+    Outcome o;
+    o.detail = "no program named";
+    return o;
+}
 
 std::string describe(const Outcome &o)
 {

@@ -20,31 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A samples folder of the test's own, removed afterwards.
-struct SampleDir {
-    fs::path path;
-    SampleDir()
-    {
-        static int serial = 0;
-        path = fs::path(::testing::TempDir()) /
-               ("feladat_samples_" + std::to_string(std::random_device{}()) + "_" +
-                std::to_string(serial++));
-        fs::create_directories(path);
-    }
-    SampleDir(const SampleDir &) = delete;
-    SampleDir &operator=(const SampleDir &) = delete;
-    ~SampleDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    void add(const std::string &file, const std::string &content) const
-    {
-        std::ofstream f(path / file, std::ios::binary);
-        f << content;
-    }
-};
-
 struct Checked {
     int status;
     std::string out, err;
@@ -89,7 +64,7 @@ class CheckerVerdict : public ::testing::TestWithParam<Row> {};
 TEST_P(CheckerVerdict, OnOneSample)
 {
     const Row &r = GetParam();
-    SampleDir dir;
+    TempFolder dir;
     dir.add("minta.in", r.in);
     dir.add("minta.out", r.out);
     std::vector<std::string> args = {"--samples", dir.path.string()};
@@ -174,7 +149,7 @@ TEST(Checker, SkeletonPassesItsOwnSamples)
 
 TEST(Checker, ReportsEverySampleAndCountsTheRightOnes)
 {
-    SampleDir dir;
+    TempFolder dir;
     dir.add("a.in", workedIn);
     dir.add("a.out", "1\n1\nNEM\n3 6 -1 8 ");
     dir.add("b.in", workedIn);
@@ -218,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CheckerMisuse, ::testing::ValuesIn(misuses),
 
 TEST(Checker, EmptyFolderIsNoSuccess)
 {
-    SampleDir dir;
+    TempFolder dir;
     const Checked c = checker({"--samples", dir.path.string(), skeleton});
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(c.err.find("nincs minta"), std::string::npos) << c.err;

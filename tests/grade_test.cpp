@@ -15,28 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-    fs::path path;
-    Folder()
-    {
-        path = fs::path(::testing::TempDir()) /
-               ("feladat_grade_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path);
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string add(const std::string &name, const std::string &content) const
-    {
-        writeFile((path / name).string(), content);
-        return (path / name).string();
-    }
-};
-
 std::string source()
 {
     return readFile(MAIN_CPP);
@@ -119,7 +97,7 @@ int sleepers()
 
 TEST(Grading, EachSubmissionGetsItsVerdictAndRuleColumns)
 {
-    Folder dir;
+    TempFolder dir;
     const std::string ref = dir.add("reference.cpp", source());
     std::vector<std::string> args = {CHECKER_PATH,
                                      "--reference",
@@ -175,7 +153,7 @@ TEST(Grading, EachSubmissionGetsItsVerdictAndRuleColumns)
 // The seed that the report names for a failure replays that one input alone.
 TEST(Grading, TheReplayCommandFailsTheSameWay)
 {
-    Folder dir;
+    TempFolder dir;
     const std::string ref = dir.add("reference.cpp", source());
     const std::string wrong = dir.add("wrong.cpp", edited(taskB, "if (n > 50) bMaxI = 1;"));
     TempFile in, out, err;
@@ -196,7 +174,7 @@ TEST(Grading, TheReplayCommandFailsTheSameWay)
 
 TEST(Grading, WriteExpectedMakesTheOutFiles)
 {
-    Folder dir, samples;
+    TempFolder dir, samples;
     const std::string ref = dir.add("reference.cpp", source());
     samples.add("elso.in", "3\n5 -2 7\n");
     samples.add("masodik.in", "0\n");
@@ -220,7 +198,7 @@ class GradingRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(GradingRefuses, WithStatusTwo)
 {
-    Folder dir;
+    TempFolder dir;
     const Refusal &r = GetParam();
     const std::string ref = r.referenceText.empty() ? (dir.path / "missing.cpp").string()
                                                     : dir.add("reference.cpp", r.referenceText);

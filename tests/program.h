@@ -74,17 +74,21 @@ inline std::string readFile(const std::string &path)
     return s.str();
 }
 
+// A path in the temporary folder that no other test uses.
+inline std::filesystem::path uniqueTempPath()
+{
+    static std::atomic<unsigned> serial{0};
+    static const unsigned run = std::random_device{}();
+    return std::filesystem::path(::testing::TempDir()) /
+           ("feladat_test_" + std::to_string(run) + "_" + std::to_string(serial++));
+}
+
 // A scratch file, removed when it goes out of scope.
 struct TempFile {
     std::string path;
 
-    explicit TempFile(const std::string &content = "")
+    explicit TempFile(const std::string &content = "") : path(uniqueTempPath().string())
     {
-        static std::atomic<unsigned> serial{0};
-        static const unsigned run = std::random_device{}();
-        path = (std::filesystem::path(::testing::TempDir()) /
-                ("feladat_test_" + std::to_string(run) + "_" + std::to_string(serial++)))
-                   .string();
         write(content);
     }
     TempFile(const TempFile &) = delete;
@@ -97,6 +101,28 @@ struct TempFile {
 
     void write(const std::string &content) const { writeFile(path, content); }
     std::string read() const { return readFile(path); }
+};
+
+// A scratch folder, removed with everything in it when it goes out of scope.
+struct TempFolder {
+    std::filesystem::path path;
+
+    TempFolder() : path(uniqueTempPath()) { std::filesystem::create_directories(path); }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+
+    // Writes a file into the folder; returns its path.
+    std::string add(const std::string &name, const std::string &content) const
+    {
+        const std::string file = (path / name).string();
+        writeFile(file, content);
+        return file;
+    }
 };
 
 // Runs a command with standard input from inPath, standard output to outPath
