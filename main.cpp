@@ -53,8 +53,8 @@ int main()
 
     std::cerr << "d: ";
     // Task d: fill dkI[0] to dkI[dDb - 1] with positions in bek, and dDb with
-    // their count; each prints as its value plus one. The two lines below stand
-    // in for the task: they list the element values themselves.
+    // their count; each prints as its value plus one. The next three lines
+    // stand in for the task: they list the element values themselves.
     dDb = n;
     for (int i = 0; i < n; ++i)
         dkI[i] = bek[i];
