@@ -1,7 +1,7 @@
 #include "grade.h"
 
-#include "compare.h"
 #include "files.h"
+#include "judge.h"
 #include "parallel.h"
 
 #include <algorithm>
@@ -10,14 +10,6 @@
 #include <sstream>
 
 namespace check {
-
-namespace {
-
-// What a program may write before it is stopped: far more than any right
-// answer, far less than a runaway loop would fill a disk with.
-const std::uint64_t outputCap = 16u << 20;
-
-} // namespace
 
 Limits Options::limits() const
 {
@@ -30,22 +22,11 @@ Limits Options::limits() const
 
 namespace {
 
-// In order of severity: a submission gets the worst of its inputs' verdicts.
-enum class Verdict { AC, PE, WA, TLE, RE, CE };
-
-const char *word(Verdict v)
-{
-    static const char *const words[] = {"AC", "PE", "WA", "TLE", "RE", "CE"};
-    return words[static_cast<int>(v)];
-}
-
 const char *ruleName(Rule r)
 {
     static const char *const names[] = {"exact", "line_ends", "trailing_blanks", "tokens"};
     return names[static_cast<int>(r)];
 }
-
-const int ruleCount = sizeof rules / sizeof rules[0];
 
 #ifdef _WIN32
 const char *const nullDevice = "NUL";
@@ -128,73 +109,6 @@ struct Input {
     std::string expected;
 };
 
-struct Ran {
-    Outcome outcome;
-    std::string output;
-};
-
-// One run in a working folder of its own, emptied first.
-Ran runOn(const std::string &command, const Input &in, const fs::path &folder, const Limits &l)
-{
-    const fs::path work = folder / "work", output = folder / "output.txt";
-    emptyFolder(work);
-    Run r;
-    r.command = {command};
-    r.input = in.file.string();
-    r.output = output.string();
-    r.folder = work.string();
-    r.limits = l;
-    Ran ran;
-    ran.outcome = run(r);
-    std::error_code ec;
-    if (fs::exists(output, ec))
-        ran.output = readFile(output);
-    return ran;
-}
-
-struct Checked {
-    Verdict verdict = Verdict::AC;
-    bool passes[ruleCount] = {};
-    std::string detail;
-};
-
-std::string differenceText(const std::string &expected, const std::string &actual)
-{
-    const Difference d = firstDifference(expected, actual);
-    if (d.line == 0)
-        return "csak a sorvégek térnek el (CR LF vagy LF)\n";
-    return "első eltérés: " + std::to_string(d.line) + ". sor\nvárt:   " + d.expected +
-           "\nkapott: " + d.actual + "\n";
-}
-
-Checked classify(const Ran &ran, const std::string &expected, const Options &o)
-{
-    Checked c;
-    const Outcome &out = ran.outcome;
-    if (out.kind == Outcome::TimedOut) {
-        c.verdict = Verdict::TLE;
-        std::ostringstream s;
-        s << "túllépte az időkorlátot (" << o.seconds << " s)\n";
-        c.detail = s.str();
-    } else if (out.kind == Outcome::OutputLimit) {
-        c.verdict = Verdict::RE;
-        c.detail =
-            "túl sok kimenetet írt (több mint " + std::to_string(outputCap >> 20) + " MiB)\n";
-    } else if (out.kind != Outcome::Exited || out.code != 0) {
-        c.verdict = Verdict::RE;
-        c.detail = describe(out) + "\n";
-    } else {
-        for (int r = 0; r < ruleCount; ++r)
-            c.passes[r] = sameUnder(rules[r], expected, ran.output);
-        c.verdict = c.passes[static_cast<int>(Rule::LineEnds)] ? Verdict::AC
-                    : c.passes[static_cast<int>(Rule::Tokens)] ? Verdict::PE
-                                                               : Verdict::WA;
-        if (c.verdict != Verdict::AC)
-            c.detail = differenceText(expected, ran.output);
-    }
-    return c;
-}
-
 struct Graded {
     std::string name;
     Verdict verdict = Verdict::AC;
@@ -221,7 +135,8 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
     for (const Input &in : inputs) {
         if (g.stopped)
             break;
-        const Checked c = classify(runOn(p.command, in, folder, o.limits()), in.expected, o);
+        const Judged c =
+            judge(runOnce(p.command, in.file, folder, o.limits()), in.expected, o.limits());
         if (c.verdict == Verdict::AC)
             ++(in.sample ? g.samplesPassed : g.randomPassed);
         for (int r = 0; r < ruleCount; ++r)
@@ -381,7 +296,7 @@ void report(const Options &o, const std::vector<Input> &inputs, const std::vecto
 std::string referenceOutput(const Program &ref, const Input &in, const fs::path &folder,
                             const Options &o)
 {
-    const Ran ran = runOn(ref.command, in, folder, o.limits());
+    const Ran ran = runOnce(ref.command, in.file, folder, o.limits());
     const Outcome &out = ran.outcome;
     if (out.kind != Outcome::Exited || out.code != 0) {
         std::ostringstream s;

@@ -15,6 +15,7 @@
 #include "compare.h"
 #include "files.h"
 #include "grade.h"
+#include "judge.h"
 #include "parallel.h"
 #include "process.h"
 
@@ -169,14 +170,19 @@ check::Options parse(int argc, char **argv, bool &seedGiven)
     return o;
 }
 
+// The verdict word, padded so that the names after it line up.
+std::string padded(check::Verdict v)
+{
+    std::string w = check::word(v);
+    return w + std::string(5 - w.size(), ' ');
+}
+
 // Checks one program on the samples.
 int checkSamples(const check::Options &opt)
 {
     const std::vector<check::Sample> samples = check::findSamples(opt.samples);
     check::Scratch scratch;
-    const check::fs::path output = scratch.path / "output.txt";
-    const check::fs::path work = scratch.path / "work";
-    std::error_code ec;
+    const std::string program = check::programPath(opt.programs[0]);
 
     int right = 0;
     bool anyDifference = false;
@@ -189,37 +195,26 @@ int checkSamples(const check::Options &opt)
             continue;
         }
         const std::string expected = check::readFile(s.out);
-        check::emptyFolder(work);
-        check::Run r;
-        r.command = {check::programPath(opt.programs[0])};
-        r.input = check::fs::absolute(s.in, ec).string();
-        r.output = output.string();
-        r.folder = work.string();
-        r.limits = opt.limits();
-        const check::Outcome o = check::run(r);
-        if (o.kind == check::Outcome::NotStarted)
-            throw check::Failure("a program nem indítható: " + check::describe(o));
-
-        if (o.kind == check::Outcome::TimedOut) {
-            std::cout << "TLE  " << s.name << ": túllépte az időkorlátot (" << opt.seconds
-                      << " s)\n";
-        } else if (o.kind != check::Outcome::Exited || o.code != 0) {
-            std::cout << "RE   " << s.name << ": " << check::describe(o) << "\n";
-        } else {
-            const check::Difference d = check::firstDifference(expected, check::readFile(output));
-            if (d.line == 0) {
-                ++right;
-                std::ostringstream seconds;
-                seconds.precision(2);
-                seconds << std::fixed << o.seconds;
-                std::cout << "AC   " << s.name << " (" << seconds.str() << " s)\n";
-            } else {
-                std::cout << "WA   " << s.name << ": első eltérés: " << d.line << ". sor\n"
-                          << "       várt:   " << d.expected << "\n"
-                          << "       kapott: " << d.actual << "\n";
-                anyDifference = true;
-            }
+        const check::Ran ran = check::runOnce(program, s.in, scratch.path, opt.limits());
+        if (ran.outcome.kind == check::Outcome::NotStarted)
+            throw check::Failure("a program nem indítható: " + check::describe(ran.outcome));
+        const check::Judged j = check::judge(ran, expected, opt.limits());
+        std::cout << padded(j.verdict) << s.name;
+        if (j.verdict == check::Verdict::AC) {
+            ++right;
+            std::ostringstream seconds;
+            seconds.precision(2);
+            seconds << std::fixed << ran.outcome.seconds;
+            std::cout << " (" << seconds.str() << " s)\n";
+            continue;
         }
+        // The detail's first line beside the name, the rest under it.
+        const size_t lineEnd = j.detail.find('\n');
+        std::cout << ": " << j.detail.substr(0, lineEnd + 1);
+        std::istringstream rest(j.detail.substr(lineEnd + 1));
+        for (std::string line; std::getline(rest, line);)
+            std::cout << "       " << line << "\n";
+        anyDifference = anyDifference || j.detail.find("várt:") != std::string::npos;
     }
     if (anyDifference)
         std::cout << "(" << check::legend() << ")\n";

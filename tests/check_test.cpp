@@ -75,68 +75,36 @@ TEST_P(CheckerVerdict, OnOneSample)
     EXPECT_NE(c.out.find(r.report), std::string::npos) << c.out;
 }
 
-const std::string dot = "\xc2\xb7", lineEnd = "\xe2\x86\xb5", noLineEnd = "[nincs sorvég]";
-
+// clang-format off
 const Row rows[] = {
     {"right", false, workedIn, "1\n1\nNEM\n3 6 -1 8 ", {}, 0, "AC   minta"},
-    {"crlf_line_ends_count_as_lf",
-     false,
-     workedIn,
-     "1\r\n1\r\nNEM\r\n3 6 -1 8 ",
-     {},
-     0,
+    {"crlf_line_ends_count_as_lf", false, workedIn, "1\r\n1\r\nNEM\r\n3 6 -1 8 ", {}, 0,
      "AC   minta"},
-    {"trailing_blank_missing",
-     false,
-     workedIn,
-     "1\n1\nNEM\n3 6 -1 8",
-     {},
-     1,
-     "WA   minta: első eltérés: 4. sor\n"
-     "       várt:   3" +
-         dot + "6" + dot + "-1" + dot + "8" + noLineEnd +
-         "\n"
-         "       kapott: 3" +
-         dot + "6" + dot + "-1" + dot + "8" + dot + noLineEnd + "\n"},
-    {"final_line_end_extra",
-     false,
-     workedIn,
-     "1\n1\nNEM\n3 6 -1 8 \n",
-     {},
-     1,
-     "       várt:   3" + dot + "6" + dot + "-1" + dot + "8" + dot + lineEnd + "\n"},
-    {"one_number_differs",
-     false,
-     workedIn,
-     "1\n2\nNEM\n3 6 -1 8 ",
-     {},
-     1,
+    {"trailing_blank_missing", false, workedIn, "1\n1\nNEM\n3 6 -1 8", {}, 1,
+     "PE   minta: első eltérés: 4. sor\n"
+     "       várt:   3·6·-1·8[nincs sorvég]\n"
+     "       kapott: 3·6·-1·8·[nincs sorvég]\n"},
+    {"final_line_end_extra", false, workedIn, "1\n1\nNEM\n3 6 -1 8 \n", {}, 1,
+     "PE   minta: első eltérés: 4. sor\n"
+     "       várt:   3·6·-1·8·↵\n"
+     "       kapott: 3·6·-1·8·[nincs sorvég]\n"},
+    {"one_number_differs", false, workedIn, "1\n2\nNEM\n3 6 -1 8 ", {}, 1,
      "WA   minta: első eltérés: 2. sor\n"
-     "       várt:   2" +
-         lineEnd +
-         "\n"
-         "       kapott: 1" +
-         lineEnd + "\n"},
-    {"output_runs_on",
-     false,
-     workedIn,
-     "1\n1\n",
-     {},
-     1,
-     "       várt:   [nincs ilyen sor]\n       kapott: NEM" + lineEnd + "\n"},
+     "       várt:   2↵\n"
+     "       kapott: 1↵\n"},
+    {"output_runs_on", false, workedIn, "1\n1\n", {}, 1,
+     "WA   minta: első eltérés: 3. sor\n"
+     "       várt:   [nincs ilyen sor]\n"
+     "       kapott: NEM↵\n"},
     {"exit_status", true, "exit 3", "partial", {}, 1, "RE   minta: kilépési kód 3"},
-    {"crash",
-     true,
-     "crash",
-     "",
-     {},
-     1,
+    {"crash", true, "crash", "", {}, 1,
      windowsBuild() ? "RE   minta: leállt: kivétel 0xC0000005"
                     : "RE   minta: leállította a SIGSEGV jelzés"},
     {"endless_loop", true, "loop", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
     {"endless_sleep", true, "sleep", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
     {"output_flood", true, "flood", "", {}, 1, "RE   minta: túl sok kimenetet írt"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Samples, CheckerVerdict, ::testing::ValuesIn(rows), nameOf<Row>);
 
