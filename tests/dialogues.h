@@ -4,6 +4,7 @@
 #ifndef FELADAT_TESTS_DIALOGUES_H
 #define FELADAT_TESTS_DIALOGUES_H
 
+#include <ostream>
 #include <string>
 
 struct Case {
@@ -12,6 +13,12 @@ struct Case {
     int prompts;
     std::string dLine;
 };
+
+// How a failing test names its row.
+inline void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // "from from+1 ... to ", each number followed by a blank.
 inline std::string upTo(int from, int to)

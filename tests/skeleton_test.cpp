@@ -33,11 +33,13 @@ TEST(Skeleton, WorkedExampleAsConsoleAndGraderSeeIt)
 
 class SkeletonResults : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SkeletonResults, OneOneNemAndTheSequencePlusOne)
+TEST_P(SkeletonResults, OneOneNemAndTheSequencePlusOneAndNothingElse)
 {
     const Case &c = GetParam();
     Transcript t = converse(c.input);
     EXPECT_EQ(t.out, eol("1\n1\nNEM\n" + c.dLine));
+    EXPECT_EQ(t.err, eol(dialogue(c.prompts) + "Eredmenyek:\na: b: c: d: "));
+    EXPECT_EQ(t.both, eol(dialogue(c.prompts) + "Eredmenyek:\na: 1\nb: 1\nc: NEM\nd: " + c.dLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, SkeletonResults, ::testing::ValuesIn(cases), nameOf<Case>);

@@ -42,21 +42,56 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-// The shared console: each label, then the value that the same input put on
-// standard output, line by line.
-std::string console(const std::string &dialogueText, const std::string &out)
+const char *const labels[] = {"a: ", "b: ", "c: ", "d: "};
+
+// Standard error as every task keeps it: the dialogue up to the results
+// heading exactly, then the four labels in order. A task may write lines of
+// its own between them (a debug line on std::cerr).
+::testing::AssertionResult dialogueKept(const std::string &written, int prompts)
 {
-    const std::string plain = check::unixLineEnds(out);
-    std::string s = dialogueText + "Eredmenyek:\n";
-    const char *labels[] = {"a: ", "b: ", "c: ", "d: "};
-    size_t pos = 0;
+    const std::string err = check::unixLineEnds(written);
+    const std::string head = dialogue(prompts) + "Eredmenyek:\n";
+    if (err.compare(0, head.size(), head) != 0)
+        return ::testing::AssertionFailure()
+               << "standard error does not begin with \"" << head << "\": \"" << err << '"';
+    size_t pos = head.size();
     for (const char *label : labels) {
-        size_t end = plain.find('\n', pos);
-        end = end == std::string::npos ? plain.size() : end + 1;
-        s += label + plain.substr(pos, end - pos);
-        pos = end;
+        pos = err.find(label, pos);
+        if (pos == std::string::npos)
+            return ::testing::AssertionFailure()
+                   << "label \"" << label << "\" missing or out of order: \"" << err << '"';
+        pos += 3;
     }
-    return s;
+    return ::testing::AssertionSuccess();
+}
+
+// The shared console: the dialogue, then each result value after its label
+// and before the next label.
+::testing::AssertionResult consoleInOrder(const std::string &bothWritten,
+                                          const std::string &outWritten, int prompts)
+{
+    const std::string both = check::unixLineEnds(bothWritten),
+                      out = check::unixLineEnds(outWritten);
+    const std::string head = dialogue(prompts) + "Eredmenyek:\n";
+    if (both.compare(0, head.size(), head) != 0)
+        return ::testing::AssertionFailure()
+               << "the console does not begin with the dialogue: \"" << both << '"';
+    size_t pos = head.size(), line = 0;
+    for (size_t k = 0; k < 4; ++k) {
+        size_t end = k < 3 ? out.find('\n', line) : out.size();
+        end = end == std::string::npos ? out.size() : end + (k < 3 ? 1 : 0);
+        const std::string value = out.substr(line, end - line);
+        line = end;
+        pos = both.find(labels[k], pos);
+        const size_t at = pos == std::string::npos ? pos : both.find(value, pos + 3);
+        const size_t next = k < 3 && pos != std::string::npos ? both.find(labels[k + 1], pos + 3)
+                                                              : std::string::npos;
+        if (at == std::string::npos || (next != std::string::npos && at > next))
+            return ::testing::AssertionFailure() << "\"" << value << "\" does not follow label \""
+                                                 << labels[k] << "\": \"" << both << '"';
+        pos = at + value.size();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 class TaskDialogue : public ::testing::TestWithParam<Case> {};
@@ -65,8 +100,8 @@ TEST_P(TaskDialogue, PromptsLabelsOrderAndShape)
 {
     const Case &c = GetParam();
     Transcript t = converse(c.input);
-    EXPECT_EQ(t.err, eol(dialogue(c.prompts) + "Eredmenyek:\na: b: c: d: "));
-    EXPECT_EQ(t.both, eol(console(dialogue(c.prompts), t.out)));
+    EXPECT_TRUE(dialogueKept(t.err, c.prompts));
+    EXPECT_TRUE(consoleInOrder(t.both, t.out, c.prompts));
     EXPECT_TRUE(reportShaped(check::unixLineEnds(t.out)));
     EXPECT_EQ(t.status, 0);
     EXPECT_EQ(t.bothStatus, 0);
@@ -152,14 +187,12 @@ TEST(LiveDialogue, EachPromptArrivesBeforeTheProgramWaits)
         answered = write(in, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
     }
     close(in); // ends the program's input, whatever went wrong
-    if (answered) {
-        expected += eol("Eredmenyek:\na: b: c: d: ");
-        readUntil(err, seen, expected.size() + 1, deadline); // to end of file
-    }
+    if (answered)
+        readUntil(err, seen, std::string::npos, deadline); // to end of file
     close(err);
     child.join();
     EXPECT_TRUE(answered) << "waiting for a prompt; standard error so far: \"" << seen << '"';
-    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(dialogueKept(seen, 3));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.read(), converse("3\n5\n-2\n7\n").out);
 }
@@ -177,7 +210,7 @@ TEST_F(FullDevice, ResultsThatCannotBeWrittenAreNoSuccess)
 {
     TempFile in("3\n5 -2 7\n"), err;
     EXPECT_EQ(run(in.path, "/dev/full", err.path), 1);
-    EXPECT_EQ(err.read(), eol(dialogue(3) + "Eredmenyek:\na: b: c: d: "));
+    EXPECT_TRUE(dialogueKept(err.read(), 3));
 }
 
 TEST_F(FullDevice, PromptsThatCannotBeWrittenChangeNoResult)
