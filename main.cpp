@@ -1,6 +1,7 @@
 // feladat: the skeleton of a task on one sequence of integers.
 // Prompts and labels go to standard error, result values alone to standard output.
 
+#include <cstdio> // printf and scanf, for a task that uses them
 #include <iostream>
 #include <string>
 
