@@ -5,7 +5,6 @@
 #include "parallel.h"
 
 #include <algorithm>
-#include <iomanip>
 #include <iostream>
 #include <sstream>
 
@@ -186,9 +185,10 @@ std::string replay(const Options &o, const std::string &submission, const Input 
             s << " --hostile";
         s << " --random 1 --seed " << in.seed;
     }
-    if (o.seconds != 2)
+    const Options defaults;
+    if (o.seconds != defaults.seconds)
         s << " --time-limit " << o.seconds;
-    if (o.megabytes != 256)
+    if (o.megabytes != defaults.megabytes)
         s << " --memory-limit " << o.megabytes;
     s << " " << quotedArg(submission);
     return s.str();
