@@ -1,6 +1,6 @@
 #include "compare.h"
 
-#include <cstdio>
+#include <vector>
 
 namespace check {
 
@@ -12,6 +12,11 @@ std::string unixLineEnds(const std::string &text)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
             s += text[i];
     return s;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 namespace {
@@ -29,47 +34,23 @@ bool nextLine(const std::string &text, std::size_t &pos, std::string &line)
     return true;
 }
 
-const char *const blankMark = "\xc2\xb7";           // middle dot
-const char *const tabMark = "\xe2\x86\x92";         // rightwards arrow
-const char *const lineEndMark = "\xe2\x86\xb5";     // downwards arrow with corner leftwards
-const char *const noLineEndMark = "[nincs sorvég]"; // "no line end"
-
-} // namespace
-
-std::string visible(const std::string &line)
+// The words of a text, split at white space.
+std::vector<std::string> tokens(const std::string &text)
 {
-    std::string s;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == '\n' && i + 1 == line.size())
-            return s + lineEndMark;
-        if (c == ' ') {
-            s += blankMark;
-        } else if (c == '\t') {
-            s += tabMark;
-        } else if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            s += hex;
-        } else {
-            s += static_cast<char>(c);
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (!isBlank(c)) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
         }
     }
-    return s + noLineEndMark;
+    if (!word.empty())
+        words.push_back(word);
+    return words;
 }
-
-std::string noSuchLine()
-{
-    return "[nincs ilyen sor]"; // "no such line": the output ended before it
-}
-
-std::string legend()
-{
-    return std::string(blankMark) + " szóköz, " + tabMark + " tabulátor, " + lineEndMark +
-           " sorvég";
-}
-
-namespace {
 
 // The text with CR LF as LF, each line's trailing blanks and tabs removed,
 // and the line ends after the last text removed.
@@ -93,50 +74,73 @@ std::string trimmed(const std::string &text)
     return s;
 }
 
-bool isBlank(char c)
+// Each line's words, with the empty lines at the end left out.
+std::vector<std::vector<std::string>> lineWords(const std::string &text)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    std::vector<std::vector<std::string>> lines;
+    std::string line;
+    std::size_t pos = 0;
+    while (nextLine(text, pos, line))
+        lines.push_back(tokens(line));
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
 }
 
-bool sameTokens(const std::string &a, const std::string &b)
+bool sameBytes(const std::string &e, const std::string &a)
 {
-    std::size_t i = 0, j = 0;
-    for (;;) {
-        while (i < a.size() && isBlank(a[i]))
-            ++i;
-        while (j < b.size() && isBlank(b[j]))
-            ++j;
-        if (i == a.size() || j == b.size())
-            return i == a.size() && j == b.size();
-        while (i < a.size() && j < b.size() && !isBlank(a[i]) && a[i] == b[j]) {
-            ++i;
-            ++j;
-        }
-        const bool endA = i == a.size() || isBlank(a[i]);
-        const bool endB = j == b.size() || isBlank(b[j]);
-        if (!endA || !endB)
-            return false;
-    }
+    return e == a;
+}
+
+bool sameLineEnds(const std::string &e, const std::string &a)
+{
+    return unixLineEnds(e) == unixLineEnds(a);
+}
+
+bool sameTrimmed(const std::string &e, const std::string &a)
+{
+    return trimmed(e) == trimmed(a);
+}
+
+bool sameLines(const std::string &e, const std::string &a)
+{
+    return lineWords(e) == lineWords(a);
+}
+
+bool sameTokens(const std::string &e, const std::string &a)
+{
+    return tokens(e) == tokens(a);
+}
+
+std::string cut(const std::string &line, std::size_t most)
+{
+    return line.size() <= most ? line : line.substr(0, most);
 }
 
 } // namespace
 
-bool sameUnder(Rule rule, const std::string &expected, const std::string &actual)
+// clang-format off
+const Rule rules[] = {
+    {"exact",           sameBytes},    // the same bytes
+    {"line_ends",       sameLineEnds}, // CR LF taken as LF
+    {"trailing_blanks", sameTrimmed},  // and blanks at line ends, and line ends at the end, ignored
+    {"lines",           sameLines},    // line by line, runs of white space as one blank,
+                                       // empty lines at the end ignored (CMS, testlib's lcmp)
+    {"tokens",          sameTokens},   // the same words, however the white space runs
+};
+// clang-format on
+const std::size_t ruleCount = sizeof rules / sizeof rules[0];
+
+std::size_t ruleIndex(const std::string &name)
 {
-    switch (rule) {
-    case Rule::Exact:
-        return expected == actual;
-    case Rule::LineEnds:
-        return unixLineEnds(expected) == unixLineEnds(actual);
-    case Rule::TrailingBlanks:
-        return trimmed(expected) == trimmed(actual);
-    case Rule::Tokens:
-        break;
-    }
-    return sameTokens(expected, actual);
+    for (std::size_t r = 0; r < ruleCount; ++r)
+        if (name == rules[r].name)
+            return r;
+    return ruleCount;
 }
 
-Difference firstDifference(const std::string &expected, const std::string &actual)
+Difference firstDifference(const std::string &expected, const std::string &actual,
+                           std::size_t most)
 {
     const std::string e = unixLineEnds(expected), a = unixLineEnds(actual);
     Difference d;
@@ -149,8 +153,21 @@ Difference firstDifference(const std::string &expected, const std::string &actua
         if (he == ha && le == la)
             continue;
         d.line = k;
-        d.expected = he ? visible(le) : noSuchLine();
-        d.actual = ha ? visible(la) : noSuchLine();
+        d.expectedHas = he;
+        d.actualHas = ha;
+        d.expectedLength = le.size();
+        d.actualLength = la.size();
+        const auto bare = [](const std::string &l) {
+            return !l.empty() && l.back() == '\n' ? l.substr(0, l.size() - 1) : l;
+        };
+        if (he && ha && bare(le) == bare(la))
+            d.kind = Difference::LineEnd;
+        else if (he && ha && tokens(le) == tokens(la))
+            d.kind = Difference::Blanks;
+        else
+            d.kind = Difference::Tokens;
+        d.expected = cut(le, most);
+        d.actual = cut(la, most);
         return d;
     }
 }

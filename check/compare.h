@@ -1,5 +1,5 @@
-// How an output is compared with the expected one, and how a line that
-// differs is shown so that blanks and line ends can be seen.
+// How an output is compared with the expected one: one row per rule, and the
+// first difference as data.
 #ifndef FELADAT_CHECK_COMPARE_H
 #define FELADAT_CHECK_COMPARE_H
 
@@ -11,32 +11,46 @@ namespace check {
 // The text with every CR LF made LF: a Windows build writes its line ends so.
 std::string unixLineEnds(const std::string &text);
 
-// The ways graders compare an output with the expected one, strictest first.
-enum class Rule {
-    Exact,          // the same bytes
-    LineEnds,       // CR LF taken as LF
-    TrailingBlanks, // and blanks at the end of each line, and line ends at the end, ignored
-    Tokens          // the same words, however the white space between them runs
+// A way graders compare an output with the expected one.
+struct Rule {
+    const char *name; // as the report's column and --compare name it
+    bool (*same)(const std::string &expected, const std::string &actual);
 };
-const Rule rules[] = {Rule::Exact, Rule::LineEnds, Rule::TrailingBlanks, Rule::Tokens};
-bool sameUnder(Rule rule, const std::string &expected, const std::string &actual);
 
-// The first line in which two outputs differ once their line ends are alike;
-// line 0 when they are the same.
+// Strictest first; a new rule is a row here and its function in compare.cpp.
+extern const Rule rules[];
+extern const std::size_t ruleCount;
+
+// The row named so; ruleCount when there is none.
+std::size_t ruleIndex(const std::string &name);
+
+// The rule behind AC unless --compare names another, and the one a PE must pass.
+constexpr const char *defaultRule = "line_ends";
+constexpr const char *presentationRule = "tokens";
+
+// The first line in which two outputs differ once their line ends are alike.
 struct Difference {
-    std::size_t line = 0;         // counted from 1
-    std::string expected, actual; // that line of each, shown by visible()
+    enum Kind {
+        None,    // the same, line ends aside
+        Tokens,  // other numbers or words
+        Blanks,  // the same words on the line, other blanks between or around them
+        LineEnd, // the same line, but for a line end at its end
+    };
+    Kind kind = None;
+    std::size_t line = 0;          // counted from 1
+    bool expectedHas = false;      // the expected output has that line
+    bool actualHas = false;        // the actual output has that line
+    std::string expected, actual;  // those lines as bytes, with their "\n" where they have one
+    std::size_t actualLength = 0;  // as before any cut by firstDifference's `most`
+    std::size_t expectedLength = 0;
 };
-Difference firstDifference(const std::string &expected, const std::string &actual);
 
-// One line with its blanks, tabs and other control bytes made visible, and
-// its line end, or the lack of one, marked. `line` holds one line, with its
-// "\n" when it has one. noSuchLine() stands where an output has no such line.
-std::string visible(const std::string &line);
-std::string noSuchLine();
+// Lines longer than `most` bytes are cut to it in the result.
+Difference firstDifference(const std::string &expected, const std::string &actual,
+                           std::size_t most = 200);
 
-// The marks visible() uses, in a line, to print beside a difference.
-std::string legend();
+// White space as the C locale's isspace has it.
+bool isBlank(char c);
 
 } // namespace check
 

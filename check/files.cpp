@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "platform.h"
+
 #include <fstream>
 #include <map>
 #include <random>
@@ -26,10 +28,24 @@ void writeFile(const fs::path &path, const std::string &content)
         throw Failure("nem írható: " + path.string());
 }
 
-std::vector<Sample> findSamples(const std::string &where)
+namespace {
+
+// A name an editor made of a sample's by hiding or adding an extension.
+bool looksLikeSample(const std::string &name)
+{
+    for (const char *part : {".in.", ".out.", ".IN", ".OUT", ".In", ".Out"})
+        if (name.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Samples findSamples(const std::string &where)
 {
     std::error_code ec;
     const fs::path p(where);
+    Samples found;
     if (p.extension() == ".in" && !fs::is_directory(p, ec)) {
         Sample s{p.stem().string(), p, p};
         s.out.replace_extension(".out");
@@ -37,7 +53,8 @@ std::vector<Sample> findSamples(const std::string &where)
             s.in.clear();
         if (!fs::exists(s.out, ec))
             s.out.clear();
-        return {s};
+        found.samples.push_back(s);
+        return found;
     }
     if (!fs::is_directory(p, ec))
         throw Failure("nincs ilyen mintamappa: " + where);
@@ -45,20 +62,25 @@ std::vector<Sample> findSamples(const std::string &where)
     fs::directory_iterator it(p, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path f = it->path();
-        if (!it->is_regular_file(ec) || (f.extension() != ".in" && f.extension() != ".out"))
+        if (!it->is_regular_file(ec))
             continue;
+        if (f.extension() != ".in" && f.extension() != ".out") {
+            if (looksLikeSample(f.filename().string()))
+                found.stray.push_back(f.filename().string());
+            continue;
+        }
         Sample &s = byName[f.stem().string()];
         s.name = f.stem().string();
         (f.extension() == ".in" ? s.in : s.out) = f;
     }
     if (ec)
         throw Failure("a mintamappa nem olvasható: " + where + " (" + ec.message() + ")");
-    std::vector<Sample> samples;
     for (auto &entry : byName)
-        samples.push_back(entry.second);
-    if (samples.empty())
+        found.samples.push_back(entry.second);
+    std::sort(found.stray.begin(), found.stray.end());
+    if (found.samples.empty())
         throw Failure("nincs minta (NÉV.in és NÉV.out) a mappában: " + where);
-    return samples;
+    return found;
 }
 
 Scratch::Scratch()
@@ -67,23 +89,27 @@ Scratch::Scratch()
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);
     for (int tries = 0; tries < 100; ++tries) {
-        path = temp / ("feladat-check-" + std::to_string(seed()));
-        if (fs::create_directory(path, ec))
+        path = temp / ("feladat-check-" + std::to_string(seed()) + std::to_string(seed()));
+        if (fs::create_directory(path, ec)) {
+            // Nobody else may read the reference or the submissions in it.
+            makePrivate(path.string());
+            keepTidy(path.string());
             return;
+        }
     }
     throw Failure("nem hozható létre munkamappa: " + path.string());
 }
 
 Scratch::~Scratch()
 {
-    std::error_code ec;
-    fs::remove_all(path, ec);
+    removeScratch(path.string());
 }
 
 void emptyFolder(const fs::path &path)
 {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    if (fs::exists(path, ec))
+        removeScratch(path.string());
     fs::create_directories(path, ec);
     if (ec)
         throw Failure("nem hozható létre munkamappa: " + path.string());

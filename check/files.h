@@ -24,12 +24,17 @@ struct Sample {
     fs::path in, out; // empty where the file is missing
 };
 
-// The samples of a folder, in order of name; or the one sample that a
-// NAME.in names. Throws Failure for a folder that is missing, unreadable or
-// holds no sample.
-std::vector<Sample> findSamples(const std::string &where);
+struct Samples {
+    std::vector<Sample> samples;    // in order of name
+    std::vector<std::string> stray; // files that look like samples but are not: "uj.in.txt"
+};
 
-// A folder of the caller's own, removed with everything in it at the end.
+// The samples of a folder, or the one sample that a NAME.in names. Throws
+// Failure for a folder that is missing, unreadable or holds no sample.
+Samples findSamples(const std::string &where);
+
+// A private folder of the caller's own, removed with everything in it at the
+// end, or when the checker is stopped.
 struct Scratch {
     fs::path path;
     Scratch();

@@ -1,12 +1,14 @@
 #include "generate.h"
 
+#include <algorithm>
 #include <random>
+#include <sstream>
 
 namespace check {
 
 namespace {
 
-const int capacity = 100;
+using task::capacity;
 
 class Generator {
 public:
@@ -31,14 +33,60 @@ private:
         return options[below(N)];
     }
 
+    // Most mistakes show on small inputs and narrow ranges, where ties,
+    // repeats, zeros and values at a task's threshold turn up: more of those,
+    // and every shape a task treats apart.
     std::string valid()
     {
-        const long long lo = kind.lo <= kind.hi ? kind.lo : kind.hi;
-        const long long hi = kind.lo <= kind.hi ? kind.hi : kind.lo;
-        const int count = 1 + below(capacity);
+        const task::Domain &d = kind.domain;
+        const long long cLo = std::min(d.countLo, d.countHi), cHi = std::max(d.countLo, d.countHi);
+        const long long lo = std::min(d.lo, d.hi), hi = std::max(d.lo, d.hi);
+        const int size = below(100);
+        long long count = size < 40   ? between(1, 5)
+                          : size < 65 ? between(6, 20)
+                          : size < 90 ? between(1, capacity)
+                          : size < 95 ? cHi
+                                      : cLo;
+        count = std::min(std::max(count, cLo), cHi);
+
+        // The values' range: narrow around zero, a little wider, or the whole domain.
+        long long vLo = lo, vHi = hi;
+        const int width = below(100);
+        if (width < 40) {
+            vLo = std::max(lo, -3LL);
+            vHi = std::min(hi, 10LL);
+        } else if (width < 70) {
+            vLo = std::max(lo, -20LL);
+            vHi = std::min(hi, 20LL);
+        }
+        if (vLo > vHi) { // the domain lies away from zero
+            vLo = lo;
+            vHi = std::min(hi, lo + 20);
+        }
+
+        std::vector<long long> e(static_cast<std::size_t>(std::max(count, 0LL)));
+        const int shape = below(100);
+        for (long long &v : e)
+            v = between(vLo, vHi);
+        if (shape < 8) { // all equal
+            std::fill(e.begin(), e.end(), between(vLo, vHi));
+        } else if (shape < 16) {
+            std::sort(e.begin(), e.end());
+        } else if (shape < 24) {
+            std::sort(e.begin(), e.end(), [](long long a, long long b) { return a > b; });
+        } else if (shape < 30 && lo < 0) { // all negative
+            for (long long &v : e)
+                v = between(lo, std::min(hi, -1LL));
+        } else if (shape < 36 && hi > 0) { // all positive
+            for (long long &v : e)
+                v = between(std::max(lo, 1LL), hi);
+        } else if (shape < 42) { // the domain's ends
+            for (long long &v : e)
+                v = chance(50) ? lo : hi;
+        }
         std::string s = std::to_string(count) + "\n";
-        for (int i = 0; i < count; ++i)
-            s += (i == 0 ? "" : " ") + std::to_string(between(lo, hi));
+        for (std::size_t i = 0; i < e.size(); ++i)
+            s += (i == 0 ? "" : " ") + std::to_string(e[i]);
         return s + "\n";
     }
 
@@ -145,6 +193,27 @@ private:
 std::string generateInput(std::uint64_t seed, const InputKind &kind)
 {
     return Generator(seed, kind).input();
+}
+
+std::string inputOf(const std::vector<long long> &elements)
+{
+    std::string s = std::to_string(elements.size()) + "\n";
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        s += (i == 0 ? "" : " ") + std::to_string(elements[i]);
+    return s + "\n";
+}
+
+bool elementsOf(const std::string &input, std::vector<long long> &elements)
+{
+    std::istringstream in(input);
+    long long count = 0;
+    if (!(in >> count) || count < 0 || count > capacity)
+        return false;
+    elements.assign(static_cast<std::size_t>(count), 0);
+    for (long long &v : elements)
+        if (!(in >> v))
+            return false;
+    return inputOf(elements) == input;
 }
 
 } // namespace check

@@ -1,44 +1,25 @@
 #include "grade.h"
 
-#include "files.h"
-#include "judge.h"
-#include "parallel.h"
-
 #include <algorithm>
-#include <iostream>
-#include <sstream>
+#include <atomic>
+#include <mutex>
 
 namespace check {
 
-Limits Options::limits() const
-{
-    Limits l;
-    l.seconds = seconds;
-    l.memoryBytes = static_cast<std::uint64_t>(megabytes * 1024 * 1024);
-    l.outputBytes = outputCap;
-    return l;
-}
-
 namespace {
-
-const char *ruleName(Rule r)
-{
-    static const char *const names[] = {"exact", "line_ends", "trailing_blanks", "tokens"};
-    return names[static_cast<int>(r)];
-}
-
-#ifdef _WIN32
-const char *const nullDevice = "NUL";
-const char *const programName = "program.exe";
-#else
-const char *const nullDevice = "/dev/null";
-const char *const programName = "program";
-#endif
 
 bool isSource(const fs::path &p)
 {
     const std::string e = p.extension().string();
     return e == ".cpp" || e == ".cc" || e == ".cxx" || e == ".c++" || e == ".C";
+}
+
+int countOf(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 std::string firstLines(const std::string &text, int lines)
@@ -53,286 +34,201 @@ std::string firstLines(const std::string &text, int lines)
     return text.substr(0, end);
 }
 
-std::string indented(const std::string &text, const std::string &by)
-{
-    std::string s = by;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        s += text[i];
-        if (text[i] == '\n' && i + 1 < text.size())
-            s += by;
-    }
-    return s.back() == '\n' ? s : s + '\n';
-}
-
-struct Program {
-    std::string command;      // what runs
-    std::string compileError; // the start of the compiler's messages; empty: it built
+struct Compiled {
+    Program program;
+    std::string log;
+    bool built = false;
+    Outcome outcome;
 };
 
-// A source is compiled into folder as the README's bare build does; an
-// executable runs as it is.
-Program prepare(const std::string &given, const fs::path &folder, const Options &o)
+// The compiler in a sandbox of its own: it sees the source and writes into
+// folder, with its own limits and no cap on the size of what it writes but
+// its messages.
+Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
+                 bool statically)
 {
-    Program p;
+    emptyFolder(folder);
+    const fs::path exe = folder / (std::string("program") + executableSuffix);
+    Run r;
+    r.command = {cxx, "-std=c++11", "-O2", "-Wall", "-Wextra"};
+    if (statically)
+        r.command.emplace_back("-static");
+    r.command.insert(r.command.end(), {"-o", exe.string(), source.string()});
+    r.input = nullDevice;
+    r.logBytes = 64 * 1024;
+    r.folder = folder.string();
+    r.limits.seconds = 60;
+    r.limits.memoryBytes = std::uint64_t{2} << 30;
+    r.limits.processes = 32;
+    r.sandboxed = true;
+    r.visible = {source.string()};
+    Compiled c;
+    c.outcome = run(r);
+    c.log = c.outcome.log;
+    std::error_code ec;
+    c.built = c.outcome.kind == Outcome::Exited && c.outcome.code == 0 && fs::exists(exe, ec);
+    c.program.command = exe.string();
+    c.program.visible = {exe.string()};
+    return c;
+}
+
+// Whether this compiler links a program statically here: a static program
+// starts without loading the C++ runtime, the largest part of a short run.
+bool linksStatically(const std::string &cxx, const fs::path &folder)
+{
+    emptyFolder(folder);
+    const fs::path source = folder / "probe.cpp";
+    writeFile(source, "#include <iostream>\nint main() { std::cout << 1; }\n");
+    return compile(cxx, source, folder / "build", true).built;
+}
+
+struct Prepared {
+    Program program;
+    std::string compileLog;
+    bool failed = false;
+    int warnings = 0;
+    bool linkedStatically = false;
+};
+
+Prepared prepare(const std::string &given, const fs::path &folder, const GradeOptions &o,
+                 bool statically)
+{
+    Prepared p;
+    std::error_code ec;
+    const fs::path path = fs::absolute(given, ec);
     if (!isSource(given)) {
-        p.command = programPath(given);
+        p.program.command = path.string();
+        p.program.visible = {path.string()};
         return p;
     }
-    emptyFolder(folder);
-    const fs::path exe = folder / programName, log = folder / "compiler.txt";
-    std::error_code ec;
-    Run r;
-    r.command = {o.cxx, "-std=c++11", "-O2", "-o", exe.string(), fs::absolute(given, ec).string()};
-    r.input = nullDevice;
-    r.output = r.errors = log.string();
-    r.folder = folder.string();
-    r.limits.seconds = 120;
-    r.limits.outputBytes = 1 << 20;
-    const Outcome out = run(r);
-    if (out.kind == Outcome::NotStarted)
-        throw Failure("a fordító nem indítható: " + describe(out));
-    if (out.kind != Outcome::Exited || out.code != 0 || !fs::exists(exe, ec)) {
-        p.compileError = firstLines(readFile(log), 10);
-        if (p.compileError.empty())
-            p.compileError = "a fordító: " + describe(out) + "\n";
+    const Compiled c = compile(o.cxx, path, folder, statically);
+    if (c.outcome.kind == Outcome::NotStarted)
+        throw Failure("a fordító nem indítható: " + describe(c.outcome));
+    p.program = c.program;
+    p.linkedStatically = statically;
+    p.warnings = countOf(c.log, "warning:");
+    if (!c.built) {
+        p.failed = true;
+        p.compileLog = firstLines(c.log, 10);
+        if (p.compileLog.empty())
+            p.compileLog = "a fordító: " + describe(c.outcome) + "\n";
+    } else {
+        p.compileLog = firstLines(c.log, 6);
     }
-    p.command = exe.string();
     return p;
 }
 
-struct Input {
-    std::string name; // the sample's name, or the seed
-    bool sample = false;
-    std::uint64_t seed = 0;
-    fs::path file;
-    std::string expected;
-};
+std::string inputName(const Input &in)
+{
+    return in.sample ? "a(z) " + in.name + " mintán" : "a " + in.name + " magú bemeneten";
+}
 
-struct Graded {
-    std::string name;
-    Verdict verdict = Verdict::AC;
-    int samplesPassed = 0, randomPassed = 0;
-    bool passes[ruleCount] = {true, true, true, true};
-    const Input *first = nullptr; // the first input it failed
-    std::string firstDetail;
-    bool stopped = false; // after a TLE, the inputs left were not run
-    std::string error;    // the grading itself could not go on
-};
+// Each thread its own folder, whatever it runs.
+fs::path slotFolder(const fs::path &under)
+{
+    static std::atomic<int> next{0};
+    thread_local const int slot = next++;
+    return under / std::to_string(slot);
+}
+
+std::string replay(const GradeOptions &o, const std::string &submission, const Input &in)
+{
+    std::error_code ec;
+    std::string s = "feladat-check --reference " + shellQuoted(fs::absolute(o.reference, ec).string());
+    if (in.sample)
+        s += " --samples " + shellQuoted(in.file.string()) + " --random 0";
+    else
+        s += " --random 1 --seed " + std::to_string(in.seed);
+    for (const std::string &w : o.replayOptions)
+        s += " " + shellQuoted(w);
+    return s + " -- " + shellQuoted(fs::absolute(submission, ec).string());
+}
 
 Graded gradeOne(const std::string &given, const fs::path &folder, const std::vector<Input> &inputs,
-                const Options &o)
+                const GradeOptions &o, bool statically)
 {
     Graded g;
     g.name = given;
-    const Program p = prepare(given, folder, o);
-    if (!p.compileError.empty()) {
+    g.passes.assign(ruleCount, true);
+    g.partsPassed.assign(task::partCount, 0);
+    const Prepared p = prepare(given, folder, o, statically);
+    g.compileLog = p.compileLog;
+    g.warnings = p.warnings;
+    g.linkedStatically = p.linkedStatically;
+    if (p.failed) {
         g.verdict = Verdict::CE;
-        std::fill(std::begin(g.passes), std::end(g.passes), false);
-        g.firstDetail = p.compileError;
+        g.passes.assign(ruleCount, false);
         return g;
     }
-    for (const Input &in : inputs) {
-        if (g.stopped)
-            break;
-        const Judged c =
-            judge(runOnce(p.command, in.file, folder, o.limits()), in.expected, o.limits());
-        if (c.verdict == Verdict::AC)
-            ++(in.sample ? g.samplesPassed : g.randomPassed);
-        for (int r = 0; r < ruleCount; ++r)
-            g.passes[r] = g.passes[r] && c.passes[r];
-        g.verdict = std::max(g.verdict, c.verdict);
-        if (c.verdict != Verdict::AC && g.first == nullptr) {
-            g.first = &in;
-            g.firstDetail = c.detail;
+    int timeOuts = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Input &in = inputs[i];
+        InputResult res;
+        if (timeOuts < o.timeOutBudget) {
+            res.ran = true;
+            res.judged = judge(runOnce(p.program, in.file, folder, o.limits), in.expected, o.acRule);
+            const Judged &j = res.judged;
+            ++g.ran;
+            if (j.verdict == Verdict::AC)
+                ++(in.sample ? g.samplesPassed : g.randomPassed);
+            for (std::size_t r = 0; r < ruleCount; ++r)
+                g.passes[r] = g.passes[r] && j.passes[r];
+            for (std::size_t k = 0; k < task::partCount; ++k)
+                g.partsPassed[k] += j.parts[k] ? 1 : 0;
+            g.verdict = std::max(g.verdict, j.verdict);
+            if (j.verdict != Verdict::AC && g.firstFailed < 0) {
+                g.firstFailed = static_cast<int>(i);
+                g.replay = replay(o, given, in);
+            }
+            timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
         }
-        // Every input left would likely cost the whole time limit too.
-        g.stopped = c.verdict == Verdict::TLE;
+        g.results.push_back(res);
     }
+    if (g.ran < static_cast<int>(inputs.size()))
+        g.passes.assign(ruleCount, false);
+    for (std::size_t k = 0; k < o.points.size() && k < task::partCount; ++k)
+        g.score += o.points[k] * g.partsPassed[k] / static_cast<double>(inputs.size());
     return g;
-}
-
-// An argument as a shell takes it back: POSIX sh, or Windows' cmd.
-std::string quotedArg(const std::string &a)
-{
-#ifdef _WIN32
-    if (!a.empty() && a.find_first_of(" \t\"&|<>()^%") == std::string::npos)
-        return a;
-    std::string q = "\"";
-    for (char c : a)
-        q += c == '"' ? std::string("\\\"") : std::string(1, c);
-    return q + "\"";
-#else
-    if (!a.empty() && a.find_first_of(" \t\"'$&|;<>()*?!`\\") == std::string::npos)
-        return a;
-    std::string q = "'";
-    for (char c : a)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-#endif
-}
-
-// The command that grades the submission on that one input again.
-std::string replay(const Options &o, const std::string &submission, const Input &in)
-{
-    std::ostringstream s;
-    s << "feladat-check --reference " << quotedArg(o.reference);
-    if (in.sample) {
-        s << " --samples " << quotedArg(in.file.string()) << " --random 0";
-    } else {
-        if (!o.range.empty())
-            s << " --range " << o.range;
-        if (o.kind.hostile)
-            s << " --hostile";
-        s << " --random 1 --seed " << in.seed;
-    }
-    const Options defaults;
-    if (o.seconds != defaults.seconds)
-        s << " --time-limit " << o.seconds;
-    if (o.megabytes != defaults.megabytes)
-        s << " --memory-limit " << o.megabytes;
-    s << " " << quotedArg(submission);
-    return s.str();
-}
-
-std::string csvField(const std::string &f)
-{
-    if (f.find_first_of(",\"\r\n") == std::string::npos)
-        return f;
-    std::string q = "\"";
-    for (char c : f)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
-std::string where(const Input &in)
-{
-    return in.sample ? "sample:" + in.name : "seed:" + in.name;
-}
-
-void report(const Options &o, const std::vector<Input> &inputs, const std::vector<Graded> &graded)
-{
-    const long long samples =
-        std::count_if(inputs.begin(), inputs.end(), [](const Input &in) { return in.sample; });
-    const long long random = static_cast<long long>(inputs.size()) - samples;
-    std::cout << "mintamegoldás: " << o.reference << "; " << samples << " minta, " << random
-              << " generált bemenet";
-    if (random > 0)
-        std::cout << " (--seed " << o.seed << (o.kind.hostile ? ", --hostile" : "") << ")";
-    std::cout << "\n\n";
-
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> head = {"submission", "verdict", "samples", "random"};
-    for (Rule r : rules)
-        head.push_back(ruleName(r));
-    rows.push_back(head);
-    for (const Graded &g : graded) {
-        std::vector<std::string> row = {
-            g.name, word(g.verdict),
-            g.verdict == Verdict::CE
-                ? "-"
-                : std::to_string(g.samplesPassed) + "/" + std::to_string(samples),
-            g.verdict == Verdict::CE
-                ? "-"
-                : std::to_string(g.randomPassed) + "/" + std::to_string(random)};
-        for (bool pass : g.passes)
-            row.push_back(pass ? "yes" : "no");
-        rows.push_back(row);
-    }
-    std::vector<std::size_t> width(head.size(), 0);
-    for (const auto &row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c)
-            width[c] = std::max(width[c], row[c].size());
-    for (const auto &row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c)
-            line +=
-                row[c] + std::string(c + 1 < row.size() ? width[c] - row[c].size() + 2 : 0, ' ');
-        std::cout << line << "\n";
-    }
-
-    bool anyDifference = false;
-    for (const Graded &g : graded) {
-        if (g.verdict == Verdict::AC)
-            continue;
-        std::cout << "\n" << g.name << ": " << word(g.verdict);
-        if (g.first != nullptr) {
-            std::cout << ", először "
-                      << (g.first->sample ? "a(z) " + g.first->name + " mintán"
-                                          : "a " + g.first->name + " magú bemeneten")
-                      << "\n  újra: " << replay(o, g.name, *g.first) << "\n";
-            anyDifference = anyDifference || g.firstDetail.find("várt:") != std::string::npos;
-        } else {
-            std::cout << "\n";
-        }
-        std::cout << indented(g.firstDetail, "  ");
-        if (g.stopped)
-            std::cout << "  (az időtúllépés után a többi bemenet nem futott)\n";
-    }
-    if (anyDifference)
-        std::cout << "\n(" << legend() << ")\n";
-
-    if (o.csv.empty())
-        return;
-    std::ostringstream csv;
-    csv << "submission,verdict,samples_passed,samples,random_passed,random";
-    for (Rule r : rules)
-        csv << "," << ruleName(r);
-    csv << ",first_failed,replay\n";
-    for (const Graded &g : graded) {
-        csv << csvField(g.name) << "," << word(g.verdict) << "," << g.samplesPassed << ","
-            << samples << "," << g.randomPassed << "," << random;
-        for (bool pass : g.passes)
-            csv << "," << (pass ? "yes" : "no");
-        csv << ","
-            << (g.verdict == Verdict::CE ? "compile"
-                : g.first                ? where(*g.first)
-                                         : "")
-            << "," << (g.first ? csvField(replay(o, g.name, *g.first)) : "") << "\n";
-    }
-    writeFile(o.csv, csv.str());
 }
 
 // The reference's output on an input, which it must produce without fault.
 std::string referenceOutput(const Program &ref, const Input &in, const fs::path &folder,
-                            const Options &o)
+                            const Limits &limits)
 {
-    const Ran ran = runOnce(ref.command, in.file, folder, o.limits());
-    const Outcome &out = ran.outcome;
-    if (out.kind != Outcome::Exited || out.code != 0) {
-        std::ostringstream s;
-        s << "a mintamegoldás hibás a(z) "
-          << (in.sample ? in.name + " mintán" : in.name + " magú bemeneten") << ": "
-          << (out.kind == Outcome::TimedOut ? "túllépte az időkorlátot" : describe(out));
-        throw Failure(s.str());
-    }
-    return ran.output;
+    const Outcome out = runOnce(ref, in.file, folder, limits);
+    if (out.kind != Outcome::Exited || out.code != 0)
+        throw Failure("a mintamegoldás hibás " + inputName(in) + ": " + describe(out));
+    return out.output;
 }
 
-Program reference(const Options &o, const fs::path &folder)
+Program reference(const GradeOptions &o, const fs::path &folder, bool statically)
 {
     std::error_code ec;
     if (!fs::exists(o.reference, ec))
         throw Failure("nincs ilyen fájl: " + o.reference);
-    const Program ref = prepare(o.reference, folder, o);
-    if (!ref.compileError.empty())
-        throw Failure("a mintamegoldás nem fordul le:\n" + ref.compileError);
-    return ref;
+    const Prepared ref = prepare(o.reference, folder, o, statically);
+    if (ref.failed)
+        throw Failure("a mintamegoldás nem fordul le:\n" + ref.compileLog);
+    return ref.program;
 }
 
 } // namespace
 
-int grade(const Options &o)
+Grading grade(const GradeOptions &o)
 {
+    Grading gr;
+    gr.options = o;
+    gr.sandbox = sandboxProblem();
     std::error_code ec;
-    for (const std::string &s : o.programs)
+    for (const std::string &s : o.submissions)
         if (!fs::exists(s, ec))
             throw Failure("nincs ilyen fájl: " + s);
     Scratch scratch;
-    const Program ref = reference(o, scratch.path / "reference");
+    const bool statically = linksStatically(o.cxx, scratch.path / "probe");
+    const Program ref = reference(o, scratch.path / "reference", statically);
 
-    std::vector<Input> inputs;
     if (!o.samples.empty()) {
-        for (const Sample &s : findSamples(o.samples)) {
+        for (const Sample &s : findSamples(o.samples).samples) {
             if (s.in.empty())
                 throw Failure("hiányzik a(z) " + s.name + " minta bemenete (" + s.name + ".in)");
             Input in;
@@ -340,15 +236,10 @@ int grade(const Options &o)
             in.sample = true;
             in.file = fs::absolute(s.in, ec);
             in.expected = s.out.empty() ? "" : readFile(s.out);
-            const std::string got = referenceOutput(ref, in, scratch.path / "reference", o);
-            if (s.out.empty())
-                in.expected = got;
-            else if (!sameUnder(Rule::LineEnds, in.expected, got))
-                throw Failure("a mintamegoldás nem a(z) " + s.out.string() + " tartalmát írja:\n" +
-                              indented(differenceText(in.expected, got), "  "));
-            inputs.push_back(in);
+            gr.inputs.push_back(in);
         }
     }
+    gr.samples = static_cast<int>(gr.inputs.size());
     emptyFolder(scratch.path / "inputs");
     for (long long i = 0; i < o.random; ++i) {
         Input in;
@@ -356,33 +247,59 @@ int grade(const Options &o)
         in.name = std::to_string(in.seed);
         in.file = scratch.path / "inputs" / (in.name + ".in");
         writeFile(in.file, generateInput(in.seed, o.kind));
-        in.expected = referenceOutput(ref, in, scratch.path / "reference", o);
-        inputs.push_back(in);
+        gr.inputs.push_back(in);
     }
+    gr.random = static_cast<int>(gr.inputs.size()) - gr.samples;
+    if (gr.inputs.empty())
+        throw Failure("nincs mit pontozni: nincs minta, és a --random 0");
 
-    std::vector<Graded> graded(o.programs.size());
-    forEach(o.programs.size(), o.jobs, [&](std::size_t i) {
+    // The reference's runs spread over the workers too; the first failure stops the grading.
+    std::mutex failedLock;
+    std::string failed;
+    forEach(gr.inputs.size(), o.jobs, [&](std::size_t i) {
+        Input &in = gr.inputs[i];
         try {
-            graded[i] = gradeOne(o.programs[i], scratch.path / ("submission-" + std::to_string(i)),
-                                 inputs, o);
+            const std::string got =
+                referenceOutput(ref, in, slotFolder(scratch.path / "reference-runs"), o.limits);
+            if (!in.sample || in.expected.empty())
+                in.expected = got;
+            else if (!rules[ruleIndex(defaultRule)].same(in.expected, got))
+                throw Failure("a mintamegoldás nem a(z) " + in.name + ".out tartalmát írja");
         } catch (const std::exception &e) {
-            graded[i].error = e.what();
+            std::lock_guard<std::mutex> hold(failedLock);
+            if (failed.empty())
+                failed = e.what();
         }
     });
-    for (const Graded &g : graded)
-        if (!g.error.empty())
-            throw Failure(g.error);
-    report(o, inputs, graded);
-    return 0;
+    if (!failed.empty())
+        throw Failure(failed);
+
+    gr.graded.resize(o.submissions.size());
+    std::vector<std::string> errors(o.submissions.size());
+    forEach(o.submissions.size(), o.jobs, [&](std::size_t i) {
+        try {
+            gr.graded[i] = gradeOne(o.submissions[i],
+                                    scratch.path / ("submission-" + std::to_string(i)), gr.inputs,
+                                    o, statically);
+        } catch (const std::exception &e) {
+            errors[i] = e.what();
+        }
+    });
+    for (const std::string &e : errors)
+        if (!e.empty())
+            throw Failure(e);
+    return gr;
 }
 
-int writeExpected(const Options &o)
+std::vector<std::string> writeExpected(const GradeOptions &o, const std::string &folder)
 {
-    const std::vector<Sample> samples = findSamples(o.writeExpected);
+    const Samples found = findSamples(folder);
     Scratch scratch;
-    const Program ref = reference(o, scratch.path / "reference");
+    const Program ref =
+        reference(o, scratch.path / "reference", linksStatically(o.cxx, scratch.path / "probe"));
+    std::vector<std::string> written;
     std::error_code ec;
-    for (const Sample &s : samples) {
+    for (const Sample &s : found.samples) {
         if (s.in.empty())
             continue;
         Input in;
@@ -391,10 +308,10 @@ int writeExpected(const Options &o)
         in.file = fs::absolute(s.in, ec);
         fs::path out = s.in;
         out.replace_extension(".out");
-        writeFile(out, referenceOutput(ref, in, scratch.path / "reference", o));
-        std::cout << "írva: " << out.string() << "\n";
+        writeFile(out, referenceOutput(ref, in, scratch.path / "reference", o.limits));
+        written.push_back(out.string());
     }
-    return 0;
+    return written;
 }
 
 } // namespace check

@@ -1,11 +1,10 @@
 // Grading: submissions against a reference solution, on samples and on
-// generated inputs, with a verdict per submission and a column per way of
-// comparing.
+// generated inputs. grade() gives the data; report.h presents it.
 #ifndef FELADAT_CHECK_GRADE_H
 #define FELADAT_CHECK_GRADE_H
 
 #include "generate.h"
-#include "process.h"
+#include "judge.h"
 
 #include <cstdint>
 #include <string>
@@ -13,27 +12,65 @@
 
 namespace check {
 
-struct Options {
-    std::string samples; // folder or NAME.in; empty: none
-    double seconds = 2;
-    double megabytes = 256;
+struct GradeOptions {
     std::string reference;
+    std::string samples; // folder or NAME.in; empty: none
     long long random = 200;
     std::uint64_t seed = 0;
     InputKind kind;
-    std::string range; // as given, for the replay command
-    std::string csv;   // file for the CSV report; empty: none
-    std::string writeExpected;
+    Limits limits;
     std::string cxx = "c++";
     unsigned jobs = 1;
-    std::vector<std::string> programs;
-
-    Limits limits() const;
+    std::size_t acRule = 0;
+    std::vector<double> points; // per task part; empty: no score
+    int timeOutBudget = 3;      // a submission's inputs after this many TLEs are not run
+    std::vector<std::string> submissions;
+    // The options as given that the replay command repeats (range, count,
+    // limits, rule), each followed by its value.
+    std::vector<std::string> replayOptions;
 };
 
-// Each returns the exit status of feladat-check; both throw Failure.
-int grade(const Options &o);
-int writeExpected(const Options &o);
+struct Input {
+    std::string name; // the sample's name, or the seed
+    bool sample = false;
+    std::uint64_t seed = 0;
+    fs::path file; // absolute
+    std::string expected;
+};
+
+struct InputResult {
+    bool ran = false;
+    Judged judged;
+};
+
+struct Graded {
+    std::string name;
+    Verdict verdict = Verdict::AC;
+    std::string compileLog; // the start of the compiler's messages
+    int warnings = 0;       // counted in the compiler's messages
+    bool linkedStatically = false;
+    std::vector<InputResult> results; // one per input, in order
+    int samplesPassed = 0, randomPassed = 0, ran = 0;
+    std::vector<bool> passes;   // every run's output passes rules[r]
+    std::vector<int> partsPassed; // per task part, inputs that answered it right
+    double score = 0;
+    int firstFailed = -1; // the index of the first input that failed
+    std::string replay;   // the command that grades it on that input alone
+};
+
+struct Grading {
+    GradeOptions options;
+    std::string sandbox; // empty: every run in a sandbox; otherwise why not
+    std::vector<Input> inputs;
+    std::vector<Graded> graded;
+    int samples = 0, random = 0;
+};
+
+Grading grade(const GradeOptions &o); // throws Failure
+
+// Runs the reference on each NAME.in of the folder and writes NAME.out;
+// returns the files written.
+std::vector<std::string> writeExpected(const GradeOptions &o, const std::string &folder);
 
 } // namespace check
 

@@ -1,68 +1,60 @@
 #include "judge.h"
 
-#include <sstream>
-
 namespace check {
 
-const char *word(Verdict v)
+Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
+                const Limits &limits)
 {
-    static const char *const words[] = {"AC", "PE", "WA", "TLE", "RE", "CE"};
-    return words[static_cast<int>(v)];
-}
-
-Ran runOnce(const std::string &command, const fs::path &input, const fs::path &folder,
-            const Limits &limits)
-{
-    const fs::path work = folder / "work", output = folder / "output.txt";
+    const fs::path work = folder / "work";
     emptyFolder(work);
     std::error_code ec;
     Run r;
-    r.command = {command};
+    r.command = {program.command};
     r.input = fs::absolute(input, ec).string();
-    r.output = output.string();
+    r.output = (folder / "output.txt").string();
+    r.readBack = true;
     r.folder = work.string();
     r.limits = limits;
-    Ran ran;
-    ran.outcome = run(r);
-    if (fs::exists(output, ec))
-        ran.output = readFile(output);
-    return ran;
+    r.sandboxed = program.sandboxed;
+    r.visible = program.visible;
+    return run(r);
 }
 
-std::string differenceText(const std::string &expected, const std::string &actual)
+bool startsWithBom(const std::string &text)
 {
-    const Difference d = firstDifference(expected, actual);
-    if (d.line == 0)
-        return "csak a sorvégek térnek el (CR LF vagy LF)\n";
-    return "első eltérés: " + std::to_string(d.line) + ". sor\nvárt:   " + d.expected +
-           "\nkapott: " + d.actual + "\n";
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0;
 }
 
-Judged judge(const Ran &ran, const std::string &expected, const Limits &limits)
+Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule)
 {
     Judged j;
-    const Outcome &out = ran.outcome;
-    if (out.kind == Outcome::TimedOut) {
+    j.outcome = ran;
+    j.passes.assign(ruleCount, false);
+    j.parts.assign(task::partCount, false);
+    if (ran.kind == Outcome::TimedOut) {
         j.verdict = Verdict::TLE;
-        std::ostringstream s;
-        s << "túllépte az időkorlátot (" << limits.seconds << " s)\n";
-        j.detail = s.str();
-    } else if (out.kind == Outcome::OutputLimit) {
-        j.verdict = Verdict::RE;
-        j.detail = "túl sok kimenetet írt (több mint " + std::to_string(limits.outputBytes >> 20) +
-                   " MiB)\n";
-    } else if (out.kind != Outcome::Exited || out.code != 0) {
-        j.verdict = Verdict::RE;
-        j.detail = describe(out) + "\n";
-    } else {
-        for (int r = 0; r < ruleCount; ++r)
-            j.passes[r] = sameUnder(rules[r], expected, ran.output);
-        j.verdict = j.passes[static_cast<int>(Rule::LineEnds)] ? Verdict::AC
-                    : j.passes[static_cast<int>(Rule::Tokens)] ? Verdict::PE
-                                                               : Verdict::WA;
-        if (j.verdict != Verdict::AC)
-            j.detail = differenceText(expected, ran.output);
+        return j;
     }
+    if (ran.kind != Outcome::Exited || ran.code != 0) {
+        j.verdict = Verdict::RE;
+        return j;
+    }
+    const std::string &out = ran.output;
+    for (std::size_t r = 0; r < ruleCount; ++r)
+        j.passes[r] = rules[r].same(expected, out);
+    j.verdict = j.passes[acRule]                          ? Verdict::AC
+                : j.passes[ruleIndex(presentationRule)] ? Verdict::PE
+                                                          : Verdict::WA;
+    // Each part on its own line; what follows the last part belongs to it.
+    const task::Split e = task::split(expected), a = task::split(out);
+    for (std::size_t k = 0; k < task::partCount; ++k) {
+        const bool last = k + 1 == task::partCount;
+        j.parts[k] = rules[acRule].same(e.lines[k] + (last ? e.rest : ""),
+                                        a.lines[k] + (last ? a.rest : ""));
+    }
+    j.bom = startsWithBom(out);
+    if (j.verdict != Verdict::AC)
+        j.difference = firstDifference(expected, out);
     return j;
 }
 

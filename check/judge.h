@@ -1,14 +1,18 @@
 // One run of a program on one input, and its verdict in the words judges use:
-// what the samples check and grading share.
+// what the samples check and grading share. Judging gives data; the writers
+// in report.h present it.
 #ifndef FELADAT_CHECK_JUDGE_H
 #define FELADAT_CHECK_JUDGE_H
 
 #include "compare.h"
 #include "files.h"
-#include "process.h"
+#include "platform.h"
+#include "task.h"
+#include "verdict.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -16,38 +20,37 @@ namespace check {
 // answer, far less than a runaway loop would fill a disk with.
 constexpr std::uint64_t outputCap = 16u << 20;
 
-// In order of severity: a submission gets the worst of its inputs' verdicts.
-enum class Verdict {
-    AC,  // accepted: the expected output, line ends aside
-    PE,  // presentation error: the same tokens, other blanks or line ends
-    WA,  // wrong answer
-    TLE, // time limit exceeded
-    RE,  // runtime error: an exit status other than 0, a crash, too much output
-    CE   // compile error
-};
-const char *word(Verdict v);
+// Processes and threads a run may have at once: a program of this task
+// needs one; a fork loop is stopped at this many.
+constexpr int processCap = 64;
 
-constexpr int ruleCount = sizeof rules / sizeof rules[0];
-
-struct Ran {
-    Outcome outcome;
-    std::string output;
+// A program as it runs: the command, and the paths a sandbox must show it.
+struct Program {
+    std::string command;
+    std::vector<std::string> visible;
+    bool sandboxed = true; // false: the user's own program, run as it is
 };
 
-// Runs command with the input file as standard input and standard error
-// discarded, in folder/work, emptied first; the output goes to folder.
-Ran runOnce(const std::string &command, const fs::path &input, const fs::path &folder,
-            const Limits &limits);
+// Runs the program with the input file as standard input and standard error
+// discarded, in folder/work, emptied first; what it writes is kept in
+// Outcome::output.
+Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
+                const Limits &limits);
 
 struct Judged {
     Verdict verdict = Verdict::AC;
-    bool passes[ruleCount] = {}; // the output is the expected one under rules[r]
-    std::string detail;          // why it is not AC, in lines
+    Outcome outcome;
+    std::vector<bool> passes; // under rules[r], for every r
+    std::vector<bool> parts;  // task::parts[k] answered as expected, under the AC rule
+    Difference difference;    // where a finished run's output differs
+    bool bom = false;         // the output starts with a UTF-8 byte-order mark
 };
-Judged judge(const Ran &ran, const std::string &expected, const Limits &limits);
 
-// The first line where the outputs differ, made visible, in three lines.
-std::string differenceText(const std::string &expected, const std::string &actual);
+// acRule: the index of the rule behind AC.
+Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule);
+
+// The UTF-8 byte-order mark some editors put at the start of a file.
+bool startsWithBom(const std::string &text);
 
 } // namespace check
 

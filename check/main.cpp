@@ -6,56 +6,66 @@
 //     feladat-check [--samples DIR] [--time-limit SEC] [--memory-limit MB] PROGRAM
 // Grading submissions against a reference solution (exit status 0 when the
 // grading ran, whatever the verdicts):
-//     feladat-check --reference REF [--samples DIR] [--random N] [--seed S]
-//         [--range LO:HI] [--hostile] [--time-limit SEC] [--memory-limit MB]
-//         [--csv FILE] [--cxx COMPILER] [-j N] SUBMISSION...
+//     feladat-check --reference REF [options] [--] SUBMISSION...
 //     feladat-check --reference REF --write-expected DIR
 // Exit status 2: a usage error, or the check itself cannot run.
 
-#include "compare.h"
 #include "files.h"
 #include "grade.h"
 #include "judge.h"
-#include "parallel.h"
-#include "process.h"
+#include "platform.h"
+#include "report.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 const char *const usage =
     "használat:\n"
     "  feladat-check [--samples MAPPA] [--time-limit MP] [--memory-limit MB] PROGRAM\n"
-    "  feladat-check --reference REF [--samples MAPPA] [--random N] [--seed S]\n"
-    "                [--range TOL:IG] [--hostile] [--time-limit MP] [--memory-limit MB]\n"
-    "                [--csv FÁJL] [--cxx FORDÍTÓ] [-j N] BEADÁS...\n"
+    "  feladat-check --reference REF [kapcsolók] [--] BEADÁS...\n"
     "  feladat-check --reference REF --write-expected MAPPA\n"
     "\n"
     "  --samples MAPPA       a minták mappája (NÉV.in és NÉV.out), vagy egy NÉV.in;\n"
     "                        alapból: samples (pontozáskor: nincs)\n"
     "  --time-limit MP       időkorlát futásonként, másodpercben; alapból: 2\n"
-    "  --memory-limit MB     memóriakorlát, megabájtban (0: nincs); alapból: 256\n"
+    "  --memory-limit MB     memóriakorlát folyamatonként, megabájtban (0: nincs); alapból: 256\n"
+    "  --compare SZABÁLY     mi számít AC-nek: exact, line_ends, trailing_blanks, lines\n"
+    "                        vagy tokens; alapból: line_ends\n"
+    "pontozáskor:\n"
     "  --reference REF       a mintamegoldás: C++ forrás vagy futtatható program\n"
     "  --random N            ennyi generált bemenet; alapból: 200\n"
     "  --seed S              az i. generált bemenet magja S + i; alapból: véletlen\n"
     "  --range TOL:IG        a generált elemek tartománya; alapból: -1000:1000\n"
+    "  --count TOL:IG        a generált elemszámok tartománya; alapból: 1:100\n"
     "  --hostile             hibás és szélsőséges bemenetek is\n"
+    "  --points A,B,C,D      a feladatrészek pontjai: pontszám oszlop\n"
     "  --csv FÁJL            az eredmények CSV-ben is\n"
+    "  --json FÁJL           az eredmények JSON-ban is, bemenetenként\n"
     "  --cxx FORDÍTÓ         a forrásokat ez fordítja (-std=c++11 -O2); alapból: c++\n"
-    "  -j N                  ennyi beadás egyszerre; alapból: a magok száma\n"
-    "  --write-expected MAPPA  a mintamegoldás kimenete minden NÉV.in mellé NÉV.out-ba\n";
+    "  -j N                  ennyi futás egyszerre; alapból: a magok száma\n"
+    "  --no-sandbox          homokozó nélkül, csak a korlátokkal\n"
+    "  --write-expected MAPPA  a mintamegoldás kimenete minden NÉV.in mellé NÉV.out-ba\n"
+    "  --                    a kapcsolók vége: ami utána jön, mind beadás\n";
 
 struct Misuse : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+enum Mode { CheckSamples = 1, Grade = 2, WriteExpected = 4 };
+
+struct Parsed {
+    check::GradeOptions grade;
+    std::string samples;
+    bool samplesGiven = false, seedGiven = false;
+    std::string csv, json, writeExpected;
+    double seconds = 2, megabytes = 256;
 };
 
 double number(const std::string &option, const std::string &text, double most)
@@ -77,173 +87,250 @@ long long whole(const std::string &option, const std::string &text)
     return v;
 }
 
-check::Options parse(int argc, char **argv, bool &seedGiven)
+// LO:HI, inside the int range.
+void span(const std::string &option, const std::string &text, long long &lo, long long &hi)
 {
-    check::Options o;
-    o.jobs = check::cores();
-    std::string samples = "samples";
-    bool samplesGiven = false, gradingOnly = false;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size())
-                throw Misuse(a + ": hiányzik az értéke");
-            return args[++i];
-        };
-        if (a == "--samples") {
-            samples = value();
-            samplesGiven = true;
-        } else if (a == "--time-limit") {
-            o.seconds = number(a, value(), 3600);
-            if (o.seconds <= 0)
-                throw Misuse(a + ": az időkorlát legyen nagyobb 0-nál");
-        } else if (a == "--memory-limit") {
-            o.megabytes = number(a, value(), 1 << 20);
-        } else if (a == "--reference") {
-            o.reference = value();
-        } else if (a == "--random") {
-            o.random = whole(a, value());
-            if (o.random < 0 || o.random > 1000000)
-                throw Misuse(a + ": 0 és 1000000 között legyen");
-            gradingOnly = true;
-        } else if (a == "--seed") {
-            const std::string v = value();
-            if (v.empty() || v[0] == '-')
-                throw Misuse(a + ": nem nemnegatív egész: " + v);
-            char *end = nullptr;
-            o.seed = std::strtoull(v.c_str(), &end, 10);
-            if (*end != '\0')
-                throw Misuse(a + ": nem nemnegatív egész: " + v);
-            seedGiven = gradingOnly = true;
-        } else if (a == "--range") {
-            o.range = value();
-            const size_t colon = o.range.find(':', 1);
-            if (colon == std::string::npos)
-                throw Misuse(a + ": TOL:IG alakú legyen, például -1000:1000");
-            o.kind.lo = whole(a, o.range.substr(0, colon));
-            o.kind.hi = whole(a, o.range.substr(colon + 1));
-            if (o.kind.lo > o.kind.hi || o.kind.lo < -2147483648LL || o.kind.hi > 2147483647LL)
-                throw Misuse(a + ": TOL <= IG legyen, az int tartományán belül");
-            gradingOnly = true;
-        } else if (a == "--hostile") {
-            o.kind.hostile = gradingOnly = true;
-        } else if (a == "--csv") {
-            o.csv = value();
-            gradingOnly = true;
-        } else if (a == "--cxx") {
-            o.cxx = value();
-            gradingOnly = true;
-        } else if (a == "-j") {
-            const long long j = whole(a, value());
-            if (j < 1 || j > 256)
-                throw Misuse(a + ": 1 és 256 között legyen");
-            o.jobs = static_cast<unsigned>(j);
-            gradingOnly = true;
-        } else if (a == "--write-expected") {
-            o.writeExpected = value();
-        } else if (a == "-h" || a == "--help") {
-            std::cout << usage;
-            std::exit(0);
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw Misuse("ismeretlen kapcsoló: " + a);
-        } else {
-            o.programs.push_back(a);
-        }
-    }
-    if (o.reference.empty()) {
-        if (gradingOnly || !o.writeExpected.empty())
-            throw Misuse("ez a kapcsoló csak a --reference mellett használható");
-        if (o.programs.size() != 1)
-            throw Misuse(o.programs.empty() ? "nincs megadva a program"
-                                            : "egy programot adj meg, nem többet");
-        o.samples = samples;
-    } else if (!o.writeExpected.empty()) {
-        if (!o.programs.empty() || samplesGiven)
-            throw Misuse("a --write-expected mellé csak a --reference kell");
-    } else {
-        if (o.programs.empty())
-            throw Misuse("nincs megadva beadás");
-        if (samplesGiven)
-            o.samples = samples;
-    }
-    return o;
+    const size_t colon = text.find(':', 1);
+    if (colon == std::string::npos)
+        throw Misuse(option + ": TOL:IG alakú legyen, például -1000:1000");
+    lo = whole(option, text.substr(0, colon));
+    hi = whole(option, text.substr(colon + 1));
+    if (lo > hi || lo < -2147483648LL || hi > 2147483647LL)
+        throw Misuse(option + ": TOL <= IG legyen, az int tartományán belül");
 }
 
-// The verdict word, padded so that the names after it line up.
-std::string padded(check::Verdict v)
+struct Option {
+    const char *name;
+    bool takesValue;
+    int modes;
+    bool replayed; // the replay command repeats it
+    std::function<void(Parsed &, const std::string &)> apply;
+};
+
+const std::vector<Option> &options()
 {
-    std::string w = check::word(v);
-    return w + std::string(5 - w.size(), ' ');
+    using P = Parsed;
+    using S = const std::string &;
+    static const std::vector<Option> table = {
+        {"--samples", true, CheckSamples | Grade, false,
+         [](P &p, S v) { p.samples = v, p.samplesGiven = true; }},
+        {"--time-limit", true, CheckSamples | Grade | WriteExpected, true,
+         [](P &p, S v) {
+             p.seconds = number("--time-limit", v, 3600);
+             if (p.seconds <= 0)
+                 throw Misuse("--time-limit: az időkorlát legyen nagyobb 0-nál");
+         }},
+        {"--memory-limit", true, CheckSamples | Grade | WriteExpected, true,
+         [](P &p, S v) { p.megabytes = number("--memory-limit", v, 1 << 20); }},
+        {"--compare", true, CheckSamples | Grade, true,
+         [](P &p, S v) {
+             p.grade.acRule = check::ruleIndex(v);
+             if (p.grade.acRule == check::ruleCount)
+                 throw Misuse("--compare: nincs ilyen szabály: " + v);
+         }},
+        {"--reference", true, Grade | WriteExpected, false, [](P &p, S v) { p.grade.reference = v; }},
+        {"--random", true, Grade, false,
+         [](P &p, S v) {
+             p.grade.random = whole("--random", v);
+             if (p.grade.random < 0 || p.grade.random > 1000000)
+                 throw Misuse("--random: 0 és 1000000 között legyen");
+         }},
+        {"--seed", true, Grade, false,
+         [](P &p, S v) {
+             char *end = nullptr;
+             p.grade.seed = std::strtoull(v.c_str(), &end, 10);
+             if (v.empty() || v[0] == '-' || *end != '\0')
+                 throw Misuse("--seed: nem nemnegatív egész: " + v);
+             p.seedGiven = true;
+         }},
+        {"--range", true, Grade, true,
+         [](P &p, S v) { span("--range", v, p.grade.kind.domain.lo, p.grade.kind.domain.hi); }},
+        {"--count", true, Grade, true,
+         [](P &p, S v) {
+             check::task::Domain &d = p.grade.kind.domain;
+             span("--count", v, d.countLo, d.countHi);
+             if (d.countLo < 0 || d.countHi > check::task::capacity)
+                 throw Misuse("--count: 0 és " + std::to_string(check::task::capacity) +
+                              " között legyen");
+         }},
+        {"--hostile", false, Grade, true, [](P &p, S) { p.grade.kind.hostile = true; }},
+        {"--points", true, Grade, false,
+         [](P &p, S v) {
+             std::istringstream in(v);
+             for (std::string part; std::getline(in, part, ',');)
+                 p.grade.points.push_back(number("--points", part, 1e6));
+             if (p.grade.points.size() != check::task::partCount)
+                 throw Misuse("--points: " + std::to_string(check::task::partCount) +
+                              " szám kell, vesszővel elválasztva");
+         }},
+        {"--csv", true, Grade, false, [](P &p, S v) { p.csv = v; }},
+        {"--json", true, Grade, false, [](P &p, S v) { p.json = v; }},
+        {"--cxx", true, Grade | WriteExpected, false, [](P &p, S v) { p.grade.cxx = v; }},
+        {"-j", true, Grade, false,
+         [](P &p, S v) {
+             const long long j = whole("-j", v);
+             if (j < 1 || j > 256)
+                 throw Misuse("-j: 1 és 256 között legyen");
+             p.grade.jobs = static_cast<unsigned>(j);
+         }},
+        {"--no-sandbox", false, Grade | WriteExpected, false, [](P &, S) { check::turnSandboxOff(); }},
+        {"--write-expected", true, WriteExpected, false, [](P &p, S v) { p.writeExpected = v; }},
+    };
+    return table;
+}
+
+Mode modeOf(const std::vector<std::string> &args)
+{
+    bool reference = false, expected = false;
+    for (const std::string &a : args) {
+        if (a == "--")
+            break;
+        reference = reference || a == "--reference";
+        expected = expected || a == "--write-expected";
+    }
+    return expected ? WriteExpected : reference ? Grade : CheckSamples;
+}
+
+Parsed parse(Mode mode, const std::vector<std::string> &args)
+{
+    Parsed p;
+    p.grade.jobs = check::cores();
+    p.grade.acRule = check::ruleIndex(check::defaultRule);
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            p.grade.submissions.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (a == "-h" || a == "--help") {
+            std::cout << usage;
+            std::exit(0);
+        }
+        const Option *found = nullptr;
+        for (const Option &o : options())
+            if (a == o.name)
+                found = &o;
+        if (found == nullptr)
+            throw Misuse("ismeretlen kapcsoló: " + a);
+        if ((found->modes & mode) == 0)
+            throw Misuse(a + (mode == CheckSamples ? ": ez a kapcsoló csak a --reference mellett "
+                                                     "használható"
+                                                   : ": itt nem használható"));
+        std::string value;
+        if (found->takesValue) {
+            if (i + 1 >= args.size())
+                throw Misuse(a + ": hiányzik az értéke");
+            value = args[++i];
+        }
+        found->apply(p, value);
+        if (found->replayed) {
+            p.grade.replayOptions.push_back(a);
+            if (found->takesValue)
+                p.grade.replayOptions.push_back(value);
+        }
+    }
+    p.grade.limits.seconds = p.seconds;
+    p.grade.limits.memoryBytes = static_cast<std::uint64_t>(p.megabytes * 1024 * 1024);
+    p.grade.limits.outputBytes = check::outputCap;
+    p.grade.limits.processes = check::processCap;
+    const std::size_t given = p.grade.submissions.size();
+    if (mode == CheckSamples && given != 1)
+        throw Misuse(given == 0 ? "nincs megadva a program" : "egy programot adj meg, nem többet");
+    if (mode == Grade && given == 0)
+        throw Misuse("nincs megadva beadás");
+    if (mode == WriteExpected && (given != 0 || p.samplesGiven))
+        throw Misuse("a --write-expected mellé csak a --reference kell");
+    if (mode != CheckSamples && p.grade.reference.empty())
+        throw Misuse("hiányzik a --reference");
+    if (mode == Grade && p.samplesGiven)
+        p.grade.samples = p.samples;
+    if (mode == CheckSamples)
+        p.grade.samples = p.samplesGiven ? p.samples : "samples";
+    return p;
+}
+
+bool endsWithLineBreak(const std::string &text)
+{
+    return !text.empty() && text.back() == '\n';
 }
 
 // Checks one program on the samples.
-int checkSamples(const check::Options &opt)
+int checkSamples(const std::string &program, const std::string &where,
+                 const check::Limits &limits, std::size_t acRule)
 {
-    const std::vector<check::Sample> samples = check::findSamples(opt.samples);
+    const check::Samples found = check::findSamples(where);
     check::Scratch scratch;
-    const std::string program = check::programPath(opt.programs[0]);
+    check::Program p;
+    p.command = check::programPath(program);
+    p.sandboxed = false;
 
+    std::vector<check::SampleResult> results;
     int right = 0;
-    bool anyDifference = false;
-    for (const check::Sample &s : samples) {
-        if (s.in.empty() || s.out.empty()) {
-            const check::fs::path missing = check::fs::path(s.in.empty() ? s.out : s.in)
-                                                .replace_extension(s.in.empty() ? ".in" : ".out");
-            std::cout << "??   " << s.name << ": hiányzik " << missing.string()
-                      << (s.in.empty() ? " (a bemenet)" : " (a várt kimenet)") << "\n";
-            continue;
+    for (const check::Sample &s : found.samples) {
+        check::SampleResult r;
+        r.sample = s;
+        r.checked = !s.in.empty() && !s.out.empty();
+        if (r.checked) {
+            const std::string expected = check::readFile(s.out), input = check::readFile(s.in);
+            const check::Outcome ran = check::runOnce(p, s.in, scratch.path, limits);
+            if (ran.kind == check::Outcome::NotStarted)
+                throw check::Failure("a program nem indítható: " + check::describe(ran));
+            r.judged = check::judge(ran, expected, acRule);
+            r.inputBom = check::startsWithBom(input);
+            r.expectedBom = check::startsWithBom(expected);
+            r.onlyExpectedEndsLine = r.judged.verdict == check::Verdict::PE &&
+                                     endsWithLineBreak(check::unixLineEnds(expected)) &&
+                                     !endsWithLineBreak(ran.output);
+            right += r.judged.verdict == check::Verdict::AC ? 1 : 0;
         }
-        const std::string expected = check::readFile(s.out);
-        const check::Ran ran = check::runOnce(program, s.in, scratch.path, opt.limits());
-        if (ran.outcome.kind == check::Outcome::NotStarted)
-            throw check::Failure("a program nem indítható: " + check::describe(ran.outcome));
-        const check::Judged j = check::judge(ran, expected, opt.limits());
-        std::cout << padded(j.verdict) << s.name;
-        if (j.verdict == check::Verdict::AC) {
-            ++right;
-            std::ostringstream seconds;
-            seconds.precision(2);
-            seconds << std::fixed << ran.outcome.seconds;
-            std::cout << " (" << seconds.str() << " s)\n";
-            continue;
-        }
-        // The detail's first line beside the name, the rest under it.
-        const size_t lineEnd = j.detail.find('\n');
-        std::cout << ": " << j.detail.substr(0, lineEnd + 1);
-        std::istringstream rest(j.detail.substr(lineEnd + 1));
-        for (std::string line; std::getline(rest, line);)
-            std::cout << "       " << line << "\n";
-        anyDifference = anyDifference || j.detail.find("várt:") != std::string::npos;
+        results.push_back(r);
     }
-    if (anyDifference)
-        std::cout << "(" << check::legend() << ")\n";
-    std::cout << right << "/" << samples.size() << " minta helyes\n";
-    return right == static_cast<int>(samples.size()) ? 0 : 1;
+    check::writeSamplesText(std::cout, results, found.stray, limits);
+    return right == static_cast<int>(found.samples.size()) ? 0 : 1;
+}
+
+int run(const std::vector<std::string> &args)
+{
+    const Mode mode = modeOf(args);
+    Parsed p = parse(mode, args);
+    check::GradeOptions &o = p.grade;
+    if (mode == CheckSamples)
+        return checkSamples(o.submissions[0], o.samples, o.limits, o.acRule);
+    if (mode == WriteExpected) {
+        for (const std::string &f : check::writeExpected(o, p.writeExpected))
+            std::cout << "írva: " << check::shown(f) << "\n";
+        return 0;
+    }
+    if (!p.seedGiven)
+        o.seed = std::random_device{}();
+    const check::Grading g = check::grade(o);
+    check::writeGradingText(std::cout, g);
+    if (!p.csv.empty())
+        check::writeFile(p.csv, check::gradingCsv(g));
+    if (!p.json.empty())
+        check::writeFile(p.json, check::gradingJson(g));
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-#ifdef _WIN32
-    // The marks that show blanks and line ends are UTF-8, as is every message.
-    SetConsoleOutputCP(CP_UTF8);
-#endif
+    const int inside = check::runInsideSandbox(argc, argv);
+    if (inside >= 0)
+        return inside;
+    check::Session session;
     try {
-        bool seedGiven = false;
-        check::Options opt = parse(argc, argv, seedGiven);
-        if (!seedGiven)
-            opt.seed = std::random_device{}();
-        if (!opt.writeExpected.empty())
-            return check::writeExpected(opt);
-        if (!opt.reference.empty())
-            return check::grade(opt);
-        return checkSamples(opt);
+        return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Misuse &e) {
-        std::cerr << "feladat-check: " << e.what() << "\n" << usage;
+        std::cerr << "feladat-check: " << check::shown(e.what()) << "\n" << usage;
     } catch (const std::exception &e) {
-        std::cerr << "feladat-check: " << e.what() << "\n";
+        std::cerr << "feladat-check: " << check::shown(e.what()) << "\n";
     }
     return 2;
 }

@@ -1,0 +1,104 @@
+// What differs between operating systems, behind one interface: running a
+// program under limits, and the few facts the rest of the checker needs.
+// platform_posix.cpp and platform_windows.cpp each hold one side; CMake picks.
+#ifndef FELADAT_CHECK_PLATFORM_H
+#define FELADAT_CHECK_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace check {
+
+struct Limits {
+    double seconds = 0;            // wall time, and CPU time of the whole run; 0: none
+    std::uint64_t memoryBytes = 0; // per process: address space (POSIX) or committed memory (Windows); 0: none
+    std::uint64_t outputBytes = 0; // standard output kept before the run is stopped; 0: none
+    int processes = 0;             // processes and threads at once, the first included; 0: none
+};
+
+struct Run {
+    std::vector<std::string> command; // the program, then its arguments
+    std::string input;                // file for standard input
+    std::string output;               // file for standard output; empty: see log
+    bool readBack = false;            // what it wrote there comes back in Outcome::output
+    std::string errors;               // file for standard error; empty: discarded
+    // With output empty: standard output and error both go into Outcome::log,
+    // of which the first logBytes are kept and the rest read and dropped.
+    std::size_t logBytes = 0;
+    std::string folder; // working folder; empty: this process's own
+    Limits limits;
+    // In a sandbox (where there is one), besides the system's read-only
+    // folders the run sees only its working folder (read and write) and these
+    // paths (read only), each where it is outside.
+    bool sandboxed = false;
+    std::vector<std::string> visible;
+};
+
+struct Outcome {
+    enum Kind {
+        Exited,      // code holds the exit status
+        Killed,      // by a signal or an exception: code holds its number, detail its name
+        TimedOut,    // past limits.seconds, then killed
+        OutputLimit, // wrote more than limits.outputBytes, then killed
+        NotStarted   // detail says why
+    };
+    Kind kind = NotStarted;
+    int code = 0;
+    std::string detail;
+    double seconds = 0; // wall time
+    std::string log;
+    std::string output; // up to limits.outputBytes
+};
+
+// Runs the program and waits for it; never throws for the child's faults.
+// Everything it started has ended when this returns.
+Outcome run(const Run &r);
+
+// The outcome in Hungarian words: "kilépési kód 3", "leállította a SIGSEGV jelzés (11)".
+std::string describe(const Outcome &o);
+
+// Empty when runs with `sandboxed` set are in a sandbox here; otherwise why
+// they are not, in Hungarian. turnSandboxOff() turns it off on purpose.
+std::string sandboxProblem();
+void turnSandboxOff();
+
+extern const char *const nullDevice;
+extern const char *const executableSuffix; // of a program that the compiler makes
+
+// An argument as this platform's shell takes it back whole (POSIX sh, cmd).
+std::string shellQuoted(const std::string &arg);
+
+// How many threads run at once here, at least 1.
+unsigned cores();
+
+// work(i) for every i below count, on up to `jobs` threads at once.
+void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work);
+
+// For the life of the object: the console shows UTF-8 (put back as it was
+// after), and Ctrl-C or a request to stop ends every run still going and
+// removes every scratch folder before the checker ends.
+struct Session {
+    Session();
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+};
+
+// A scratch folder to remove if the checker is stopped; and to remove now,
+// whatever a run left in it.
+void keepTidy(const std::string &folder);
+void removeScratch(const std::string &folder);
+
+// For the checker's own main: when it was started as the helper inside a
+// sandbox, runs as that and returns the exit status; otherwise -1.
+int runInsideSandbox(int argc, char **argv);
+
+// A folder only this user may enter.
+void makePrivate(const std::string &folder);
+
+} // namespace check
+
+#endif

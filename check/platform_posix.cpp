@@ -1,0 +1,701 @@
+// Linux, macOS and the other POSIX systems. A run is started with vfork, so
+// that nothing of this process is copied, in a session of its own without a
+// terminal; it is waited for through a pidfd (a short poll where there is
+// none), and its session is killed after it. Where bubblewrap works, a
+// sandboxed run is a sandbox of its own: new namespaces, the system's folders
+// read only and nothing of the user's, and this program inside it as a small
+// init that sets the process limit, runs the command and reports how it ended.
+
+#include "platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace check {
+
+const char *const nullDevice = "/dev/null";
+const char *const executableSuffix = "";
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The user that runs in the sandbox when the checker itself runs as root,
+// so that the process limit holds there too.
+const uid_t nobody = 65534;
+
+// --- What is running, and what to tidy if the checker is stopped ---------
+
+std::mutex registryLock;
+std::set<pid_t> running;          // sessions of runs still going
+std::set<std::string> scratch;    // folders to remove
+bool stopping = false;
+
+void enter(pid_t pid)
+{
+    std::lock_guard<std::mutex> hold(registryLock);
+    running.insert(pid);
+    if (stopping)
+        kill(-pid, SIGKILL);
+}
+
+void leave(pid_t pid)
+{
+    std::lock_guard<std::mutex> hold(registryLock);
+    running.erase(pid);
+}
+
+const char *signalName(int s)
+{
+    switch (s) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGKILL:
+        return "SIGKILL";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGPIPE:
+        return "SIGPIPE";
+    case SIGXCPU:
+        return "SIGXCPU";
+    case SIGXFSZ:
+        return "SIGXFSZ";
+    case SIGSYS:
+        return "SIGSYS";
+    default:
+        return "?";
+    }
+}
+
+void setLimit(int resource, std::uint64_t value)
+{
+    struct rlimit rl {};
+    rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(value);
+    setrlimit(resource, &rl);
+}
+
+std::uint64_t fileSize(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+int openPidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// --- The sandbox ---------------------------------------------------------
+
+std::string ownPath()
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+std::atomic<bool> sandboxOff{false};
+
+// bubblewrap's arguments around the helper, for a run in `folder` that sees
+// `visible` besides.
+std::vector<std::string> sandboxWords(const Run &r, const std::string &helper)
+{
+    std::vector<std::string> w = {"bwrap", "--die-with-parent", "--new-session"};
+    if (geteuid() == 0) {
+        // Root needs no user namespace for the mounts; the helper leaves root
+        // for nobody before it starts the command.
+        for (const char *u : {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
+                              "--unshare-cgroup-try", "--cap-add", "CAP_SETUID", "--cap-add",
+                              "CAP_SETGID"})
+            w.emplace_back(u);
+    } else {
+        for (const char *u : {"--unshare-all", "--unshare-user", "--disable-userns"})
+            w.emplace_back(u);
+    }
+    w.emplace_back("--as-pid-1");
+    for (const char *dir : {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        struct stat st {};
+        if (lstat(dir, &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            char target[256] = {};
+            const ssize_t n = readlink(dir, target, sizeof target - 1);
+            if (n > 0)
+                w.insert(w.end(), {"--symlink", std::string(target, static_cast<size_t>(n)), dir});
+        } else if (S_ISDIR(st.st_mode)) {
+            w.insert(w.end(), {"--ro-bind", dir, dir});
+        }
+    }
+    w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "1777", "--tmpfs", "/tmp"});
+    // The folders on the way to what it sees, open to pass through (bubblewrap
+    // makes them 0700, which nobody cannot pass).
+    std::vector<std::string> bound = r.visible;
+    bound.push_back(helper);
+    if (!r.folder.empty())
+        bound.push_back(r.folder);
+    std::set<std::string> ways;
+    for (const std::string &b : bound)
+        for (std::filesystem::path p = std::filesystem::path(b).parent_path();
+             p.has_relative_path(); p = p.parent_path())
+            ways.insert(p.string());
+    for (const char *dir : {"/tmp", "/usr", "/etc", "/proc", "/dev"})
+        ways.erase(dir);
+    for (const std::string &way : ways) // in order of name, so each after its parent
+        w.insert(w.end(), {"--perms", "0755", "--dir", way});
+    for (const std::string &v : r.visible)
+        w.insert(w.end(), {"--ro-bind", v, v});
+    w.insert(w.end(), {"--ro-bind", helper, helper});
+    if (!r.folder.empty())
+        w.insert(w.end(), {"--bind", r.folder, r.folder, "--chdir", r.folder});
+    w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin",
+                       "--setenv", "HOME", "/tmp", "--setenv", "LC_ALL", "C"});
+    w.insert(w.end(), {helper, "--sandboxed-run", std::to_string(r.limits.processes), "--"});
+    w.insert(w.end(), r.command.begin(), r.command.end());
+    return w;
+}
+
+// How a sandboxed command ended, as the helper reports it on descriptor 3.
+struct Report {
+    bool got = false;
+    int status = 0;
+    int startError = 0;
+    double cpu = 0;
+};
+
+const int reportFd = 3;
+
+Outcome start(const Run &r, bool sandbox);
+
+std::string probeSandbox()
+{
+    if (sandboxOff)
+        return "a homokozó ki van kapcsolva (--no-sandbox)";
+    const std::string helper = ownPath();
+    if (helper.empty())
+        return "a saját programfájlja nem található (/proc/self/exe)";
+    Run probe;
+    probe.command = {"true"};
+    probe.input = nullDevice;
+    probe.output = nullDevice;
+    probe.limits.seconds = 10;
+    const Outcome o = start(probe, true);
+    if (o.kind == Outcome::Exited && o.code == 0)
+        return "";
+    if (o.kind == Outcome::NotStarted && o.detail.find("bwrap") != std::string::npos)
+        return "nincs bubblewrap (bwrap; Debianon: apt-get install bubblewrap)";
+    return "a bubblewrap itt nem indul (" + describe(o) +
+           "); lehet, hogy a felhasználói névterek ki vannak kapcsolva";
+}
+
+std::once_flag probed;
+std::string problem;
+
+// --- One run -------------------------------------------------------------
+
+struct Files {
+    int in = -1, out = -1, err = -1, logRead = -1, logWrite = -1, reportRead = -1,
+        reportWrite = -1;
+    ~Files()
+    {
+        for (int fd : {in, out, err, logRead, logWrite, reportRead, reportWrite})
+            if (fd >= 0)
+                close(fd);
+    }
+};
+
+bool makePipe(int &readEnd, int &writeEnd)
+{
+    int p[2];
+    if (pipe(p) != 0)
+        return false;
+    for (int fd : p)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    readEnd = p[0];
+    writeEnd = p[1];
+    return true;
+}
+
+int openWrite(const std::string &path)
+{
+    // A path that someone replaced with a link is not followed.
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// What the child of vfork needs, made before it.
+struct Child {
+    const Limits *limits;
+    bool sandbox;
+    int in, out, err, report;
+    const char *folder;
+    char *const *argv;
+    volatile int *startError;
+};
+
+[[noreturn]] void becomeRun(const Child &c)
+{
+    const Limits &l = *c.limits;
+    setsid();
+    if (l.memoryBytes > 0)
+        setLimit(RLIMIT_AS, l.memoryBytes);
+    if (l.outputBytes > 0) // one byte more tells that the cap was passed
+        setLimit(RLIMIT_FSIZE, l.outputBytes + 1);
+    if (l.seconds > 0) // per process; the whole tree's is summed after
+        setLimit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(l.seconds)) + 1);
+    for (int s = 1; s < NSIG; ++s)
+        signal(s, SIG_DFL);
+    dup2(c.in, 0);
+    dup2(c.out, 1);
+    dup2(c.err, 2);
+    if (c.sandbox)
+        dup2(c.report, reportFd);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (c.folder == nullptr || chdir(c.folder) == 0)
+        execvp(c.argv[0], c.argv);
+    *c.startError = errno;
+    _exit(127);
+}
+
+Outcome start(const Run &r, bool sandbox)
+{
+    Outcome o;
+    Files f;
+    f.in = open(r.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!r.output.empty()) {
+        f.out = r.output == nullDevice ? open(nullDevice, O_WRONLY | O_CLOEXEC)
+                : r.readBack           ? open(r.output.c_str(),
+                                              O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)
+                                       : openWrite(r.output);
+    } else if (makePipe(f.logRead, f.logWrite)) {
+        f.out = f.logWrite;
+        f.logWrite = -1;
+        fcntl(f.logRead, F_SETFL, O_NONBLOCK);
+    }
+    f.err = r.output.empty()   ? dup(f.out)
+            : r.errors.empty() ? open(nullDevice, O_WRONLY | O_CLOEXEC)
+                               : openWrite(r.errors);
+    if (f.in < 0 || f.out < 0 || f.err < 0 || (sandbox && !makePipe(f.reportRead, f.reportWrite))) {
+        o.detail = std::string("a fájljai nem nyithatók meg: ") + std::strerror(errno);
+        return o;
+    }
+
+    std::vector<std::string> words = r.command;
+    if (sandbox) {
+        const std::string helper = ownPath();
+        words = sandboxWords(r, helper);
+        if (geteuid() == 0 && !r.folder.empty() && chown(r.folder.c_str(), nobody, nobody) != 0) {
+            o.detail = std::string("a munkamappa nem adható át: ") + std::strerror(errno);
+            return o;
+        }
+    }
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    // vfork shares this memory with the child until it execs: only plain
+    // system calls there, and the error left in a variable of the parent's.
+    volatile int startError = 0;
+    const Child child{&r.limits, sandbox, f.in, f.out, f.err, f.reportWrite,
+                      sandbox || r.folder.empty() ? nullptr : r.folder.c_str(), argv.data(),
+                      &startError};
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const Clock::time_point begun = Clock::now();
+    const pid_t pid = vfork();
+    if (pid == 0)
+        becomeRun(child);
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (pid < 0) {
+        o.detail = std::string("nem indítható: ") + std::strerror(forkError);
+        return o;
+    }
+    enter(pid);
+    // Only the child writes to these; a pipe ends when no one holds them.
+    for (int *fd : {&f.reportWrite, &f.err, f.logRead >= 0 ? &f.out : &f.reportWrite})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+
+    // Waits without reaping, so that the session stays the child's own until
+    // everything in it has been killed.
+    const int pidfd = openPidfd(pid);
+    bool timedOut = false, overflow = false;
+    std::string log;
+    for (;;) {
+        siginfo_t info{};
+        info.si_pid = 0;
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            break;
+        double left = 1e9;
+        if (r.limits.seconds > 0) {
+            left = r.limits.seconds - secondsSince(begun);
+            if (left <= 0) {
+                timedOut = true;
+                break;
+            }
+        }
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (pidfd >= 0)
+            fds[n++] = {pidfd, POLLIN, 0};
+        if (f.logRead >= 0)
+            fds[n++] = {f.logRead, POLLIN, 0};
+        // Without a pidfd the child is looked at every few milliseconds.
+        const double slice = pidfd >= 0 ? left : std::min(left, 0.005);
+        poll(fds, n, static_cast<int>(std::ceil(std::min(slice, 3600.0) * 1000)));
+        if (f.logRead >= 0) {
+            char chunk[4096];
+            ssize_t got;
+            while ((got = read(f.logRead, chunk, sizeof chunk)) > 0)
+                if (log.size() < r.logBytes)
+                    log.append(chunk, std::min(static_cast<std::size_t>(got), r.logBytes - log.size()));
+            if (got == 0) {
+                close(f.logRead);
+                f.logRead = -1;
+            }
+        }
+        if (r.limits.outputBytes > 0 && fileSize(f.out) > r.limits.outputBytes) {
+            overflow = true;
+            break;
+        }
+    }
+    kill(-pid, SIGKILL); // whatever it started and left running
+    if (pidfd >= 0)
+        close(pidfd);
+    if (f.logRead >= 0) { // what it wrote last; nothing holds the pipe open now
+        fcntl(f.logRead, F_SETFL, 0);
+        char chunk[4096];
+        for (ssize_t got; (got = read(f.logRead, chunk, sizeof chunk)) > 0;)
+            if (log.size() < r.logBytes)
+                log.append(chunk, std::min(static_cast<std::size_t>(got), r.logBytes - log.size()));
+    }
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    leave(pid);
+    o.seconds = secondsSince(begun);
+    o.log = log;
+    if (r.readBack && f.out >= 0) {
+        // Read through the descriptor it wrote to: whatever became of the
+        // file's name, this is the file it wrote.
+        const std::uint64_t most = r.limits.outputBytes > 0 ? r.limits.outputBytes : UINT64_MAX;
+        char chunk[65536];
+        off_t at = 0;
+        for (ssize_t got; o.output.size() < most &&
+                          (got = pread(f.out, chunk, sizeof chunk, at)) > 0;
+             at += got)
+            o.output.append(chunk, static_cast<std::size_t>(
+                                       std::min<std::uint64_t>(static_cast<std::uint64_t>(got),
+                                                               most - o.output.size())));
+    }
+    double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+
+    Report report;
+    if (f.reportRead >= 0) {
+        char text[128] = {};
+        const ssize_t got = read(f.reportRead, text, sizeof text - 1);
+        long long micros = 0;
+        report.got = got > 0 && std::sscanf(text, "%d %d %lld", &report.status,
+                                            &report.startError, &micros) == 3;
+        if (report.got) {
+            status = report.status;
+            cpu = static_cast<double>(micros) / 1e6;
+        }
+    }
+
+    if (startError != 0 || (report.got && report.startError != 0)) {
+        o.kind = Outcome::NotStarted;
+        const int e = startError != 0 ? startError : report.startError;
+        o.detail = (startError != 0 ? words[0] : r.command[0]) + ": " + std::strerror(e);
+    } else if (overflow || (r.limits.outputBytes > 0 && fileSize(f.out) > r.limits.outputBytes)) {
+        o.kind = Outcome::OutputLimit;
+    } else if (timedOut || (r.limits.seconds > 0 && cpu > r.limits.seconds) ||
+               (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+        o.kind = Outcome::TimedOut;
+    } else if (sandbox && !report.got) {
+        o.kind = Outcome::NotStarted;
+        o.detail = "a homokozó nem indult el (bwrap " +
+                   std::string(WIFEXITED(status) ? "kilépési kód " + std::to_string(WEXITSTATUS(status))
+                                                 : "jelzés") +
+                   ")";
+    } else if (WIFSIGNALED(status)) {
+        o.kind = Outcome::Killed;
+        o.code = WTERMSIG(status);
+        o.detail = signalName(o.code);
+    } else {
+        o.kind = Outcome::Exited;
+        o.code = WEXITSTATUS(status);
+    }
+    return o;
+}
+
+// --- Stopping --------------------------------------------------------------
+
+void removeTree(const std::string &path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    if (!ec)
+        return;
+    // A run may have left a folder it took its own rights away from.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code ignored;
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+}
+
+void stopEverything()
+{
+    std::set<std::string> folders;
+    {
+        std::lock_guard<std::mutex> hold(registryLock);
+        stopping = true;
+        for (pid_t pid : running)
+            kill(-pid, SIGKILL);
+        folders = scratch;
+    }
+    // Their processes take a moment to go after SIGKILL.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const std::string &folder : folders)
+        removeTree(folder);
+}
+
+sigset_t stopSignals()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&s, sig);
+    return s;
+}
+
+} // namespace
+
+// --- The helper inside the sandbox ----------------------------------------
+
+int runInsideSandbox(int argc, char **argv)
+{
+    if (argc < 5 || std::strcmp(argv[1], "--sandboxed-run") != 0 || std::strcmp(argv[3], "--") != 0)
+        return -1;
+    const long processes = std::atol(argv[2]);
+    int startError = 0;
+    if (geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            startError = errno;
+    }
+    if (processes > 0)
+        setLimit(RLIMIT_NPROC, static_cast<std::uint64_t>(processes));
+    int status = 0;
+    if (startError == 0) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return 127;
+        fcntl(ready[1], F_SETFD, FD_CLOEXEC);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(reportFd);
+            execvp(argv[4], argv + 4);
+            const int e = errno;
+            ssize_t ignored = write(ready[1], &e, sizeof e);
+            (void)ignored;
+            _exit(127);
+        }
+        close(ready[1]);
+        if (child < 0) {
+            startError = errno;
+        } else {
+            int e = 0;
+            if (read(ready[0], &e, sizeof e) == static_cast<ssize_t>(sizeof e))
+                startError = e;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        close(ready[0]);
+    }
+    // As the namespace's first process this one may end all the others, and
+    // reaps them, so that their time is counted too.
+    kill(-1, SIGKILL);
+    while (wait(nullptr) > 0 || errno == EINTR) {
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const long long micros = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL +
+                             usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    const std::string text = std::to_string(status) + " " + std::to_string(startError) + " " +
+                             std::to_string(micros) + "\n";
+    ssize_t ignored = write(reportFd, text.data(), text.size());
+    (void)ignored;
+    return 0;
+}
+
+Outcome run(const Run &r)
+{
+    if (r.command.empty()) {
+        Outcome o;
+        o.detail = "nincs megadva program";
+        return o;
+    }
+    return start(r, r.sandboxed && sandboxProblem().empty());
+}
+
+std::string describe(const Outcome &o)
+{
+    switch (o.kind) {
+    case Outcome::Exited:
+        return "kilépési kód " + std::to_string(o.code);
+    case Outcome::Killed:
+        return "leállította a " + o.detail + " jelzés (" + std::to_string(o.code) + ")";
+    case Outcome::TimedOut:
+        return "túllépte az időkorlátot";
+    case Outcome::OutputLimit:
+        return "túl sok kimenetet írt";
+    case Outcome::NotStarted:
+        break;
+    }
+    return "nem indult el: " + o.detail;
+}
+
+std::string sandboxProblem()
+{
+    std::call_once(probed, [] { problem = probeSandbox(); });
+    return problem;
+}
+
+void turnSandboxOff()
+{
+    sandboxOff = true;
+}
+
+std::string shellQuoted(const std::string &a)
+{
+    if (!a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_-+=./:,@%") == std::string::npos)
+        return a;
+    std::string q = "'";
+    for (char c : a)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+unsigned cores()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
+}
+
+void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work)
+{
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i; (i = next++) < count;)
+            work(i);
+    };
+    const std::size_t threads = jobs < 1 ? 1 : jobs < count ? jobs : count;
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread &t : pool)
+        t.join();
+}
+
+Session::Session()
+{
+    // The stop signals are taken by one thread, the others never see them:
+    // it ends every run, removes the scratch folders, and ends the checker
+    // as the signal would have.
+    const sigset_t stop = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    std::thread([stop] {
+        int sig = 0;
+        while (sigwait(&stop, &sig) != 0) {
+        }
+        stopEverything();
+        signal(sig, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+        raise(sig);
+        _exit(128 + sig);
+    }).detach();
+}
+
+Session::~Session() = default;
+
+void keepTidy(const std::string &folder)
+{
+    std::lock_guard<std::mutex> hold(registryLock);
+    scratch.insert(folder);
+}
+
+void removeScratch(const std::string &folder)
+{
+    {
+        std::lock_guard<std::mutex> hold(registryLock);
+        scratch.erase(folder);
+    }
+    removeTree(folder);
+}
+
+void makePrivate(const std::string &folder)
+{
+    chmod(folder.c_str(), 0700);
+}
+
+} // namespace check

@@ -1,0 +1,37 @@
+// The writers: judged data made into the Hungarian terminal report, CSV and
+// JSON. A new format is a writer here and a file of its own.
+#ifndef FELADAT_CHECK_REPORT_H
+#define FELADAT_CHECK_REPORT_H
+
+#include "grade.h"
+#include "judge.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace check {
+
+// One sample of the samples check.
+struct SampleResult {
+    Sample sample;
+    bool checked = false; // false: a file of it is missing
+    Judged judged;
+    bool inputBom = false, expectedBom = false;
+    bool onlyExpectedEndsLine = false; // the .out ends with a line break, the output does not
+};
+
+void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &results,
+                      const std::vector<std::string> &stray, const Limits &limits);
+void writeGradingText(std::ostream &out, const Grading &g);
+std::string gradingCsv(const Grading &g);
+std::string gradingJson(const Grading &g);
+
+// Text from outside (a file name, a compiler's message) with its control
+// characters, C1 characters and bidirectional marks shown as escapes, so that
+// none reaches the terminal as a command.
+std::string shown(const std::string &text);
+
+} // namespace check
+
+#endif

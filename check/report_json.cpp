@@ -1,0 +1,120 @@
+#include "report.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace check {
+
+namespace {
+
+// A JSON string; bytes that are not UTF-8 become the code points of their values.
+std::string str(const std::string &s)
+{
+    std::string q = "\"";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            q += esc;
+        } else if (c < 0x80) {
+            q += static_cast<char>(c);
+        } else {
+            std::size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+            for (std::size_t k = 1; k < len; ++k)
+                if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                    len = 0;
+            if (len == 0) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                q += esc;
+            } else {
+                q += s.substr(i, len);
+                i += len - 1;
+            }
+        }
+    }
+    return q + "\"";
+}
+
+const char *kindName(Difference::Kind k)
+{
+    switch (k) {
+    case Difference::Tokens:
+        return "tokens";
+    case Difference::Blanks:
+        return "blanks";
+    case Difference::LineEnd:
+        return "line_end";
+    case Difference::None:
+        break;
+    }
+    return "line_ends_only";
+}
+
+std::string line(bool has, const std::string &text)
+{
+    return has ? str(text) : "null";
+}
+
+} // namespace
+
+std::string gradingJson(const Grading &g)
+{
+    std::ostringstream j;
+    j << "{\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
+      << ",\"sandbox\":" << (g.sandbox.empty() ? "true" : "false") << ",\"samples\":" << g.samples
+      << ",\"random\":" << g.random << ",\"submissions\":[";
+    for (std::size_t s = 0; s < g.graded.size(); ++s) {
+        const Graded &sub = g.graded[s];
+        const bool ce = sub.verdict == Verdict::CE;
+        j << (s ? "," : "") << "\n{\"submission\":" << str(sub.name) << ",\"verdict\":"
+          << str(word(sub.verdict));
+        if (ce) {
+            j << ",\"samples_passed\":null,\"random_passed\":null";
+        } else {
+            j << ",\"samples_passed\":" << sub.samplesPassed
+              << ",\"random_passed\":" << sub.randomPassed;
+        }
+        j << ",\"inputs_run\":" << sub.ran << ",\"parts_passed\":{";
+        for (std::size_t k = 0; k < task::partCount; ++k)
+            j << (k ? "," : "") << "\"" << task::parts[k] << "\":"
+              << (ce ? "null" : std::to_string(sub.partsPassed[k]));
+        j << "},\"rules\":{";
+        for (std::size_t r = 0; r < ruleCount; ++r)
+            j << (r ? "," : "") << "\"" << rules[r].name << "\":" << (sub.passes[r] ? "true" : "false");
+        j << "}";
+        if (!g.options.points.empty())
+            j << ",\"score\":" << sub.score;
+        j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)
+          << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")
+          << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay)) << ",\"inputs\":[";
+        for (std::size_t i = 0; i < sub.results.size(); ++i) {
+            const Input &in = g.inputs[i];
+            const InputResult &res = sub.results[i];
+            j << (i ? "," : "") << "\n {" << (in.sample ? "\"sample\":" + str(in.name)
+                                                       : "\"seed\":" + in.name);
+            if (!res.ran) {
+                j << ",\"verdict\":null}";
+                continue;
+            }
+            const Judged &jd = res.judged;
+            j << ",\"verdict\":" << str(word(jd.verdict)) << ",\"seconds\":" << jd.outcome.seconds;
+            if (jd.verdict == Verdict::PE || jd.verdict == Verdict::WA) {
+                const Difference &d = jd.difference;
+                j << ",\"difference\":{\"line\":" << d.line << ",\"kind\":\"" << kindName(d.kind)
+                  << "\",\"expected\":" << line(d.expectedHas, d.expected)
+                  << ",\"actual\":" << line(d.actualHas, d.actual) << "}";
+            }
+            j << "}";
+        }
+        j << "]}";
+    }
+    j << "\n]}\n";
+    return j.str();
+}
+
+} // namespace check

@@ -1,0 +1,320 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace check {
+
+namespace {
+
+const char *const blankMark = "\xc2\xb7";              // middle dot
+const char *const tabMark = "\xe2\x86\x92";            // rightwards arrow
+const char *const lineEndMark = "\xe2\x86\xb5";        // downwards arrow with corner leftwards
+const char *const noLineEndMark = "[nincs sortörés]";  // "no line break"
+const char *const noSuchLine = "[nincs ilyen sor]";    // the output ended before it
+
+std::string hex(unsigned c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "\\x%02X", c);
+    return text;
+}
+
+// The length of the UTF-8 sequence at s[i] and its code point; 0 if it is none.
+std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned c = byte(i);
+    std::size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (c >= 0xF5 || len == 0 || i + len > s.size())
+        return 0;
+    code = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    return len;
+}
+
+bool hidden(unsigned code)
+{
+    return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
+           code == 0xFEFF;
+}
+
+// A line's bytes with blanks, tabs and other control bytes made visible;
+// marks at the end tell its line break, its lack, or a cut.
+std::string visible(const std::string &line, std::size_t length)
+{
+    std::string s;
+    bool ended = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == '\n' && i + 1 == line.size()) {
+            ended = true;
+            break;
+        }
+        if (c == ' ')
+            s += blankMark;
+        else if (c == '\t')
+            s += tabMark;
+        else if (c < 0x20 || c == 0x7f)
+            s += hex(c);
+        else if (c < 0x80)
+            s += static_cast<char>(c);
+        else {
+            unsigned code = 0;
+            const std::size_t len = utf8At(line, i, code);
+            s += len == 0 ? hex(c) : shown(line.substr(i, len));
+            i += len == 0 ? 0 : len - 1;
+        }
+    }
+    if (length > line.size())
+        return s + "… (" + std::to_string(length) + " bájtos sor)";
+    return s + (ended ? lineEndMark : noLineEndMark);
+}
+
+std::string legend()
+{
+    return std::string(blankMark) + " szóköz, " + tabMark + " tabulátor, " + lineEndMark +
+           " sortörés";
+}
+
+std::string seconds(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", s);
+    return text;
+}
+
+// Why a judged run is not AC, in lines; the difference in three of them.
+std::vector<std::string> detail(const Judged &j, const Limits &limits)
+{
+    std::vector<std::string> lines;
+    const Outcome &o = j.outcome;
+    if (o.kind == Outcome::TimedOut) {
+        std::ostringstream s;
+        s << "túllépte az időkorlátot (" << limits.seconds << " s)";
+        lines.push_back(s.str());
+    } else if (o.kind == Outcome::OutputLimit) {
+        lines.push_back("túl sok kimenetet írt (több mint " +
+                        std::to_string(limits.outputBytes >> 20) + " MiB)");
+    } else if (j.verdict == Verdict::RE) {
+        lines.push_back(describe(o));
+    } else if (j.verdict == Verdict::PE || j.verdict == Verdict::WA) {
+        const Difference &d = j.difference;
+        if (d.kind == Difference::None) {
+            lines.push_back("csak a sortörések térnek el (CR LF vagy LF)");
+        } else {
+            const char part = task::partOfLine(d.line);
+            lines.push_back("első eltérés: " +
+                            (part != '\0' ? std::string(1, part) + " feladat (" +
+                                                std::to_string(d.line) + ". sor)"
+                                          : std::to_string(d.line) + ". sor (a d feladat után)"));
+            lines.push_back("várt:   " + (d.expectedHas ? visible(d.expected, d.expectedLength)
+                                                        : std::string(noSuchLine)));
+            lines.push_back("kapott: " + (d.actualHas ? visible(d.actual, d.actualLength)
+                                                      : std::string(noSuchLine)));
+        }
+        if (j.bom)
+            lines.push_back("a kimenet bájtsorrend-jellel (BOM) kezdődik: a program ne írjon ki "
+                            "ilyet a szabványos kimenetre");
+    }
+    return lines;
+}
+
+bool showsDifference(const Judged &j)
+{
+    return (j.verdict == Verdict::PE || j.verdict == Verdict::WA) &&
+           j.difference.kind != Difference::None;
+}
+
+std::string padded(const std::string &w, std::size_t width)
+{
+    return w + std::string(width > w.size() ? width - w.size() : 0, ' ');
+}
+
+// Rows as columns two blanks apart; widths count characters, not bytes.
+void writeTable(std::ostream &out, const std::vector<std::vector<std::string>> &rows)
+{
+    const auto width = [](const std::string &s) {
+        return static_cast<std::size_t>(
+            std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    std::vector<std::size_t> widths;
+    for (const auto &row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], width(row[c]));
+    }
+    for (const auto &row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c)
+            line += row[c] + std::string(c + 1 < row.size() ? widths[c] - width(row[c]) + 2 : 0, ' ');
+        out << line << "\n";
+    }
+}
+
+std::string ratio(int a, int b)
+{
+    return std::to_string(a) + "/" + std::to_string(b);
+}
+
+} // namespace
+
+std::string shown(const std::string &text)
+{
+    std::string s;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\t') {
+            s += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            s += hex(c);
+        } else if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else {
+            unsigned code = 0;
+            const std::size_t len = utf8At(text, i, code);
+            if (len == 0) {
+                s += hex(c);
+            } else if (hidden(code)) {
+                char esc[16];
+                std::snprintf(esc, sizeof esc, "\\u%04X", code);
+                s += esc;
+                i += len - 1;
+            } else {
+                s += text.substr(i, len);
+                i += len - 1;
+            }
+        }
+    }
+    return s;
+}
+
+void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &results,
+                      const std::vector<std::string> &stray, const Limits &limits)
+{
+    int right = 0;
+    bool anyDifference = false;
+    for (const SampleResult &r : results) {
+        const Sample &s = r.sample;
+        const std::string name = shown(s.name);
+        if (!r.checked) {
+            fs::path missing = fs::path(s.in.empty() ? s.out : s.in);
+            missing.replace_extension(s.in.empty() ? ".in" : ".out");
+            out << "??   " << name << ": hiányzik " << shown(missing.string())
+                << (s.in.empty() ? " (a bemenet)" : " (a várt kimenet)") << "\n";
+            continue;
+        }
+        const Judged &j = r.judged;
+        out << padded(word(j.verdict), 5) << name;
+        if (j.verdict == Verdict::AC) {
+            ++right;
+            out << " (" << seconds(j.outcome.seconds) << " s)\n";
+            continue;
+        }
+        std::vector<std::string> lines = detail(j, limits);
+        if (r.inputBom)
+            lines.push_back("a(z) " + name + ".in bájtsorrend-jellel (BOM) kezdődik, ezért a "
+                            "program már az elemszámot sem tudja beolvasni: mentsd BOM nélkül "
+                            "(„UTF-8”, nem „UTF-8 BOM-mal”)");
+        if (r.expectedBom)
+            lines.push_back("a(z) " + name + ".out bájtsorrend-jellel (BOM) kezdődik: mentsd BOM "
+                            "nélkül („UTF-8”, nem „UTF-8 BOM-mal”)");
+        if (r.onlyExpectedEndsLine)
+            lines.push_back("lehet, hogy a(z) " + name + ".out a hibás: a végén sortörés áll, pedig "
+                            "a d sor után nincs; sok szerkesztő magától tesz oda egyet (lásd a "
+                            "README-t)");
+        anyDifference = anyDifference || showsDifference(j);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            out << (i == 0 ? ": " : "       ") << lines[i] << "\n";
+    }
+    for (const std::string &f : stray)
+        out << "??   " << shown(f) << ": nem minta, ezért kimarad (a minták neve NÉV.in és "
+                                      "NÉV.out; a szerkesztő elrejthette a kiterjesztést)\n";
+    if (anyDifference)
+        out << "(" << legend() << ")\n";
+    out << right << "/" << results.size() << " minta helyes\n";
+}
+
+void writeGradingText(std::ostream &out, const Grading &g)
+{
+    const GradeOptions &o = g.options;
+    if (!g.sandbox.empty())
+        out << "FIGYELEM: a beadások homokozó nélkül futnak: " << g.sandbox << "\n";
+    out << "mintamegoldás: " << shown(o.reference) << "; " << g.samples << " minta, " << g.random
+        << " generált bemenet";
+    if (g.random > 0)
+        out << " (--seed " << o.seed << (o.kind.hostile ? ", --hostile" : "") << ")";
+    out << "\n\n";
+
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> head = {"submission", "verdict", "samples", "random"};
+    for (char p : task::parts)
+        head.push_back(std::string(1, p));
+    for (std::size_t r = 0; r < ruleCount; ++r)
+        head.emplace_back(rules[r].name);
+    if (!o.points.empty())
+        head.emplace_back("score");
+    head.emplace_back("warnings");
+    rows.push_back(head);
+    const int inputs = static_cast<int>(g.inputs.size());
+    for (const Graded &s : g.graded) {
+        const bool ce = s.verdict == Verdict::CE;
+        std::vector<std::string> row = {shown(s.name), word(s.verdict),
+                                        ce ? "-" : ratio(s.samplesPassed, g.samples),
+                                        ce ? "-" : ratio(s.randomPassed, g.random)};
+        for (std::size_t k = 0; k < task::partCount; ++k)
+            row.push_back(ce ? "-" : ratio(s.partsPassed[k], inputs));
+        for (std::size_t r = 0; r < ruleCount; ++r)
+            row.emplace_back(s.passes[r] ? "yes" : "no");
+        if (!o.points.empty())
+            row.push_back(seconds(s.score));
+        row.push_back(std::to_string(s.warnings));
+        rows.push_back(row);
+    }
+    writeTable(out, rows);
+
+    bool anyDifference = false;
+    for (const Graded &s : g.graded) {
+        if (s.verdict == Verdict::AC && s.warnings == 0)
+            continue;
+        out << "\n" << shown(s.name) << ": " << word(s.verdict);
+        if (s.verdict == Verdict::CE) {
+            out << "\n";
+            std::istringstream log(shown(s.compileLog));
+            for (std::string line; std::getline(log, line);)
+                out << "  " << line << "\n";
+            continue;
+        }
+        if (s.firstFailed >= 0) {
+            const Input &in = g.inputs[static_cast<std::size_t>(s.firstFailed)];
+            const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
+            out << ", először " << (in.sample ? "a(z) " + shown(in.name) + " mintán"
+                                              : "a " + in.name + " magú bemeneten")
+                << "\n  újra: " << shown(s.replay) << "\n";
+            for (const std::string &line : detail(j, o.limits))
+                out << "  " << line << "\n";
+            anyDifference = anyDifference || showsDifference(j);
+        } else {
+            out << "\n";
+        }
+        if (s.ran < inputs)
+            out << "  (" << o.timeOutBudget << " időtúllépés után " << inputs - s.ran
+                << " bemenet nem futott)\n";
+        if (s.warnings > 0) {
+            out << "  a fordító " << s.warnings << " figyelmeztetése, az első:\n";
+            std::istringstream log(shown(s.compileLog));
+            for (std::string line; std::getline(log, line);)
+                out << "    " << line << "\n";
+        }
+    }
+    if (anyDifference)
+        out << "\n(" << legend() << ")\n";
+}
+
+} // namespace check

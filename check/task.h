@@ -1,0 +1,42 @@
+// What the checker knows of the task: the input's domain and the output's
+// parts. The generator, the judge and the tests take both from here.
+#ifndef FELADAT_CHECK_TASK_H
+#define FELADAT_CHECK_TASK_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace check::task {
+
+// The capacity of the sequence, and so the largest count the prompt offers.
+constexpr int capacity = 100;
+
+// The inputs a right program must answer: a count from countLo to countHi,
+// then that many elements from lo to hi.
+struct Domain {
+    long long countLo = 1, countHi = capacity;
+    long long lo = -1000, hi = 1000;
+};
+
+// The output holds one line per part: a, b and c a single value each, d a
+// count followed by that many positions, each followed by a blank.
+constexpr char parts[] = {'a', 'b', 'c', 'd'};
+constexpr std::size_t partCount = sizeof parts;
+constexpr std::size_t listPart = 3; // d: a count, then the positions
+
+// The part that line `line` (counted from 1) of the output answers; 0 past them.
+char partOfLine(std::size_t line);
+
+// An output cut into its parts' lines, CR LF taken as LF: entry k is part
+// parts[k]'s line with its line end, or empty when the output has no such
+// line. Whatever follows the last part is in `rest`.
+struct Split {
+    std::vector<std::string> lines;
+    std::string rest;
+};
+Split split(const std::string &output);
+
+} // namespace check::task
+
+#endif

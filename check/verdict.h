@@ -1,0 +1,34 @@
+// The verdicts, in the words judges use: one row each, in order of severity.
+#ifndef FELADAT_CHECK_VERDICT_H
+#define FELADAT_CHECK_VERDICT_H
+
+#include <cstddef>
+
+namespace check {
+
+// A submission gets the worst of its inputs' verdicts. A new verdict is an
+// entry here, in its place by severity, and its row in verdict.cpp.
+enum class Verdict {
+    AC,    // accepted
+    PE,    // presentation error: the same tokens, other blanks or line ends
+    WA,    // wrong answer
+    TLE,   // time limit exceeded
+    RE,    // runtime error
+    CE     // compile error
+};
+
+struct VerdictInfo {
+    Verdict verdict;
+    const char *word;    // as reports print it
+    const char *meaning; // for a legend, in Hungarian
+};
+
+extern const VerdictInfo verdicts[];
+extern const std::size_t verdictCount;
+
+const char *word(Verdict v);
+const char *meaning(Verdict v);
+
+} // namespace check
+
+#endif
