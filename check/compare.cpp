@@ -139,8 +139,7 @@ std::size_t ruleIndex(const std::string &name)
     return ruleCount;
 }
 
-Difference firstDifference(const std::string &expected, const std::string &actual,
-                           std::size_t most)
+Difference firstDifference(const std::string &expected, const std::string &actual, std::size_t most)
 {
     const std::string e = unixLineEnds(expected), a = unixLineEnds(actual);
     Difference d;

@@ -37,11 +37,11 @@ struct Difference {
         LineEnd, // the same line, but for a line end at its end
     };
     Kind kind = None;
-    std::size_t line = 0;          // counted from 1
-    bool expectedHas = false;      // the expected output has that line
-    bool actualHas = false;        // the actual output has that line
-    std::string expected, actual;  // those lines as bytes, with their "\n" where they have one
-    std::size_t actualLength = 0;  // as before any cut by firstDifference's `most`
+    std::size_t line = 0;         // counted from 1
+    bool expectedHas = false;     // the expected output has that line
+    bool actualHas = false;       // the actual output has that line
+    std::string expected, actual; // those lines as bytes, with their "\n" where they have one
+    std::size_t actualLength = 0; // as before any cut by firstDifference's `most`
     std::size_t expectedLength = 0;
 };
 

@@ -134,7 +134,8 @@ fs::path slotFolder(const fs::path &under)
 std::string replay(const GradeOptions &o, const std::string &submission, const Input &in)
 {
     std::error_code ec;
-    std::string s = "feladat-check --reference " + shellQuoted(fs::absolute(o.reference, ec).string());
+    std::string s =
+        "feladat-check --reference " + shellQuoted(fs::absolute(o.reference, ec).string());
     if (in.sample)
         s += " --samples " + shellQuoted(in.file.string()) + " --random 0";
     else
@@ -166,7 +167,8 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
         InputResult res;
         if (timeOuts < o.timeOutBudget) {
             res.ran = true;
-            res.judged = judge(runOnce(p.program, in.file, folder, o.limits), in.expected, o.acRule);
+            res.judged =
+                judge(runOnce(p.program, in.file, folder, o.limits), in.expected, o.acRule);
             const Judged &j = res.judged;
             ++g.ran;
             if (j.verdict == Verdict::AC)
@@ -278,9 +280,9 @@ Grading grade(const GradeOptions &o)
     std::vector<std::string> errors(o.submissions.size());
     forEach(o.submissions.size(), o.jobs, [&](std::size_t i) {
         try {
-            gr.graded[i] = gradeOne(o.submissions[i],
-                                    scratch.path / ("submission-" + std::to_string(i)), gr.inputs,
-                                    o, statically);
+            gr.graded[i] =
+                gradeOne(o.submissions[i], scratch.path / ("submission-" + std::to_string(i)),
+                         gr.inputs, o, statically);
         } catch (const std::exception &e) {
             errors[i] = e.what();
         }

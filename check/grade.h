@@ -51,7 +51,7 @@ struct Graded {
     bool linkedStatically = false;
     std::vector<InputResult> results; // one per input, in order
     int samplesPassed = 0, randomPassed = 0, ran = 0;
-    std::vector<bool> passes;   // every run's output passes rules[r]
+    std::vector<bool> passes;     // every run's output passes rules[r]
     std::vector<int> partsPassed; // per task part, inputs that answered it right
     double score = 0;
     int firstFailed = -1; // the index of the first input that failed

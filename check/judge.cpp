@@ -42,9 +42,9 @@ Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule
     const std::string &out = ran.output;
     for (std::size_t r = 0; r < ruleCount; ++r)
         j.passes[r] = rules[r].same(expected, out);
-    j.verdict = j.passes[acRule]                          ? Verdict::AC
+    j.verdict = j.passes[acRule]                        ? Verdict::AC
                 : j.passes[ruleIndex(presentationRule)] ? Verdict::PE
-                                                          : Verdict::WA;
+                                                        : Verdict::WA;
     // Each part on its own line; what follows the last part belongs to it.
     const task::Split e = task::split(expected), a = task::split(out);
     for (std::size_t k = 0; k < task::partCount; ++k) {

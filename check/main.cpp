@@ -128,7 +128,8 @@ const std::vector<Option> &options()
              if (p.grade.acRule == check::ruleCount)
                  throw Misuse("--compare: nincs ilyen szabály: " + v);
          }},
-        {"--reference", true, Grade | WriteExpected, false, [](P &p, S v) { p.grade.reference = v; }},
+        {"--reference", true, Grade | WriteExpected, false,
+         [](P &p, S v) { p.grade.reference = v; }},
         {"--random", true, Grade, false,
          [](P &p, S v) {
              p.grade.random = whole("--random", v);
@@ -173,7 +174,8 @@ const std::vector<Option> &options()
                  throw Misuse("-j: 1 és 256 között legyen");
              p.grade.jobs = static_cast<unsigned>(j);
          }},
-        {"--no-sandbox", false, Grade | WriteExpected, false, [](P &, S) { check::turnSandboxOff(); }},
+        {"--no-sandbox", false, Grade | WriteExpected, false,
+         [](P &, S) { check::turnSandboxOff(); }},
         {"--write-expected", true, WriteExpected, false, [](P &p, S v) { p.writeExpected = v; }},
     };
     return table;
@@ -260,8 +262,8 @@ bool endsWithLineBreak(const std::string &text)
 }
 
 // Checks one program on the samples.
-int checkSamples(const std::string &program, const std::string &where,
-                 const check::Limits &limits, std::size_t acRule)
+int checkSamples(const std::string &program, const std::string &where, const check::Limits &limits,
+                 std::size_t acRule)
 {
     const check::Samples found = check::findSamples(where);
     check::Scratch scratch;
@@ -328,9 +330,9 @@ int main(int argc, char **argv)
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Misuse &e) {
-        std::cerr << "feladat-check: " << check::shown(e.what()) << "\n" << usage;
+        std::cerr << "feladat-check: " << check::shownLines(e.what()) << "\n" << usage;
     } catch (const std::exception &e) {
-        std::cerr << "feladat-check: " << check::shown(e.what()) << "\n";
+        std::cerr << "feladat-check: " << check::shownLines(e.what()) << "\n";
     }
     return 2;
 }

@@ -13,8 +13,9 @@
 namespace check {
 
 struct Limits {
-    double seconds = 0;            // wall time, and CPU time of the whole run; 0: none
-    std::uint64_t memoryBytes = 0; // per process: address space (POSIX) or committed memory (Windows); 0: none
+    double seconds = 0; // wall time, and CPU time of the whole run; 0: none
+    std::uint64_t memoryBytes =
+        0; // per process: address space (POSIX) or committed memory (Windows); 0: none
     std::uint64_t outputBytes = 0; // standard output kept before the run is stopped; 0: none
     int processes = 0;             // processes and threads at once, the first included; 0: none
 };
@@ -24,7 +25,8 @@ struct Run {
     std::string input;                // file for standard input
     std::string output;               // file for standard output; empty: see log
     bool readBack = false;            // what it wrote there comes back in Outcome::output
-    std::string errors;               // file for standard error; empty: discarded
+    std::string errors;               // file for standard error; empty: discarded;
+                                      // the same as output: both in that one file
     // With output empty: standard output and error both go into Outcome::log,
     // of which the first logBytes are kept and the rest read and dropped.
     std::size_t logBytes = 0;

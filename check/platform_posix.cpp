@@ -54,8 +54,8 @@ const uid_t nobody = 65534;
 // --- What is running, and what to tidy if the checker is stopped ---------
 
 std::mutex registryLock;
-std::set<pid_t> running;          // sessions of runs still going
-std::set<std::string> scratch;    // folders to remove
+std::set<pid_t> running;       // sessions of runs still going
+std::set<std::string> scratch; // folders to remove
 bool stopping = false;
 
 void enter(pid_t pid)
@@ -146,16 +146,17 @@ std::vector<std::string> sandboxWords(const Run &r, const std::string &helper)
     if (geteuid() == 0) {
         // Root needs no user namespace for the mounts; the helper leaves root
         // for nobody before it starts the command.
-        for (const char *u : {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
-                              "--unshare-cgroup-try", "--cap-add", "CAP_SETUID", "--cap-add",
-                              "CAP_SETGID"})
+        for (const char *u :
+             {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
+              "--unshare-cgroup-try", "--cap-add", "CAP_SETUID", "--cap-add", "CAP_SETGID"})
             w.emplace_back(u);
     } else {
         for (const char *u : {"--unshare-all", "--unshare-user", "--disable-userns"})
             w.emplace_back(u);
     }
     w.emplace_back("--as-pid-1");
-    for (const char *dir : {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+    for (const char *dir :
+         {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
         struct stat st {};
         if (lstat(dir, &st) != 0)
             continue;
@@ -189,8 +190,8 @@ std::vector<std::string> sandboxWords(const Run &r, const std::string &helper)
     w.insert(w.end(), {"--ro-bind", helper, helper});
     if (!r.folder.empty())
         w.insert(w.end(), {"--bind", r.folder, r.folder, "--chdir", r.folder});
-    w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin",
-                       "--setenv", "HOME", "/tmp", "--setenv", "LC_ALL", "C"});
+    w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv",
+                       "HOME", "/tmp", "--setenv", "LC_ALL", "C"});
     w.insert(w.end(), {helper, "--sandboxed-run", std::to_string(r.limits.processes), "--"});
     w.insert(w.end(), r.command.begin(), r.command.end());
     return w;
@@ -235,8 +236,7 @@ std::string problem;
 // --- One run -------------------------------------------------------------
 
 struct Files {
-    int in = -1, out = -1, err = -1, logRead = -1, logWrite = -1, reportRead = -1,
-        reportWrite = -1;
+    int in = -1, out = -1, err = -1, logRead = -1, logWrite = -1, reportRead = -1, reportWrite = -1;
     ~Files()
     {
         for (int fd : {in, out, err, logRead, logWrite, reportRead, reportWrite})
@@ -314,9 +314,9 @@ Outcome start(const Run &r, bool sandbox)
         f.logWrite = -1;
         fcntl(f.logRead, F_SETFL, O_NONBLOCK);
     }
-    f.err = r.output.empty()   ? dup(f.out)
-            : r.errors.empty() ? open(nullDevice, O_WRONLY | O_CLOEXEC)
-                               : openWrite(r.errors);
+    f.err = r.output.empty() || r.errors == r.output ? fcntl(f.out, F_DUPFD_CLOEXEC, 0)
+            : r.errors.empty()                       ? open(nullDevice, O_WRONLY | O_CLOEXEC)
+                                                     : openWrite(r.errors);
     if (f.in < 0 || f.out < 0 || f.err < 0 || (sandbox && !makePipe(f.reportRead, f.reportWrite))) {
         o.detail = std::string("a fájljai nem nyithatók meg: ") + std::strerror(errno);
         return o;
@@ -338,8 +338,14 @@ Outcome start(const Run &r, bool sandbox)
     // vfork shares this memory with the child until it execs: only plain
     // system calls there, and the error left in a variable of the parent's.
     volatile int startError = 0;
-    const Child child{&r.limits, sandbox, f.in, f.out, f.err, f.reportWrite,
-                      sandbox || r.folder.empty() ? nullptr : r.folder.c_str(), argv.data(),
+    const Child child{&r.limits,
+                      sandbox,
+                      f.in,
+                      f.out,
+                      f.err,
+                      f.reportWrite,
+                      sandbox || r.folder.empty() ? nullptr : r.folder.c_str(),
+                      argv.data(),
                       &startError};
     sigset_t all, old;
     sigfillset(&all);
@@ -395,7 +401,8 @@ Outcome start(const Run &r, bool sandbox)
             ssize_t got;
             while ((got = read(f.logRead, chunk, sizeof chunk)) > 0)
                 if (log.size() < r.logBytes)
-                    log.append(chunk, std::min(static_cast<std::size_t>(got), r.logBytes - log.size()));
+                    log.append(chunk,
+                               std::min(static_cast<std::size_t>(got), r.logBytes - log.size()));
             if (got == 0) {
                 close(f.logRead);
                 f.logRead = -1;
@@ -429,12 +436,10 @@ Outcome start(const Run &r, bool sandbox)
         const std::uint64_t most = r.limits.outputBytes > 0 ? r.limits.outputBytes : UINT64_MAX;
         char chunk[65536];
         off_t at = 0;
-        for (ssize_t got; o.output.size() < most &&
-                          (got = pread(f.out, chunk, sizeof chunk, at)) > 0;
-             at += got)
-            o.output.append(chunk, static_cast<std::size_t>(
-                                       std::min<std::uint64_t>(static_cast<std::uint64_t>(got),
-                                                               most - o.output.size())));
+        for (ssize_t got;
+             o.output.size() < most && (got = pread(f.out, chunk, sizeof chunk, at)) > 0; at += got)
+            o.output.append(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                       static_cast<std::uint64_t>(got), most - o.output.size())));
     }
     double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -444,8 +449,8 @@ Outcome start(const Run &r, bool sandbox)
         char text[128] = {};
         const ssize_t got = read(f.reportRead, text, sizeof text - 1);
         long long micros = 0;
-        report.got = got > 0 && std::sscanf(text, "%d %d %lld", &report.status,
-                                            &report.startError, &micros) == 3;
+        report.got = got > 0 && std::sscanf(text, "%d %d %lld", &report.status, &report.startError,
+                                            &micros) == 3;
         if (report.got) {
             status = report.status;
             cpu = static_cast<double>(micros) / 1e6;
@@ -463,10 +468,11 @@ Outcome start(const Run &r, bool sandbox)
         o.kind = Outcome::TimedOut;
     } else if (sandbox && !report.got) {
         o.kind = Outcome::NotStarted;
-        o.detail = "a homokozó nem indult el (bwrap " +
-                   std::string(WIFEXITED(status) ? "kilépési kód " + std::to_string(WEXITSTATUS(status))
-                                                 : "jelzés") +
-                   ")";
+        o.detail =
+            "a homokozó nem indult el (bwrap " +
+            std::string(WIFEXITED(status) ? "kilépési kód " + std::to_string(WEXITSTATUS(status))
+                                          : "jelzés") +
+            ")";
     } else if (WIFSIGNALED(status)) {
         o.kind = Outcome::Killed;
         o.code = WTERMSIG(status);
@@ -628,9 +634,33 @@ std::string shellQuoted(const std::string &a)
     if (!a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                           "0123456789_-+=./:,@%") == std::string::npos)
         return a;
-    std::string q = "'";
-    for (char c : a)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const bool control = std::any_of(a.begin(), a.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (!control) {
+        std::string q = "'";
+        for (char c : a)
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+    // bash's and zsh's $'...', where a control character is an escape: the
+    // line stays one line, and pasted it names the same file.
+    std::string q = "$'";
+    for (char c : a) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\'' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (c == '\n') {
+            q += "\\n";
+        } else if (u < 0x20 || u == 0x7f) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02x", u);
+            q += esc;
+        } else {
+            q += c;
+        }
+    }
     return q + "'";
 }
 

@@ -97,8 +97,8 @@ std::string lastError()
 double cpuSeconds(HANDLE job, HANDLE process)
 {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (job != nullptr && QueryInformationJobObject(job, JobObjectBasicAccountingInformation,
-                                                    &info, sizeof info, nullptr))
+    if (job != nullptr && QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info,
+                                                    sizeof info, nullptr))
         return static_cast<double>(info.TotalUserTime.QuadPart + info.TotalKernelTime.QuadPart) /
                1e7;
     FILETIME created, ended, kernel, user;
@@ -119,8 +119,8 @@ std::string readBackFrom(HANDLE h, std::uint64_t most)
     char chunk[65536];
     DWORD got = 0;
     while (s.size() < most && ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        s.append(chunk, static_cast<std::size_t>(
-                            std::min<std::uint64_t>(got, most - static_cast<std::uint64_t>(s.size()))));
+        s.append(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
+                            got, most - static_cast<std::uint64_t>(s.size()))));
     return s;
 }
 
@@ -184,8 +184,9 @@ Outcome run(const Run &r)
     const std::string outPath =
         r.output.empty() ? (std::filesystem::path(r.folder) / "log.txt").string() : r.output;
     const bool readBack = r.readBack || r.output.empty();
-    const std::uint64_t most =
-        r.output.empty() ? r.logBytes : r.limits.outputBytes > 0 ? r.limits.outputBytes : UINT64_MAX;
+    const std::uint64_t most = r.output.empty()           ? r.logBytes
+                               : r.limits.outputBytes > 0 ? r.limits.outputBytes
+                                                          : UINT64_MAX;
     const Clock::time_point start = Clock::now();
     PROCESS_INFORMATION pi{};
     bool started = false;
@@ -200,18 +201,19 @@ Outcome run(const Run &r)
                          FILE_ATTRIBUTE_NORMAL, nullptr);
         out = CreateFileA(outPath.c_str(), GENERIC_WRITE | (readBack ? GENERIC_READ : 0), share,
                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (!r.output.empty())
+        if (!r.output.empty() && r.errors != r.output)
             err = CreateFileA(r.errors.empty() ? "NUL" : r.errors.c_str(), GENERIC_WRITE, share,
                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool together = r.output.empty() || r.errors == r.output;
         const bool opened = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-                            (err != INVALID_HANDLE_VALUE || r.output.empty());
+                            (err != INVALID_HANDLE_VALUE || together);
         if (opened) {
             STARTUPINFOA si{};
             si.cb = sizeof si;
             si.dwFlags = STARTF_USESTDHANDLES;
             si.hStdInput = in;
             si.hStdOutput = out;
-            si.hStdError = r.output.empty() ? out : err;
+            si.hStdError = together ? out : err;
             // No console of the user's: it cannot write to the user's window.
             started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE,
                                      CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW,

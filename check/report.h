@@ -31,6 +31,8 @@ std::string gradingJson(const Grading &g);
 // characters, C1 characters and bidirectional marks shown as escapes, so that
 // none reaches the terminal as a command.
 std::string shown(const std::string &text);
+// The same, line by line: the line breaks are kept.
+std::string shownLines(const std::string &text);
 
 } // namespace check
 

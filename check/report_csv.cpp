@@ -46,11 +46,12 @@ std::string gradingCsv(const Grading &g)
             csv << "," << count(passed);
         for (bool pass : s.passes)
             csv << "," << (pass ? "yes" : "no");
-        csv << "," << (g.options.points.empty() ? "" : std::to_string(s.score)) << ","
-            << s.warnings << ","
-            << (ce                 ? "compile"
-                : s.firstFailed >= 0 ? field(where(g.inputs[static_cast<std::size_t>(s.firstFailed)]))
-                                     : "")
+        csv << "," << (g.options.points.empty() ? "" : std::to_string(s.score)) << "," << s.warnings
+            << ","
+            << (ce ? "compile"
+                : s.firstFailed >= 0
+                    ? field(where(g.inputs[static_cast<std::size_t>(s.firstFailed)]))
+                    : "")
             << "," << field(s.replay) << "\n";
     }
     return csv.str();

@@ -23,7 +23,10 @@ std::string str(const std::string &s)
         } else if (c < 0x80) {
             q += static_cast<char>(c);
         } else {
-            std::size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+            std::size_t len = c >= 0xF0 && c < 0xF5   ? 4
+                              : c >= 0xE0 && c < 0xF0 ? 3
+                              : c >= 0xC2 && c < 0xE0 ? 2
+                                                      : 0;
             for (std::size_t k = 1; k < len; ++k)
                 if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
                     len = 0;
@@ -71,8 +74,8 @@ std::string gradingJson(const Grading &g)
     for (std::size_t s = 0; s < g.graded.size(); ++s) {
         const Graded &sub = g.graded[s];
         const bool ce = sub.verdict == Verdict::CE;
-        j << (s ? "," : "") << "\n{\"submission\":" << str(sub.name) << ",\"verdict\":"
-          << str(word(sub.verdict));
+        j << (s ? "," : "") << "\n{\"submission\":" << str(sub.name)
+          << ",\"verdict\":" << str(word(sub.verdict));
         if (ce) {
             j << ",\"samples_passed\":null,\"random_passed\":null";
         } else {
@@ -81,11 +84,12 @@ std::string gradingJson(const Grading &g)
         }
         j << ",\"inputs_run\":" << sub.ran << ",\"parts_passed\":{";
         for (std::size_t k = 0; k < task::partCount; ++k)
-            j << (k ? "," : "") << "\"" << task::parts[k] << "\":"
-              << (ce ? "null" : std::to_string(sub.partsPassed[k]));
+            j << (k ? "," : "") << "\"" << task::parts[k]
+              << "\":" << (ce ? "null" : std::to_string(sub.partsPassed[k]));
         j << "},\"rules\":{";
         for (std::size_t r = 0; r < ruleCount; ++r)
-            j << (r ? "," : "") << "\"" << rules[r].name << "\":" << (sub.passes[r] ? "true" : "false");
+            j << (r ? "," : "") << "\"" << rules[r].name
+              << "\":" << (sub.passes[r] ? "true" : "false");
         j << "}";
         if (!g.options.points.empty())
             j << ",\"score\":" << sub.score;
@@ -95,8 +99,8 @@ std::string gradingJson(const Grading &g)
         for (std::size_t i = 0; i < sub.results.size(); ++i) {
             const Input &in = g.inputs[i];
             const InputResult &res = sub.results[i];
-            j << (i ? "," : "") << "\n {" << (in.sample ? "\"sample\":" + str(in.name)
-                                                       : "\"seed\":" + in.name);
+            j << (i ? "," : "") << "\n {"
+              << (in.sample ? "\"sample\":" + str(in.name) : "\"seed\":" + in.name);
             if (!res.ran) {
                 j << ",\"verdict\":null}";
                 continue;

@@ -8,11 +8,11 @@ namespace check {
 
 namespace {
 
-const char *const blankMark = "\xc2\xb7";              // middle dot
-const char *const tabMark = "\xe2\x86\x92";            // rightwards arrow
-const char *const lineEndMark = "\xe2\x86\xb5";        // downwards arrow with corner leftwards
-const char *const noLineEndMark = "[nincs sortörés]";  // "no line break"
-const char *const noSuchLine = "[nincs ilyen sor]";    // the output ended before it
+const char *const blankMark = "\xc2\xb7";             // middle dot
+const char *const tabMark = "\xe2\x86\x92";           // rightwards arrow
+const char *const lineEndMark = "\xe2\x86\xb5";       // downwards arrow with corner leftwards
+const char *const noLineEndMark = "[nincs sortörés]"; // "no line break"
+const char *const noSuchLine = "[nincs ilyen sor]";   // the output ended before it
 
 std::string hex(unsigned c)
 {
@@ -153,7 +153,8 @@ void writeTable(std::ostream &out, const std::vector<std::vector<std::string>> &
     for (const auto &row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c)
-            line += row[c] + std::string(c + 1 < row.size() ? widths[c] - width(row[c]) + 2 : 0, ' ');
+            line +=
+                row[c] + std::string(c + 1 < row.size() ? widths[c] - width(row[c]) + 2 : 0, ' ');
         out << line << "\n";
     }
 }
@@ -170,7 +171,7 @@ std::string shown(const std::string &text)
     std::string s;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\t') {
+        if (c == '\t') {
             s += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7f) {
             s += hex(c);
@@ -193,6 +194,15 @@ std::string shown(const std::string &text)
         }
     }
     return s;
+}
+
+std::string shownLines(const std::string &text)
+{
+    std::string s;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        s += shown(text.substr(start, end - start)) + "\n";
+    return s + shown(text.substr(start));
 }
 
 void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &results,
@@ -219,14 +229,17 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
         }
         std::vector<std::string> lines = detail(j, limits);
         if (r.inputBom)
-            lines.push_back("a(z) " + name + ".in bájtsorrend-jellel (BOM) kezdődik, ezért a "
+            lines.push_back("a(z) " + name +
+                            ".in bájtsorrend-jellel (BOM) kezdődik, ezért a "
                             "program már az elemszámot sem tudja beolvasni: mentsd BOM nélkül "
                             "(„UTF-8”, nem „UTF-8 BOM-mal”)");
         if (r.expectedBom)
-            lines.push_back("a(z) " + name + ".out bájtsorrend-jellel (BOM) kezdődik: mentsd BOM "
+            lines.push_back("a(z) " + name +
+                            ".out bájtsorrend-jellel (BOM) kezdődik: mentsd BOM "
                             "nélkül („UTF-8”, nem „UTF-8 BOM-mal”)");
         if (r.onlyExpectedEndsLine)
-            lines.push_back("lehet, hogy a(z) " + name + ".out a hibás: a végén sortörés áll, pedig "
+            lines.push_back("lehet, hogy a(z) " + name +
+                            ".out a hibás: a végén sortörés áll, pedig "
                             "a d sor után nincs; sok szerkesztő magától tesz oda egyet (lásd a "
                             "README-t)");
         anyDifference = anyDifference || showsDifference(j);
@@ -234,8 +247,9 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
             out << (i == 0 ? ": " : "       ") << lines[i] << "\n";
     }
     for (const std::string &f : stray)
-        out << "??   " << shown(f) << ": nem minta, ezért kimarad (a minták neve NÉV.in és "
-                                      "NÉV.out; a szerkesztő elrejthette a kiterjesztést)\n";
+        out << "??   " << shown(f)
+            << ": nem minta, ezért kimarad (a minták neve NÉV.in és "
+               "NÉV.out; a szerkesztő elrejthette a kiterjesztést)\n";
     if (anyDifference)
         out << "(" << legend() << ")\n";
     out << right << "/" << results.size() << " minta helyes\n";
@@ -286,16 +300,17 @@ void writeGradingText(std::ostream &out, const Grading &g)
         out << "\n" << shown(s.name) << ": " << word(s.verdict);
         if (s.verdict == Verdict::CE) {
             out << "\n";
-            std::istringstream log(shown(s.compileLog));
+            std::istringstream log(s.compileLog);
             for (std::string line; std::getline(log, line);)
-                out << "  " << line << "\n";
+                out << "  " << shown(line) << "\n";
             continue;
         }
         if (s.firstFailed >= 0) {
             const Input &in = g.inputs[static_cast<std::size_t>(s.firstFailed)];
             const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
-            out << ", először " << (in.sample ? "a(z) " + shown(in.name) + " mintán"
-                                              : "a " + in.name + " magú bemeneten")
+            out << ", először "
+                << (in.sample ? "a(z) " + shown(in.name) + " mintán"
+                              : "a " + in.name + " magú bemeneten")
                 << "\n  újra: " << shown(s.replay) << "\n";
             for (const std::string &line : detail(j, o.limits))
                 out << "  " << line << "\n";
@@ -308,9 +323,9 @@ void writeGradingText(std::ostream &out, const Grading &g)
                 << " bemenet nem futott)\n";
         if (s.warnings > 0) {
             out << "  a fordító " << s.warnings << " figyelmeztetése, az első:\n";
-            std::istringstream log(shown(s.compileLog));
+            std::istringstream log(s.compileLog);
             for (std::string line; std::getline(log, line);)
-                out << "    " << line << "\n";
+                out << "    " << shown(line) << "\n";
         }
     }
     if (anyDifference)

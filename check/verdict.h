@@ -9,12 +9,12 @@ namespace check {
 // A submission gets the worst of its inputs' verdicts. A new verdict is an
 // entry here, in its place by severity, and its row in verdict.cpp.
 enum class Verdict {
-    AC,    // accepted
-    PE,    // presentation error: the same tokens, other blanks or line ends
-    WA,    // wrong answer
-    TLE,   // time limit exceeded
-    RE,    // runtime error
-    CE     // compile error
+    AC,  // accepted
+    PE,  // presentation error: the same tokens, other blanks or line ends
+    WA,  // wrong answer
+    TLE, // time limit exceeded
+    RE,  // runtime error
+    CE   // compile error
 };
 
 struct VerdictInfo {

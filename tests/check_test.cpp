@@ -1,12 +1,13 @@
-// feladat-check against programs whose behaviour is known: the skeleton on
-// samples that match it or differ from it by one byte, and a fixture that
+// feladat-check against programs whose behaviour is known: a filled-in task
+// on samples that match it or differ from it by one byte, and a fixture that
 // exits, crashes, loops or sleeps as its input tells it.
 //
 // FELADAT_CHECK names another checker to run (its words split on blanks, as
-// for FELADAT), FELADAT_CHECK_PROGRAM and FELADAT_CHECK_FIXTURE the skeleton
-// and the fixture that it checks: a Windows build under Wine, say.
+// for FELADAT), FELADAT_CHECK_SOLUTION and FELADAT_CHECK_BEHAVIOUR the
+// programs that it checks: a Windows build under Wine, say.
 
 #include "compare.h"
+#include "platform.h"
 #include "program.h"
 
 #include <filesystem>
@@ -31,8 +32,8 @@ std::string fromEnvironment(const char *name, const std::string &fallback)
     return v != nullptr && *v != '\0' ? v : fallback;
 }
 
-const std::string skeleton = fromEnvironment("FELADAT_CHECK_PROGRAM", FELADAT_PATH);
-const std::string fixture = fromEnvironment("FELADAT_CHECK_FIXTURE", FIXTURE_PATH);
+const std::string solution = fromEnvironment("FELADAT_CHECK_SOLUTION", SOLUTION_PATH);
+const std::string behaviour = fromEnvironment("FELADAT_CHECK_BEHAVIOUR", BEHAVIOUR_PATH);
 
 Checked checker(const std::vector<std::string> &args)
 {
@@ -48,11 +49,13 @@ Checked checker(const std::vector<std::string> &args)
     return c;
 }
 
-const std::string workedIn = "3\n5 -2 7\n";
+// The solution's answer to it: no element above 10, the largest is the third,
+// one is negative, and the second is the one even.
+const std::string workedIn = "3\n5 -2 7\n", workedOut = "0\n3\nIGEN\n1 2 ";
 
 struct Row {
     const char *name;
-    bool onFixture; // else on the skeleton
+    bool onBehaviour; // else on the solution
     std::string in, out;
     std::vector<std::string> options;
     int status;
@@ -69,7 +72,7 @@ TEST_P(CheckerVerdict, OnOneSample)
     dir.add("minta.out", r.out);
     std::vector<std::string> args = {"--samples", dir.path.string()};
     args.insert(args.end(), r.options.begin(), r.options.end());
-    args.push_back(r.onFixture ? fixture : skeleton);
+    args.push_back(r.onBehaviour ? behaviour : solution);
     const Checked c = checker(args);
     EXPECT_EQ(c.status, r.status) << c.out << c.err;
     EXPECT_NE(c.out.find(r.report), std::string::npos) << c.out;
@@ -77,25 +80,31 @@ TEST_P(CheckerVerdict, OnOneSample)
 
 // clang-format off
 const Row rows[] = {
-    {"right", false, workedIn, "1\n1\nNEM\n3 6 -1 8 ", {}, 0, "AC   minta"},
-    {"crlf_line_ends_count_as_lf", false, workedIn, "1\r\n1\r\nNEM\r\n3 6 -1 8 ", {}, 0,
+    {"right", false, workedIn, workedOut, {}, 0, "AC   minta"},
+    {"crlf_line_ends_count_as_lf", false, workedIn, "0\r\n3\r\nIGEN\r\n1 2 ", {}, 0,
      "AC   minta"},
-    {"trailing_blank_missing", false, workedIn, "1\n1\nNEM\n3 6 -1 8", {}, 1,
-     "PE   minta: első eltérés: 4. sor\n"
-     "       várt:   3·6·-1·8[nincs sorvég]\n"
-     "       kapott: 3·6·-1·8·[nincs sorvég]\n"},
-    {"final_line_end_extra", false, workedIn, "1\n1\nNEM\n3 6 -1 8 \n", {}, 1,
-     "PE   minta: első eltérés: 4. sor\n"
-     "       várt:   3·6·-1·8·↵\n"
-     "       kapott: 3·6·-1·8·[nincs sorvég]\n"},
-    {"one_number_differs", false, workedIn, "1\n2\nNEM\n3 6 -1 8 ", {}, 1,
-     "WA   minta: első eltérés: 2. sor\n"
+    {"trailing_blank_missing", false, workedIn, "0\n3\nIGEN\n1 2", {}, 1,
+     "PE   minta: első eltérés: d feladat (4. sor)\n"
+     "       várt:   1·2[nincs sortörés]\n"
+     "       kapott: 1·2·[nincs sortörés]\n"},
+    // An editor's line break at the end of the .out: the hint says so.
+    {"final_line_break_only_expected", false, workedIn, "0\n3\nIGEN\n1 2 \n", {}, 1,
+     "PE   minta: első eltérés: d feladat (4. sor)\n"
+     "       várt:   1·2·↵\n"
+     "       kapott: 1·2·[nincs sortörés]\n"
+     "       lehet, hogy a(z) minta.out a hibás"},
+    {"one_number_differs", false, workedIn, "0\n2\nIGEN\n1 2 ", {}, 1,
+     "WA   minta: első eltérés: b feladat (2. sor)\n"
      "       várt:   2↵\n"
-     "       kapott: 1↵\n"},
-    {"output_runs_on", false, workedIn, "1\n1\n", {}, 1,
-     "WA   minta: első eltérés: 3. sor\n"
+     "       kapott: 3↵\n"},
+    {"output_runs_on", false, workedIn, "0\n3\n", {}, 1,
+     "WA   minta: első eltérés: c feladat (3. sor)\n"
      "       várt:   [nincs ilyen sor]\n"
-     "       kapott: NEM↵\n"},
+     "       kapott: IGEN↵\n"},
+    {"byte_order_mark_in_the_input", false, "\xEF\xBB\xBF" + workedIn, workedOut, {}, 1,
+     "bájtsorrend-jellel (BOM) kezdődik, ezért a program már az elemszámot sem tudja beolvasni"},
+    {"byte_order_mark_in_the_expected", false, workedIn, "\xEF\xBB\xBF" + workedOut, {}, 1,
+     "       várt:   \\uFEFF0↵\n"},
     {"exit_status", true, "exit 3", "partial", {}, 1, "RE   minta: kilépési kód 3"},
     {"crash", true, "crash", "", {}, 1,
      windowsBuild() ? "RE   minta: leállt: kivétel 0xC0000005"
@@ -103,34 +112,32 @@ const Row rows[] = {
     {"endless_loop", true, "loop", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
     {"endless_sleep", true, "sleep", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
     {"output_flood", true, "flood", "", {}, 1, "RE   minta: túl sok kimenetet írt"},
+    // Any rule may stand behind AC: the tokens rule takes the line break.
+    {"compared_as_tokens", false, workedIn, "0\n3\nIGEN\n1 2 \n", {"--compare", "tokens"}, 0,
+     "AC   minta"},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Samples, CheckerVerdict, ::testing::ValuesIn(rows), nameOf<Row>);
 
-TEST(Checker, SkeletonPassesItsOwnSamples)
-{
-    const Checked c = checker({"--samples", SAMPLES_DIR, skeleton});
-    EXPECT_EQ(c.status, 0) << c.out << c.err;
-    EXPECT_NE(c.out.find("AC   pelda"), std::string::npos) << c.out;
-}
-
 TEST(Checker, ReportsEverySampleAndCountsTheRightOnes)
 {
     TempFolder dir;
     dir.add("a.in", workedIn);
-    dir.add("a.out", "1\n1\nNEM\n3 6 -1 8 ");
+    dir.add("a.out", workedOut);
     dir.add("b.in", workedIn);
     dir.add("b.out", "wrong");
-    dir.add("c.in", workedIn); // no c.out
-    dir.add("d.out", "1\n");   // no d.in
-    const Checked c = checker({"--samples", dir.path.string(), skeleton});
+    dir.add("c.in", workedIn);     // no c.out
+    dir.add("d.out", "1\n");       // no d.in
+    dir.add("e.in.txt", workedIn); // an editor's name for e.in
+    const Checked c = checker({"--samples", dir.path.string(), solution});
     EXPECT_EQ(c.status, 1);
     EXPECT_NE(c.out.find("AC   a"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("WA   b"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("c: hiányzik"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("c.out (a várt kimenet)"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("d.in (a bemenet)"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("??   e.in.txt: nem minta"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("1/4 minta helyes"), std::string::npos) << c.out;
 }
 
@@ -150,11 +157,13 @@ TEST_P(CheckerMisuse, SaysWhyAndExitsTwo)
 }
 
 const Misuse misuses[] = {
-    {"unknown_option", {"--bogus", skeleton}, "ismeretlen kapcsoló: --bogus"},
+    {"unknown_option", {"--bogus", solution}, "ismeretlen kapcsoló: --bogus"},
     {"no_program", {"--samples", SAMPLES_DIR}, "nincs megadva a program"},
-    {"bad_time_limit", {"--time-limit", "soon", skeleton}, "--time-limit: nem szám"},
-    {"missing_folder", {"--samples", "no/such/folder", skeleton}, "nincs ilyen mintamappa"},
+    {"bad_time_limit", {"--time-limit", "soon", solution}, "--time-limit: nem szám"},
+    {"missing_folder", {"--samples", "no/such/folder", solution}, "nincs ilyen mintamappa"},
     {"program_missing", {"--samples", SAMPLES_DIR, "no/such/program"}, "nem indítható"},
+    {"grading_option_alone", {"--random", "5", solution}, "csak a --reference mellett"},
+    {"unknown_rule", {"--compare", "fuzzy", solution}, "nincs ilyen szabály: fuzzy"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CheckerMisuse, ::testing::ValuesIn(misuses), nameOf<Misuse>);
@@ -162,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CheckerMisuse, ::testing::ValuesIn(misuses),
 TEST(Checker, EmptyFolderIsNoSuccess)
 {
     TempFolder dir;
-    const Checked c = checker({"--samples", dir.path.string(), skeleton});
+    const Checked c = checker({"--samples", dir.path.string(), solution});
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(c.err.find("nincs minta"), std::string::npos) << c.err;
 }
@@ -185,7 +194,7 @@ TEST(Process, NothingThatTheProgramStartedIsLeftRunning)
 {
     TempFile in("spawn"), out;
     check::Run r;
-    r.command = {FIXTURE_PATH};
+    r.command = {BEHAVIOUR_PATH};
     r.input = in.path;
     r.output = out.path;
     r.limits.seconds = 10;

@@ -1,11 +1,12 @@
+// intToStr and boolToStr, from main.cpp compiled as a library.
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#define main feladatMain
-#include "../main.cpp"
-#undef main
+std::string boolToStr(bool b);
+std::string intToStr(int x);
 
 namespace {
 

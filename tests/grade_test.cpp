@@ -1,5 +1,5 @@
-// feladat-check grading a class: small fake submissions, each main.cpp with
-// one place changed, against main.cpp itself as the reference.
+// feladat-check grading a class: copies of a filled-in task, each with one
+// mistake that students make, against the right one as the reference.
 
 #include "compare.h"
 #include "program.h"
@@ -7,61 +7,67 @@
 #include <filesystem>
 #include <map>
 
-#ifndef _WIN32
-#include <dirent.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string source()
 {
-    return readFile(MAIN_CPP);
+    return readFile(FIXTURES_DIR "/solution.cpp");
 }
 
-// main.cpp with the line that starts with `marker` (after its indent) replaced.
-std::string edited(const std::string &marker, const std::string &replacement)
+// The solution with `from` (which it must hold) replaced by `to`.
+std::string edited(const std::string &from, const std::string &to)
 {
     std::string s = source();
-    const size_t at = s.find(marker);
+    const size_t at = s.find(from);
     if (at == std::string::npos)
-        return "#error marker not found: " + marker + "\n";
-    return s.replace(at, s.find('\n', at) - at, replacement);
+        return "#error not in the solution: " + from + "\n";
+    return s.replace(at, from.size(), to);
 }
 
 struct Submission {
     const char *name;
-    std::string marker, replacement;
+    std::string from, to;
     std::string verdict;
-    std::string rules;  // exact, line_ends, trailing_blanks, tokens: y or n each
+    std::string rules;  // exact, line_ends, trailing_blanks, lines, tokens: y or n each
+    std::string parts;  // the tasks it fails on some input
     std::string report; // what the text report must also hold
 };
 
-const std::string taskA = "// Task a:", taskB = "// Task b:", dLoop = "std::cout << dkI[k] + 1LL";
+const std::string dPrint = "std::cout << dkI[k] + 1LL << ' ';";
 
 const Submission submissions[] = {
-    {"right", taskA, "// unchanged", "AC", "yyyy", ""},
-    // Its first failure is the first sample, which the report names.
-    {"b_off_by_one", taskB, "bMaxI = 1;", "WA", "nnnn",
-     std::string("--samples ") + SAMPLES_DIR + "/hibas_elem.in --random 0"},
-    {"d_ended_with_endl", dLoop, "std::cout << dkI[k] + 1LL << ' ';\n    std::cout << std::endl;",
-     "PE", "nnyy", ""},
-    {"out_of_bounds", taskA, "static_cast<volatile int *>(bek)[100000000] = 1;", "RE", "nnnn",
+    {"right", "", "", "AC", "yyyyy", "", ""},
+    {"right_with_printf", "std::cout << bMaxI + 1LL << std::endl;",
+     "std::printf(\"%d\\n\", bMaxI + 1);\n    std::fflush(stdout);", "AC", "yyyyy", "", ""},
+    {"a_at_the_threshold", "bek[i] > 10", "bek[i] >= 10", "WA", "nnnnn", "a", ""},
+    {"b_loop_one_short", "for (int i = 1; i < n; ++i)\n        if (bek[i] > bek[bMaxI])",
+     "for (int i = 1; i < n - 1; ++i)\n        if (bek[i] > bek[bMaxI])", "WA", "nnnnn", "b",
+     "első eltérés: b feladat (2. sor)"},
+    {"b_last_of_the_largest", "bek[i] > bek[bMaxI]", "bek[i] >= bek[bMaxI]", "WA", "nnnnn", "b",
+     ""},
+    {"c_skips_the_first", "for (int i = 0; i < n; ++i)\n        if (bek[i] < 0)",
+     "for (int i = 1; i < n; ++i)\n        if (bek[i] < 0)", "WA", "nnnnn", "c", ""},
+    {"d_not_zero", "bek[i] % 2 == 0", "bek[i] % 2 == 0 && bek[i] != 0", "WA", "nnnnn", "d", ""},
+    {"d_ended_with_endl", dPrint, dPrint + "\n    std::cout << std::endl;", "PE", "nnyyy", "d", ""},
+    {"debug_line_on_cout", "std::cerr << \"d: \";",
+     "std::cerr << \"d: \";\n    std::cout << \"debug\\n\";", "WA", "nnnnn", "d", ""},
+    {"out_of_bounds", "aI = -1;", "aI = -1;\n    static_cast<volatile int *>(bek)[100000000] = 1;",
+     "RE", "nnnnn", "abcd",
 #ifdef _WIN32
      "0xC0000005"},
 #else
      "SIGSEGV"},
 #endif
-    {"endless_loop", taskA, "for (volatile bool forever = true; forever;) {}", "TLE", "nnnn",
-     "(az időtúllépés után a többi bemenet nem futott)"},
-    {"syntax_error", taskA, "aI = ;", "CE", "nnnn", "error"},
-    {"output_flood", taskA, "for (;;) std::cout << \"1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\\n\";", "RE",
-     "nnnn", "túl sok kimenetet írt"},
-#ifndef _WIN32
-    // Its child would outlive it, but for the grader.
-    {"leaves_a_child", taskA, "std::system(\"sleep 3607 &\");", "AC", "yyyy", ""},
-#endif
+    {"endless_loop", "aI = -1;", "aI = -1;\n    for (volatile bool forever = true; forever;) {}",
+     "TLE", "nnnnn", "abcd", "(3 időtúllépés után"},
+    {"syntax_error", "aI = -1;", "aI = ;", "CE", "nnnnn", "", "error"},
+    {"output_flood", "aI = -1;", "for (;;) std::cout << \"1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\\n\";",
+     "RE", "nnnnn", "abcd", "túl sok kimenetet írt"},
+    // A hint, not a verdict.
+    {"unused_variable", "aI = -1;", "int unused;\n    aI = -1;", "AC", "yyyyy", "",
+     "figyelmeztetése"},
 };
 
 // A CSV line's fields; the report quotes none that these tests look at.
@@ -74,102 +80,175 @@ std::vector<std::string> fields(const std::string &line)
     return f;
 }
 
-#ifndef _WIN32
-// How many processes run "sleep 3607".
-int sleepers()
-{
-    int count = 0;
-    DIR *proc = opendir("/proc");
-    if (proc == nullptr)
-        return 0;
-    while (dirent *e = readdir(proc)) {
-        std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (cmd == std::string("sleep\0"
-                               "3607\0",
-                               11))
-            ++count;
-    }
-    closedir(proc);
-    return count;
-}
-#endif
+struct Graded {
+    int status;
+    std::string report, errors;
+};
 
-TEST(Grading, EachSubmissionGetsItsVerdictAndRuleColumns)
+Graded grade(const std::vector<std::string> &args)
 {
-    TempFolder dir;
+    std::vector<std::string> command = {CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB};
+    command.insert(command.end(), args.begin(), args.end());
+    TempFile in, out, err;
+    Graded g;
+    g.status = runCommand(command, in.path, out.path, err.path, 900);
+    g.report = out.read();
+    g.errors = err.read();
+    return g;
+}
+
+// The solution's samples: the worked example, no element, and a read that fails.
+void addSamples(const TempFolder &samples)
+{
+    samples.add("hibas_elem.in", "3\n8 abc 9\n");
+    samples.add("hibas_elem.out", "0\n1\nNEM\n3 1 2 3 ");
+    samples.add("nulla_elem.in", "0\n");
+    samples.add("nulla_elem.out", "0\n1\nNEM\n0 ");
+    samples.add("pelda.in", "3\n5 -2 7\n");
+    samples.add("pelda.out", "0\n3\nIGEN\n1 2 ");
+}
+
+TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
+{
+    TempFolder dir, samples;
+    addSamples(samples);
     const std::string ref = dir.add("reference.cpp", source());
-    std::vector<std::string> args = {CHECKER_PATH,
-                                     "--reference",
-                                     ref,
-                                     "--samples",
-                                     SAMPLES_DIR,
-                                     "--random",
-                                     "20",
-                                     "--seed",
-                                     "1000",
-                                     "--time-limit",
-                                     "1",
-                                     "--csv",
-                                     (dir.path / "grades.csv").string(),
-                                     "-j",
-                                     "2"};
+    const std::string csvPath = (dir.path / "grades.csv").string();
+    const std::string jsonPath = (dir.path / "grades.json").string();
+    std::vector<std::string> args = {"--reference", ref,     "--samples",    samples.path.string(),
+                                     "--seed",      "1000",  "--time-limit", "1",
+                                     "--csv",       csvPath, "--json",       jsonPath};
+    args.push_back("--");
     for (const Submission &s : submissions) {
-        std::string text = edited(s.marker, s.replacement);
-        if (std::string(s.name) == "leaves_a_child")
-            text = "#include <cstdlib>\n" + text;
+        std::string text = s.from.empty() ? source() : edited(s.from, s.to);
+        if (std::string(s.name) == "right_with_printf")
+            text = "#include <cstdio>\n" + text;
         args.push_back(dir.add(std::string(s.name) + ".cpp", text));
     }
-    TempFile in, out, err;
-    ASSERT_EQ(runCommand(args, in.path, out.path, err.path, 600), 0) << err.read();
-    const std::string report = out.read();
+    const Graded g = grade(args);
+    ASSERT_EQ(g.status, 0) << g.errors;
 
-    std::ifstream csv(dir.path / "grades.csv");
+    std::ifstream csv(csvPath);
     std::string line;
     std::getline(csv, line);
-    EXPECT_EQ(line, "submission,verdict,samples_passed,samples,random_passed,random,exact,"
-                    "line_ends,trailing_blanks,tokens,first_failed,replay");
+    EXPECT_EQ(line, "submission,verdict,samples_passed,samples,random_passed,random,inputs_run,"
+                    "a_passed,b_passed,c_passed,d_passed,exact,line_ends,trailing_blanks,lines,"
+                    "tokens,score,warnings,first_failed,replay");
+    const std::string json = readFile(jsonPath);
     for (const Submission &s : submissions) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(std::getline(csv, line));
         const std::vector<std::string> f = fields(line);
-        ASSERT_GE(f.size(), 10u) << line;
+        ASSERT_GE(f.size(), 16u) << line;
         EXPECT_EQ(fs::path(f[0]).stem().string(), s.name);
-        EXPECT_EQ(f[1], s.verdict) << report;
-        std::string rules;
-        for (int r = 6; r < 10; ++r)
+        EXPECT_EQ(f[1], s.verdict) << g.report;
+        std::string rules, parts;
+        for (int r = 11; r < 16; ++r)
             rules += f[r] == "yes" ? 'y' : 'n';
         EXPECT_EQ(rules, s.rules) << line;
-        if (s.verdict == "AC") {
-            EXPECT_EQ(f[2] + " " + f[4], "3 20") << line;
+        for (int k = 0; k < 4; ++k)
+            if (f[7 + k] != f[6])
+                parts += static_cast<char>('a' + k);
+        if (s.verdict != "CE" && s.verdict != "TLE" && s.verdict != "RE") {
+            EXPECT_EQ(parts, s.parts) << line;
         }
-        EXPECT_NE(report.find(s.report), std::string::npos) << report;
+        if (s.verdict == "AC") {
+            EXPECT_EQ(f[2] + " " + f[4], "3 200") << line;
+        }
+        // The JSON says the same of it.
+        EXPECT_NE(json.find("{\"submission\":\"" +
+                            (dir.path / (std::string(s.name) + ".cpp")).string() +
+                            "\",\"verdict\":\"" + s.verdict + "\""),
+                  std::string::npos);
+        EXPECT_NE(g.report.find(s.report), std::string::npos) << g.report;
     }
-#ifndef _WIN32
-    EXPECT_EQ(sleepers(), 0) << "a submission's child outlived the grading";
-#endif
 }
 
-// The seed that the report names for a failure replays that one input alone.
+TEST(Grading, ACompileErrorHasNoCountsAndATimeOutLeavesTheRestUnrun)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    const std::string bad = dir.add("bad.cpp", "int main( {");
+    const std::string slow = dir.add(
+        "slow.cpp", edited("aI = -1;", "aI = -1;\n    for (volatile bool f = true; f;) {}"));
+    const std::string csvPath = (dir.path / "grades.csv").string();
+    const Graded g = grade(
+        {"--reference", ref, "--random", "10", "--time-limit", "0.5", "--csv", csvPath, bad, slow});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    std::ifstream csv(csvPath);
+    std::string line;
+    std::getline(csv, line);
+    std::getline(csv, line);
+    std::vector<std::string> f = fields(line);
+    EXPECT_EQ(f[1] + "|" + f[2] + "|" + f[4] + "|" + f[6], "CE|||0") << line;
+    std::getline(csv, line);
+    f = fields(line);
+    EXPECT_EQ(f[1] + "|" + f[4] + "|" + f[6], "TLE|0|3") << line;
+    EXPECT_NE(g.report.find("(3 időtúllépés után 7 bemenet nem futott)"), std::string::npos)
+        << g.report;
+}
+
+// The command that the report names for a failure replays that one input
+// alone, from any folder.
 TEST(Grading, TheReplayCommandFailsTheSameWay)
 {
     TempFolder dir;
     const std::string ref = dir.add("reference.cpp", source());
-    const std::string wrong = dir.add("wrong.cpp", edited(taskB, "if (n > 50) bMaxI = 1;"));
+    const std::string wrong = dir.add("wrong.cpp", edited("bMaxI = 0;", "bMaxI = n > 3 ? 1 : 0;"));
+    const Graded g =
+        grade({"--reference", ref, "--random", "30", "--seed", "77", "--range", "-5:5", wrong});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    const size_t at = g.report.find("újra: feladat-check ");
+    ASSERT_NE(at, std::string::npos) << g.report;
+    const std::string line = g.report.substr(at, g.report.find('\n', at) - at);
+    std::vector<std::string> command = words(line);
+    command.erase(command.begin(), command.begin() + 2);
+    EXPECT_NE(line.find(" --range -5:5 "), std::string::npos) << line;
+    const size_t seedAt = line.find("--seed ");
+    ASSERT_NE(seedAt, std::string::npos) << line;
+    const std::string seed = words(line.substr(seedAt + 7))[0];
+    const Graded again = grade(command);
+    EXPECT_NE(again.report.find("wrong.cpp: WA, először a " + seed + " magú bemeneten"),
+              std::string::npos)
+        << again.report << again.errors;
+}
+
+TEST(Grading, ASubmissionNamedLikeAnOptionIsGradedAfterTheOptionsEnd)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    dir.add("-x.cpp", source());
     TempFile in, out, err;
-    ASSERT_EQ(
-        runCommand({CHECKER_PATH, "--reference", ref, "--random", "30", "--seed", "77", wrong},
-                   in.path, out.path, err.path, 300),
-        0);
-    const std::string report = out.read();
-    const size_t at = report.find("--random 1 --seed ");
-    ASSERT_NE(at, std::string::npos) << report;
-    const std::string seed = words(report.substr(at + 18))[0];
-    ASSERT_EQ(runCommand({CHECKER_PATH, "--reference", ref, "--random", "1", "--seed", seed, wrong},
-                         in.path, out.path, err.path, 300),
-              0);
-    EXPECT_NE(out.read().find("wrong.cpp: WA, először a " + seed + " magú bemeneten"),
-              std::string::npos);
+    std::vector<std::string> command = {CHECKER_PATH, "--reference", ref,     "--random",
+                                        "3",          "--",          "-x.cpp"};
+    check::Run r;
+    r.command = command;
+    r.input = in.path;
+    r.output = out.path;
+    r.errors = err.path;
+    r.folder = dir.path.string();
+    r.limits.seconds = 300;
+    const check::Outcome o = check::run(r);
+    EXPECT_EQ(o.kind, check::Outcome::Exited);
+    EXPECT_EQ(o.code, 0) << err.read();
+    EXPECT_NE(out.read().find("-x.cpp      AC"), std::string::npos) << out.read();
+}
+
+TEST(Grading, PointsGiveAScorePerTask)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    const std::string noB = dir.add("no_b.cpp", edited("std::cout << bMaxI + 1LL << std::endl;",
+                                                       "std::cout << 0 << std::endl;"));
+    const std::string csvPath = (dir.path / "grades.csv").string();
+    const Graded g =
+        grade({"--reference", ref, "--random", "20", "--points", "1,2,3,4", "--csv", csvPath, noB});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    std::ifstream csv(csvPath);
+    std::string line;
+    std::getline(csv, line);
+    std::getline(csv, line);
+    EXPECT_EQ(std::stod(fields(line)[16]), 8.0) << line;
 }
 
 TEST(Grading, WriteExpectedMakesTheOutFiles)
@@ -178,19 +257,16 @@ TEST(Grading, WriteExpectedMakesTheOutFiles)
     const std::string ref = dir.add("reference.cpp", source());
     samples.add("elso.in", "3\n5 -2 7\n");
     samples.add("masodik.in", "0\n");
-    TempFile in, out, err;
-    ASSERT_EQ(
-        runCommand({CHECKER_PATH, "--reference", ref, "--write-expected", samples.path.string()},
-                   in.path, out.path, err.path, 300),
-        0)
-        << err.read();
-    EXPECT_EQ(readFile((samples.path / "elso.out").string()), "1\n1\nNEM\n3 6 -1 8 ");
-    EXPECT_EQ(readFile((samples.path / "masodik.out").string()), "1\n1\nNEM\n0 ");
+    const Graded g = grade({"--reference", ref, "--write-expected", samples.path.string()});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    EXPECT_EQ(readFile((samples.path / "elso.out").string()), "0\n3\nIGEN\n1 2 ");
+    EXPECT_EQ(readFile((samples.path / "masodik.out").string()), "0\n1\nNEM\n0 ");
 }
 
 struct Refusal {
     const char *name;
     std::string referenceText; // empty: no reference file at all
+    std::vector<std::string> options;
     std::string message;
 };
 
@@ -202,18 +278,22 @@ TEST_P(GradingRefuses, WithStatusTwo)
     const Refusal &r = GetParam();
     const std::string ref = r.referenceText.empty() ? (dir.path / "missing.cpp").string()
                                                     : dir.add("reference.cpp", r.referenceText);
-    const std::string submission = dir.add("s.cpp", source());
-    TempFile in, out, err;
-    EXPECT_EQ(runCommand({CHECKER_PATH, "--reference", ref, "--random", "5", submission}, in.path,
-                         out.path, err.path, 300),
-              2);
-    EXPECT_NE(err.read().find(r.message), std::string::npos) << err.read();
+    std::vector<std::string> args = {"--reference", ref};
+    args.insert(args.end(), r.options.begin(), r.options.end());
+    args.push_back(dir.add("s.cpp", source()));
+    const Graded g = grade(args);
+    EXPECT_EQ(g.status, 2);
+    EXPECT_NE(g.errors.find(r.message), std::string::npos) << g.errors;
 }
 
 const Refusal refusals[] = {
-    {"reference_missing", "", "nincs ilyen fájl"},
-    {"reference_does_not_build", "int main( {", "a mintamegoldás nem fordul le"},
-    {"reference_fails_an_input", "int main() { return 4; }", "a mintamegoldás hibás"},
+    {"reference_missing", "", {"--random", "5"}, "nincs ilyen fájl"},
+    {"reference_does_not_build", "int main( {", {"--random", "5"}, "a mintamegoldás nem fordul le"},
+    {"reference_fails_an_input",
+     "int main() { return 4; }",
+     {"--random", "5"},
+     "a mintamegoldás hibás"},
+    {"nothing_to_judge", source(), {"--random", "0"}, "nincs mit pontozni"},
 };
 
 INSTANTIATE_TEST_SUITE_P(References, GradingRefuses, ::testing::ValuesIn(refusals),

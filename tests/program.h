@@ -4,7 +4,7 @@
 #ifndef FELADAT_TESTS_PROGRAM_H
 #define FELADAT_TESTS_PROGRAM_H
 
-#include "process.h"
+#include "platform.h"
 
 #include <gtest/gtest.h>
 

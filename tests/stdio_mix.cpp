@@ -3,9 +3,7 @@
 
 #include <cstdio>
 
-#define main feladatMain
-#include "../main.cpp"
-#undef main
+int feladatMain();
 
 int main()
 {
