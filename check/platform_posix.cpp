@@ -4,7 +4,7 @@
 // none), and its session is killed after it. Where bubblewrap works, a
 // sandboxed run is a sandbox of its own: new namespaces, the system's folders
 // read only and nothing of the user's, and this program inside it as a small
-// init that sets the process limit, runs the command and reports how it ended.
+// helper that sets the process limit, runs the command and reports how it ended.
 
 #include "platform.h"
 
@@ -25,6 +25,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -47,9 +50,10 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The user that runs in the sandbox when the checker itself runs as root,
-// so that the process limit holds there too.
-const uid_t nobody = 65534;
+// When the checker runs as root, each sandbox runs as a user of its own,
+// unused elsewhere, so that the process limit holds there too and one run's
+// fork loop cannot use up another's.
+const uid_t firstUid = 2000000000;
 
 // --- What is running, and what to tidy if the checker is stopped ---------
 
@@ -57,6 +61,23 @@ std::mutex registryLock;
 std::set<pid_t> running;       // sessions of runs still going
 std::set<std::string> scratch; // folders to remove
 bool stopping = false;
+std::set<uid_t> usersInUse;
+
+uid_t takeUser()
+{
+    std::lock_guard<std::mutex> hold(registryLock);
+    uid_t uid = firstUid;
+    while (usersInUse.count(uid) != 0)
+        ++uid;
+    usersInUse.insert(uid);
+    return uid;
+}
+
+void giveBack(uid_t uid)
+{
+    std::lock_guard<std::mutex> hold(registryLock);
+    usersInUse.erase(uid);
+}
 
 void enter(pid_t pid)
 {
@@ -68,8 +89,16 @@ void enter(pid_t pid)
 
 void leave(pid_t pid)
 {
-    std::lock_guard<std::mutex> hold(registryLock);
-    running.erase(pid);
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> hold(registryLock);
+        running.erase(pid);
+        stopped = stopping;
+    }
+    // A run killed because the checker is being stopped has no outcome to
+    // report; the thread that stops the checker ends it.
+    while (stopped)
+        std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 const char *signalName(int s)
@@ -140,12 +169,12 @@ std::atomic<bool> sandboxOff{false};
 
 // bubblewrap's arguments around the helper, for a run in `folder` that sees
 // `visible` besides.
-std::vector<std::string> sandboxWords(const Run &r, const std::string &helper)
+std::vector<std::string> sandboxWords(const Run &r, const std::string &helper, uid_t user)
 {
     std::vector<std::string> w = {"bwrap", "--die-with-parent", "--new-session"};
     if (geteuid() == 0) {
         // Root needs no user namespace for the mounts; the helper leaves root
-        // for nobody before it starts the command.
+        // for `user` before it starts the command.
         for (const char *u :
              {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
               "--unshare-cgroup-try", "--cap-add", "CAP_SETUID", "--cap-add", "CAP_SETGID"})
@@ -154,7 +183,6 @@ std::vector<std::string> sandboxWords(const Run &r, const std::string &helper)
         for (const char *u : {"--unshare-all", "--unshare-user", "--disable-userns"})
             w.emplace_back(u);
     }
-    w.emplace_back("--as-pid-1");
     for (const char *dir :
          {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
         struct stat st {};
@@ -171,7 +199,7 @@ std::vector<std::string> sandboxWords(const Run &r, const std::string &helper)
     }
     w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "1777", "--tmpfs", "/tmp"});
     // The folders on the way to what it sees, open to pass through (bubblewrap
-    // makes them 0700, which nobody cannot pass).
+    // makes them 0700, which another user cannot pass).
     std::vector<std::string> bound = r.visible;
     bound.push_back(helper);
     if (!r.folder.empty())
@@ -192,7 +220,8 @@ std::vector<std::string> sandboxWords(const Run &r, const std::string &helper)
         w.insert(w.end(), {"--bind", r.folder, r.folder, "--chdir", r.folder});
     w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv",
                        "HOME", "/tmp", "--setenv", "LC_ALL", "C"});
-    w.insert(w.end(), {helper, "--sandboxed-run", std::to_string(r.limits.processes), "--"});
+    w.insert(w.end(), {helper, "--sandboxed-run", std::to_string(r.limits.processes),
+                       std::to_string(user), "--"});
     w.insert(w.end(), r.command.begin(), r.command.end());
     return w;
 }
@@ -323,10 +352,19 @@ Outcome start(const Run &r, bool sandbox)
     }
 
     std::vector<std::string> words = r.command;
+    struct User {
+        uid_t uid = 0;
+        ~User()
+        {
+            if (uid != 0)
+                giveBack(uid);
+        }
+    } user;
     if (sandbox) {
-        const std::string helper = ownPath();
-        words = sandboxWords(r, helper);
-        if (geteuid() == 0 && !r.folder.empty() && chown(r.folder.c_str(), nobody, nobody) != 0) {
+        if (geteuid() == 0)
+            user.uid = takeUser();
+        words = sandboxWords(r, ownPath(), user.uid);
+        if (user.uid != 0 && !r.folder.empty() && chown(r.folder.c_str(), user.uid, user.uid) != 0) {
             o.detail = std::string("a munkamappa nem adható át: ") + std::strerror(errno);
             return o;
         }
@@ -537,13 +575,22 @@ sigset_t stopSignals()
 
 int runInsideSandbox(int argc, char **argv)
 {
-    if (argc < 5 || std::strcmp(argv[1], "--sandboxed-run") != 0 || std::strcmp(argv[3], "--") != 0)
+    if (argc < 6 || std::strcmp(argv[1], "--sandboxed-run") != 0 || std::strcmp(argv[4], "--") != 0)
         return -1;
     const long processes = std::atol(argv[2]);
+    const auto user = static_cast<uid_t>(std::strtoul(argv[3], nullptr, 10));
     int startError = 0;
-    if (geteuid() == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+    if (user != 0) {
+        const pid_t parent = getppid();
+        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
             startError = errno;
+#ifdef __linux__
+        // The new user loses bubblewrap's "die with the parent"; ask again,
+        // and end if the parent is already gone.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+#endif
     }
     if (processes > 0)
         setLimit(RLIMIT_NPROC, static_cast<std::uint64_t>(processes));
@@ -557,7 +604,7 @@ int runInsideSandbox(int argc, char **argv)
         if (child == 0) {
             close(ready[0]);
             close(reportFd);
-            execvp(argv[4], argv + 4);
+            execvp(argv[5], argv + 5);
             const int e = errno;
             ssize_t ignored = write(ready[1], &e, sizeof e);
             (void)ignored;
@@ -575,8 +622,8 @@ int runInsideSandbox(int argc, char **argv)
         }
         close(ready[0]);
     }
-    // As the namespace's first process this one may end all the others, and
-    // reaps them, so that their time is counted too.
+    // Whatever else of this user runs in the namespace ends here; the time of
+    // what it waited for is counted.
     kill(-1, SIGKILL);
     while (wait(nullptr) > 0 || errno == EINTR) {
     }

@@ -130,7 +130,9 @@ TEST(Sandbox, HostileSubmissionsGetNothingAndLeaveNothing)
     EXPECT_TRUE(folderNames(temp.path).empty()) << "the scratch folder was left behind";
 }
 
-TEST(Sandbox, StoppingTheGraderEndsItsRunsAndRemovesItsFolders)
+class Stopping : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(Stopping, TheGraderEndsItsRunsAndRemovesItsFolders)
 {
     TempFolder dir, temp;
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
@@ -144,7 +146,7 @@ TEST(Sandbox, StoppingTheGraderEndsItsRunsAndRemovesItsFolders)
         setenv("TMPDIR", temp.path.c_str(), 1);
         freopen(out.path.c_str(), "w", stdout);
         execl(CHECKER_PATH, CHECKER_PATH, "--reference", ref.c_str(), "--random", "3",
-              "--time-limit", "30", "--no-sandbox", loop.c_str(), static_cast<char *>(nullptr));
+              "--time-limit", "30", GetParam(), loop.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     // Long enough to compile both and start the loop.
@@ -166,6 +168,11 @@ TEST(Sandbox, StoppingTheGraderEndsItsRunsAndRemovesItsFolders)
     }
     EXPECT_EQ(loops, 0) << "a run outlived the grader";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sandbox, Stopping, ::testing::Values("--", "--no-sandbox"),
+                         [](const ::testing::TestParamInfo<const char *> &p) {
+                             return std::string(p.param) == "--" ? "sandboxed" : "not_sandboxed";
+                         });
 
 TEST(Sandbox, NamesAreShownInertInTheReportAndTheCsv)
 {
