@@ -1,19 +1,20 @@
-// feladat: the skeleton of a task on one sequence of integers.
-// Prompts and labels go to standard error, result values alone to standard output.
+// feladat: egy egesz szamokbol allo sorozaton megoldando feladat vaza.
+// A kerdesek es a cimkek a szabvanyos hibakimenetre (std::cerr), az
+// eredmenyek egyedul a szabvanyos kimenetre (std::cout) kerulnek.
 
-#include <cstdio> // printf and scanf, for a task that uses them
+#include <cstdio> // printf es scanf, ha a feladat ezeket hasznalja
 #include <iostream>
 #include <string>
 
-int n;                // element count as read, at most maxN
-const int maxN = 100; // capacity of bek and dkI
-int bek[maxN];        // the sequence as read ("bekert": asked for)
+int n;                // az elemszam, ahogy beolvastuk (legfeljebb maxN)
+const int maxN = 100; // a bek es a dkI merete
+int bek[maxN];        // a sorozat ("bekert" elemek)
 
-int aI;        // task a: a position in bek
-int bMaxI;     // task b: the position of a maximum
-bool cVanE;    // task c: a yes/no answer ("van-e": is there?)
-int dDb;       // task d: how many entries of dkI are in use ("darab": count)
-int dkI[maxN]; // task d: a list of positions in bek
+int aI;        // a feladat: egy sorszam a bek-ben ("I": index)
+int bMaxI;     // b feladat: az (egyik) legnagyobb elem sorszama
+bool cVanE;    // c feladat: igen/nem valasz ("van-e")
+int dDb;       // d feladat: hany sorszam van a dkI-ben ("Db": darab)
+int dkI[maxN]; // d feladat: sorszamok listaja a bek-ben
 
 void beolvas(int &cel);
 std::string boolToStr(bool b);
@@ -21,13 +22,12 @@ std::string intToStr(int x);
 
 int main()
 {
-    // Each prompt and heading is put together first and written in one piece:
-    // standard error is unbuffered, so every << on it is a write of its own.
+    // Minden kerdes egy darabban irodik ki (a std::cerr minden << utan azonnal ir).
     std::cerr << "Feladat-tema\n\n";
     std::cerr << "Elemszam (1.." + std::to_string(maxN) + "):";
     beolvas(n);
-    // A larger count takes the first maxN elements, so that every loop over n
-    // stays inside bek and dkI.
+    // 100-nal nagyobb elemszamnal az elso 100 elem szamit: egy n-ig futo
+    // ciklus igy nem indexel tul a tombon.
     if (n > maxN)
         n = maxN;
     std::cerr << "Sorozat-elemek:\n";
@@ -36,26 +36,25 @@ int main()
         beolvas(bek[i]);
     }
 
-    // Positions are printed 1-based. The "+ 1LL" is done in long long so that
-    // no value, not even the largest int, overflows.
+    // A sorszamok 1-tol irodnak ki (a "+ 1LL" a legnagyobb int-nel sem csordul tul).
     std::cerr << "Eredmenyek:\n";
 
     std::cerr << "a: ";
-    // Task a: compute aI here, a position in bek; it prints as aI + 1 (-1 prints 0: none).
+    // a: ide kerul aI kiszamitasa, egy sorszam 0-tol (ha nincs ilyen elem: -1).
     std::cout << aI + 1LL << std::endl;
 
     std::cerr << "b: ";
-    // Task b: compute bMaxI here, the position of a maximum; it prints as bMaxI + 1.
+    // b: ide kerul bMaxI kiszamitasa, az (egyik) legnagyobb elem sorszama.
     std::cout << bMaxI + 1LL << std::endl;
 
     std::cerr << "c: ";
-    // Task c: compute cVanE here, true or false; it prints as IGEN or NEM.
+    // c: ide kerul cVanE kiszamitasa, true vagy false (kiirva IGEN vagy NEM).
     std::cout << boolToStr(cVanE) << std::endl;
 
     std::cerr << "d: ";
-    // Task d: fill dkI[0] to dkI[dDb - 1] with positions in bek, and dDb with
-    // their count; each prints as its value plus one. The next three lines
-    // stand in for the task: they list the element values themselves.
+    // d: ide kerul dDb (a darabszam) es dkI[0]..dkI[dDb - 1] (a sorszamok)
+    // kitoltese. A kovetkezo harom sor csak helykitolto, az elemeket sorolja
+    // fel: ird at a feladatodra.
     dDb = n;
     for (int i = 0; i < n; ++i)
         dkI[i] = bek[i];
@@ -63,14 +62,14 @@ int main()
     for (int k = 0; k < dDb; ++k)
         std::cout << dkI[k] + 1LL << ' ';
 
-    // The d line has no line end, so nothing has flushed it yet. Results that
-    // never reached standard output must not end as a success.
+    // A d sor vegen nincs sortores; ha az eredmeny nem irhato ki, a program
+    // hibakoddal er veget.
     std::cout.flush();
     return std::cout ? 0 : 1;
 }
 
-// Reads one int into cel. On a failed read cel keeps its value: operator>>
-// alone would store 0, or the int limit for a number out of range.
+// Egy egesz szamot olvas be a cel valtozoba. Ha nem sikerul, a cel nem
+// valtozik (a puszta >> 0-t vagy az int hatarat irna bele).
 void beolvas(int &cel)
 {
     int x = 0;
@@ -78,8 +77,8 @@ void beolvas(int &cel)
         cel = x;
 }
 
-static const std::string igaz = "IGEN"; // text for true ("yes")
-static const std::string hamis = "NEM"; // text for false ("no")
+static const std::string igaz = "IGEN"; // a true szovege
+static const std::string hamis = "NEM"; // a false szovege
 
 std::string boolToStr(bool b)
 {
@@ -88,21 +87,19 @@ std::string boolToStr(bool b)
 
 std::string intToStr(int x)
 {
-    // Filled from the back, each character in front of the one before. (A
-    // std::string grown at its front draws a false -Wrestrict warning from
-    // g++ 12 for C++20.)
-    const int size = 11; // a sign and the 10 digits of the largest magnitude
+    // Hatulrol tolti fel, minden szamjegyet az elozo ele.
+    const int size = 11; // elojel es a legnagyobb ertek 10 szamjegye
     char s[size];
     int first = size;
     bool neg = x < 0;
-    long long m = x; // wide enough for the magnitude of the most negative int
+    long long m = x; // a legkisebb int abszoluterteke is elfer benne
     if (neg)
         m = -m;
     while (m > 0) {
         s[--first] = static_cast<char>('0' + m % 10);
         m /= 10;
     }
-    if (first == size) // the value was 0
+    if (first == size) // az ertek 0 volt
         s[--first] = '0';
     if (neg)
         s[--first] = '-';

@@ -119,7 +119,7 @@ private:
     {
         std::string s = value < 0 ? "-" : chance(10) ? "+" : "";
         if (chance(10))
-            s.append(static_cast<size_t>(1 + below(3)), '0');
+            s.append(static_cast<size_t>(1) + static_cast<size_t>(below(3)), '0');
         unsigned long long m = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                          : static_cast<unsigned long long>(value);
         return s + std::to_string(m);

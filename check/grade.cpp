@@ -55,7 +55,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
         r.command.emplace_back("-static");
     r.command.insert(r.command.end(), {"-o", exe.string(), source.string()});
     r.input = nullDevice;
-    r.logBytes = 64 * 1024;
+    r.logBytes = std::size_t{64} * 1024;
     r.folder = folder.string();
     r.limits.seconds = 60;
     r.limits.memoryBytes = std::uint64_t{2} << 30;

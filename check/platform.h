@@ -84,7 +84,7 @@ void forEach(std::size_t count, unsigned jobs, const std::function<void(std::siz
 // removes every scratch folder before the checker ends.
 struct Session {
     Session();
-    ~Session();
+    ~Session(); // NOLINT(performance-trivially-destructible): Windows puts the code page back
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 };

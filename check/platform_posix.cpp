@@ -97,8 +97,9 @@ void leave(pid_t pid)
     }
     // A run killed because the checker is being stopped has no outcome to
     // report; the thread that stops the checker ends it.
-    while (stopped)
-        std::this_thread::sleep_for(std::chrono::hours(1));
+    if (stopped)
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 const char *signalName(int s)
@@ -364,12 +365,14 @@ Outcome start(const Run &r, bool sandbox)
         if (geteuid() == 0)
             user.uid = takeUser();
         words = sandboxWords(r, ownPath(), user.uid);
-        if (user.uid != 0 && !r.folder.empty() && chown(r.folder.c_str(), user.uid, user.uid) != 0) {
+        if (user.uid != 0 && !r.folder.empty() &&
+            chown(r.folder.c_str(), user.uid, user.uid) != 0) {
             o.detail = std::string("a munkamappa nem adható át: ") + std::strerror(errno);
             return o;
         }
     }
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
@@ -389,9 +392,10 @@ Outcome start(const Run &r, bool sandbox)
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     const Clock::time_point begun = Clock::now();
-    const pid_t pid = vfork();
+    // Waiting on the child until it execs is the point: no copy of this process.
+    const pid_t pid = vfork(); // NOLINT(clang-analyzer-security.insecureAPI.vfork)
     if (pid == 0)
-        becomeRun(child);
+        becomeRun(child); // NOLINT(clang-analyzer-unix.Vfork): only system calls in it
     const int forkError = errno;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (pid < 0) {

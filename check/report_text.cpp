@@ -171,12 +171,10 @@ std::string shown(const std::string &text)
     std::string s;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\t') {
+        if (c == '\t' || (c >= 0x20 && c < 0x7f)) {
             s += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            s += hex(c);
         } else if (c < 0x80) {
-            s += static_cast<char>(c);
+            s += hex(c);
         } else {
             unsigned code = 0;
             const std::size_t len = utf8At(text, i, code);
