@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
 namespace check {
 
@@ -237,7 +236,8 @@ Grading grade(const GradeOptions &o)
             in.name = s.name;
             in.sample = true;
             in.file = fs::absolute(s.in, ec);
-            in.expected = s.out.empty() ? "" : readFile(s.out);
+            in.expectedGiven = !s.out.empty();
+            in.expected = in.expectedGiven ? readFile(s.out) : "";
             gr.inputs.push_back(in);
         }
     }
@@ -255,26 +255,27 @@ Grading grade(const GradeOptions &o)
     if (gr.inputs.empty())
         throw Failure("nincs mit pontozni: nincs minta, és a --random 0");
 
-    // The reference's runs spread over the workers too; the first failure stops the grading.
-    std::mutex failedLock;
-    std::string failed;
+    // The reference's runs spread over the workers too; a failure stops the
+    // grading, the first input's that fails.
+    std::vector<std::string> failures(gr.inputs.size());
     forEach(gr.inputs.size(), o.jobs, [&](std::size_t i) {
         Input &in = gr.inputs[i];
         try {
             const std::string got =
                 referenceOutput(ref, in, slotFolder(scratch.path / "reference-runs"), o.limits);
-            if (!in.sample || in.expected.empty())
+            if (!in.expectedGiven)
                 in.expected = got;
             else if (!rules[ruleIndex(defaultRule)].same(in.expected, got))
-                throw Failure("a mintamegoldás nem a(z) " + in.name + ".out tartalmát írja");
+                throw Failure("a mintamegoldás nem a(z) " + in.name + ".out tartalmát írja (" +
+                              std::to_string(firstDifference(in.expected, got).line) +
+                              ". sor)");
         } catch (const std::exception &e) {
-            std::lock_guard<std::mutex> hold(failedLock);
-            if (failed.empty())
-                failed = e.what();
+            failures[i] = e.what();
         }
     });
-    if (!failed.empty())
-        throw Failure(failed);
+    for (const std::string &f : failures)
+        if (!f.empty())
+            throw Failure(f);
 
     gr.graded.resize(o.submissions.size());
     std::vector<std::string> errors(o.submissions.size());

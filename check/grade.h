@@ -36,6 +36,7 @@ struct Input {
     std::uint64_t seed = 0;
     fs::path file; // absolute
     std::string expected;
+    bool expectedGiven = false; // a sample's .out; otherwise the reference's output
 };
 
 struct InputResult {
