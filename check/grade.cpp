@@ -267,8 +267,7 @@ Grading grade(const GradeOptions &o)
                 in.expected = got;
             else if (!rules[ruleIndex(defaultRule)].same(in.expected, got))
                 throw Failure("a mintamegoldás nem a(z) " + in.name + ".out tartalmát írja (" +
-                              std::to_string(firstDifference(in.expected, got).line) +
-                              ". sor)");
+                              std::to_string(firstDifference(in.expected, got).line) + ". sor)");
         } catch (const std::exception &e) {
             failures[i] = e.what();
         }

@@ -6,6 +6,8 @@
 // read only and nothing of the user's, and this program inside it as a small
 // helper that sets the process limit, runs the command and reports how it ended.
 
+#ifndef _WIN32 // CMake builds only one side; a plain `c++ check/*.cpp` gets the same
+
 #include "platform.h"
 
 #include <algorithm>
@@ -780,3 +782,5 @@ void makePrivate(const std::string &folder)
 }
 
 } // namespace check
+
+#endif

@@ -4,6 +4,8 @@
 // size between them. There is no sandbox here. MinGW's default thread model
 // has no std::thread or std::mutex: Windows' own are used.
 
+#ifdef _WIN32 // CMake builds only one side; a plain `g++ check/*.cpp` gets the same
+
 #include "platform.h"
 
 #include <chrono>
@@ -12,6 +14,13 @@
 #include <filesystem>
 #include <set>
 
+// windows.h without its min and max macros, which std::min and std::max meet.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 namespace check {
@@ -417,3 +426,5 @@ void removeScratch(const std::string &folder)
 void makePrivate(const std::string &) {}
 
 } // namespace check
+
+#endif
