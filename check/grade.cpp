@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 namespace check {
 
@@ -144,8 +145,95 @@ std::string replay(const GradeOptions &o, const std::string &submission, const I
     return s + " -- " + shellQuoted(fs::absolute(submission, ec).string());
 }
 
+// Smaller inputs made from one: an element fewer, every element or one of
+// them nearer zero.
+std::vector<std::vector<long long>> smaller(const std::vector<long long> &e)
+{
+    std::vector<std::vector<long long>> c;
+    std::vector<long long> halved = e;
+    for (long long &v : halved)
+        v /= 2;
+    if (halved != e)
+        c.push_back(halved);
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        std::vector<long long> fewer = e;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+        c.push_back(fewer);
+    }
+    for (std::size_t i = 0; i < e.size(); ++i)
+        for (long long v : {0LL, e[i] / 2, e[i] > 0 ? e[i] - 1 : e[i] + 1}) {
+            if (v == e[i])
+                continue;
+            std::vector<long long> nearer = e;
+            nearer[i] = v;
+            c.push_back(nearer);
+        }
+    return c;
+}
+
+// Shrinks a failing input while the submission fails part k of it the same
+// way, within a bound of runs.
+Shrunk shrink(const Program &ref, const Program &sub, std::vector<long long> elements,
+              std::size_t k, Verdict verdict, const fs::path &folder, const GradeOptions &o)
+{
+    const fs::path file = folder / "smaller.in";
+    std::string expected, actual;
+    const auto failsSo = [&](const std::vector<long long> &e) {
+        if (static_cast<long long>(e.size()) < o.kind.domain.countLo)
+            return false;
+        writeFile(file, inputOf(e));
+        const Outcome r = runOnce(ref, file, folder / "reference", o.limits);
+        if (r.kind != Outcome::Exited || r.code != 0)
+            return false;
+        const Judged j = judge(runOnce(sub, file, folder, o.limits), r.output, o.acRule);
+        const bool same = verdict == Verdict::RE
+                              ? j.verdict == Verdict::RE
+                              : j.verdict == Verdict::WA || j.verdict == Verdict::PE;
+        if (!same || j.parts[k])
+            return false;
+        expected = task::split(r.output).lines[k];
+        actual = task::split(j.outcome.output).lines[k];
+        return true;
+    };
+    Shrunk s;
+    if (!failsSo(elements))
+        return s;
+    int budget = 150;
+    for (bool smallerFound = true; smallerFound && budget > 0;) {
+        smallerFound = false;
+        for (const std::vector<long long> &c : smaller(elements)) {
+            if (--budget < 0)
+                break;
+            if (failsSo(c)) {
+                elements = c;
+                smallerFound = true;
+                break;
+            }
+        }
+    }
+    failsSo(elements); // the lines of the smallest
+    s.part = task::parts[k];
+    s.input = inputOf(elements);
+    s.expected = expected;
+    s.actual = actual;
+    return s;
+}
+
+std::string shrunkReplay(const GradeOptions &o, const std::string &submission, const Shrunk &s)
+{
+    std::error_code ec;
+    const std::string file = (fs::temp_directory_path(ec) / "feladat-kicsi.in").string();
+    std::string printf = "printf '%s' " + shellQuoted(s.input) + " > " + shellQuoted(file);
+    std::string command = "feladat-check --reference " +
+                          shellQuoted(fs::absolute(o.reference, ec).string()) + " --samples " +
+                          shellQuoted(file) + " --random 0";
+    for (const std::string &w : o.replayOptions)
+        command += " " + shellQuoted(w);
+    return printf + " && " + command + " -- " + shellQuoted(fs::absolute(submission, ec).string());
+}
+
 Graded gradeOne(const std::string &given, const fs::path &folder, const std::vector<Input> &inputs,
-                const GradeOptions &o, bool statically)
+                const GradeOptions &o, bool statically, const Program &ref)
 {
     Graded g;
     g.name = given;
@@ -187,6 +275,22 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
     }
     if (g.ran < static_cast<int>(inputs.size()))
         g.passes.assign(ruleCount, false);
+    // The first input of the task's domain that it fails, made as small as it goes.
+    for (std::size_t i = 0; i < inputs.size() && g.smallest.part == '\0'; ++i) {
+        const InputResult &res = g.results[i];
+        std::vector<long long> elements;
+        if (!res.ran || res.judged.verdict == Verdict::AC || res.judged.verdict == Verdict::TLE ||
+            !elementsOf(readFile(inputs[i].file), elements))
+            continue;
+        const auto failed = std::find(res.judged.parts.begin(), res.judged.parts.end(), false);
+        if (failed == res.judged.parts.end())
+            continue;
+        g.smallest = shrink(ref, p.program, elements,
+                            static_cast<std::size_t>(failed - res.judged.parts.begin()),
+                            res.judged.verdict, folder, o);
+        if (g.smallest.part != '\0')
+            g.smallest.replay = shrunkReplay(o, given, g.smallest);
+    }
     for (std::size_t k = 0; k < o.points.size() && k < task::partCount; ++k)
         g.score += o.points[k] * g.partsPassed[k] / static_cast<double>(inputs.size());
     return g;
@@ -211,6 +315,43 @@ Program reference(const GradeOptions &o, const fs::path &folder, bool statically
     if (ref.failed)
         throw Failure("a mintamegoldás nem fordul le:\n" + ref.compileLog);
     return ref.program;
+}
+
+// Generates on, past the inputs asked for, while a class of results is
+// unreached, keeping each input that reaches a new one.
+void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
+                     const GradeOptions &o)
+{
+    std::set<std::string> left(task::resultClasses().begin(), task::resultClasses().end());
+    for (const Input &in : gr.inputs) {
+        std::vector<long long> elements;
+        if (elementsOf(readFile(in.file), elements))
+            for (const std::string &c : task::classesOf(elements, in.expected))
+                left.erase(c);
+    }
+    const int tries = o.random > 0 ? 400 : 0;
+    for (int t = 0; t < tries && !left.empty(); ++t) {
+        Input in;
+        in.seed = o.seed + static_cast<std::uint64_t>(o.random) + static_cast<std::uint64_t>(t);
+        in.name = std::to_string(in.seed);
+        const std::string text = generateInput(in.seed, o.kind);
+        std::vector<long long> elements;
+        if (!elementsOf(text, elements))
+            continue;
+        in.file = scratch / "inputs" / (in.name + ".in");
+        writeFile(in.file, text);
+        in.expected = referenceOutput(ref, in, scratch / "reference", o.limits);
+        bool adds = false;
+        for (const std::string &c : task::classesOf(elements, in.expected))
+            adds = left.erase(c) > 0 || adds;
+        if (adds) {
+            gr.inputs.push_back(in);
+            ++gr.extra;
+        }
+    }
+    for (const std::string &c : task::resultClasses())
+        if (left.count(c) != 0)
+            gr.unreached.push_back(c);
 }
 
 } // namespace
@@ -251,7 +392,6 @@ Grading grade(const GradeOptions &o)
         writeFile(in.file, generateInput(in.seed, o.kind));
         gr.inputs.push_back(in);
     }
-    gr.random = static_cast<int>(gr.inputs.size()) - gr.samples;
     if (gr.inputs.empty())
         throw Failure("nincs mit pontozni: nincs minta, és a --random 0");
 
@@ -275,6 +415,8 @@ Grading grade(const GradeOptions &o)
     for (const std::string &f : failures)
         if (!f.empty())
             throw Failure(f);
+    reachEveryClass(gr, ref, scratch.path, o);
+    gr.random = static_cast<int>(gr.inputs.size()) - gr.samples;
 
     gr.graded.resize(o.submissions.size());
     std::vector<std::string> errors(o.submissions.size());
@@ -282,7 +424,7 @@ Grading grade(const GradeOptions &o)
         try {
             gr.graded[i] =
                 gradeOne(o.submissions[i], scratch.path / ("submission-" + std::to_string(i)),
-                         gr.inputs, o, statically);
+                         gr.inputs, o, statically, ref);
         } catch (const std::exception &e) {
             errors[i] = e.what();
         }

@@ -44,6 +44,14 @@ struct InputResult {
     Judged judged;
 };
 
+// The smallest input found on which a submission still fails a task the same way.
+struct Shrunk {
+    char part = '\0'; // none found
+    std::string input;
+    std::string expected, actual; // that part's line of each output
+    std::string replay;           // a shell command that grades it on that input alone
+};
+
 struct Graded {
     std::string name;
     Verdict verdict = Verdict::AC;
@@ -57,6 +65,7 @@ struct Graded {
     double score = 0;
     int firstFailed = -1; // the index of the first input that failed
     std::string replay;   // the command that grades it on that input alone
+    Shrunk smallest;
 };
 
 struct Grading {
@@ -65,6 +74,8 @@ struct Grading {
     std::vector<Input> inputs;
     std::vector<Graded> graded;
     int samples = 0, random = 0;
+    int extra = 0;                      // generated past --random to reach a class of results
+    std::vector<std::string> unreached; // task::resultClasses() that no input reached
 };
 
 Grading grade(const GradeOptions &o); // throws Failure

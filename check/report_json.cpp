@@ -68,7 +68,14 @@ std::string line(bool has, const std::string &text)
 std::string gradingJson(const Grading &g)
 {
     std::ostringstream j;
+    const auto list = [&](const std::vector<std::string> &items) {
+        std::string l = "[";
+        for (std::size_t i = 0; i < items.size(); ++i)
+            l += (i ? "," : "") + str(items[i]);
+        return l + "]";
+    };
     j << "{\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
+      << ",\"extra_inputs\":" << g.extra << ",\"classes_unreached\":" << list(g.unreached)
       << ",\"sandbox\":" << (g.sandbox.empty() ? "true" : "false") << ",\"samples\":" << g.samples
       << ",\"random\":" << g.random << ",\"submissions\":[";
     for (std::size_t s = 0; s < g.graded.size(); ++s) {
@@ -95,7 +102,14 @@ std::string gradingJson(const Grading &g)
             j << ",\"score\":" << sub.score;
         j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)
           << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")
-          << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay)) << ",\"inputs\":[";
+          << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay));
+        if (sub.smallest.part != '\0')
+            j << ",\"smallest_failing\":{\"part\":\"" << sub.smallest.part
+              << "\",\"input\":" << str(sub.smallest.input)
+              << ",\"expected\":" << str(sub.smallest.expected)
+              << ",\"actual\":" << str(sub.smallest.actual)
+              << ",\"replay\":" << str(sub.smallest.replay) << "}";
+        j << ",\"inputs\":[";
         for (std::size_t i = 0; i < sub.results.size(); ++i) {
             const Input &in = g.inputs[i];
             const InputResult &res = sub.results[i];

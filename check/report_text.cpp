@@ -262,7 +262,16 @@ void writeGradingText(std::ostream &out, const Grading &g)
         << " generált bemenet";
     if (g.random > 0)
         out << " (--seed " << o.seed << (o.kind.hostile ? ", --hostile" : "") << ")";
-    out << "\n\n";
+    out << "\n";
+    if (g.extra > 0)
+        out << "ebből " << g.extra << " azért, hogy minden eredményfajta előforduljon\n";
+    if (!g.unreached.empty()) {
+        out << "egyik bemeneten sem fordult elő:";
+        for (const std::string &c : g.unreached)
+            out << " " << c;
+        out << "\n";
+    }
+    out << "\n";
 
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {"submission", "verdict", "samples", "random"};
@@ -319,6 +328,17 @@ void writeGradingText(std::ostream &out, const Grading &g)
         if (s.ran < inputs)
             out << "  (" << o.timeOutBudget << " időtúllépés után " << inputs - s.ran
                 << " bemenet nem futott)\n";
+        if (s.smallest.part != '\0') {
+            const Shrunk &m = s.smallest;
+            out << "  a legkisebb bemenet, amelyen a(z) " << m.part << " feladat hibás:\n";
+            std::istringstream input(m.input);
+            for (std::string line; std::getline(input, line);)
+                out << "    " << shown(line) << "\n";
+            out << "  várt:   " << visible(m.expected, m.expected.size()) << "\n"
+                << "  kapott: " << visible(m.actual, m.actual.size()) << "\n"
+                << "  újra: " << shown(m.replay) << "\n";
+            anyDifference = true;
+        }
         if (s.warnings > 0) {
             out << "  a fordító " << s.warnings << " figyelmeztetése, az első:\n";
             std::istringstream log(s.compileLog);

@@ -2,6 +2,9 @@
 
 #include "compare.h"
 
+#include <algorithm>
+#include <sstream>
+
 namespace check::task {
 
 char partOfLine(std::size_t line)
@@ -22,6 +25,55 @@ Split split(const std::string &output)
     }
     s.rest = text.substr(pos);
     return s;
+}
+
+const std::vector<std::string> &resultClasses()
+{
+    static const std::vector<std::string> all = {
+        "a:nincs",  "a:első",     "a:utolsó",      "a:közbülső", "b:első",
+        "b:utolsó", "b:közbülső", "b:holtverseny", "b:egyetlen", "c:IGEN",
+        "c:NEM",    "d:nincs",    "d:mind",        "d:néhány"};
+    return all;
+}
+
+namespace {
+
+// Where a 1-based position printed for n elements stands.
+std::string place(long long shown, std::size_t n)
+{
+    if (shown <= 0)
+        return "nincs";
+    if (shown == 1)
+        return "első";
+    return static_cast<std::size_t>(shown) == n ? "utolsó" : "közbülső";
+}
+
+} // namespace
+
+std::vector<std::string> classesOf(const std::vector<long long> &elements,
+                                   const std::string &output)
+{
+    std::vector<std::string> found;
+    const Split s = split(output);
+    long long a = 0, b = 0, count = 0;
+    if (std::istringstream(s.lines[0]) >> a)
+        found.push_back("a:" + place(a, elements.size()));
+    if (!elements.empty() && std::istringstream(s.lines[1]) >> b) {
+        found.push_back("b:" + place(b, elements.size()));
+        const long long largest = *std::max_element(elements.begin(), elements.end());
+        found.emplace_back(std::count(elements.begin(), elements.end(), largest) > 1
+                               ? "b:holtverseny"
+                               : "b:egyetlen");
+    }
+    std::istringstream c(s.lines[2]);
+    std::string answer;
+    if (c >> answer && (answer == "IGEN" || answer == "NEM"))
+        found.push_back("c:" + answer);
+    if (std::istringstream(s.lines[3]) >> count)
+        found.emplace_back(count <= 0                                           ? "d:nincs"
+                           : static_cast<std::size_t>(count) == elements.size() ? "d:mind"
+                                                                                : "d:néhány");
+    return found;
 }
 
 } // namespace check::task

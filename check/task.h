@@ -37,6 +37,15 @@ struct Split {
 };
 Split split(const std::string &output);
 
+// The kinds of answer a task can give, which the inputs of a grading should
+// all reach: a: none, the first, the last, elsewhere; b: the first, the last,
+// elsewhere, with and without a tie; c: IGEN, NEM; d: none, all, some.
+const std::vector<std::string> &resultClasses();
+
+// The classes that the right output for these elements falls into.
+std::vector<std::string> classesOf(const std::vector<long long> &elements,
+                                   const std::string &output);
+
 } // namespace check::task
 
 #endif

@@ -234,6 +234,34 @@ TEST(Grading, ASubmissionNamedLikeAnOptionIsGradedAfterTheOptionsEnd)
     EXPECT_NE(out.read().find("-x.cpp      AC"), std::string::npos) << out.read();
 }
 
+TEST(Grading, TheSmallestFailingInputIsShownAndReplays)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    const std::string shortB = dir.add(
+        "short_b.cpp", edited("for (int i = 1; i < n; ++i)\n        if (bek[i] > bek[bMaxI])",
+                              "for (int i = 1; i < n - 1; ++i)\n        if (bek[i] > bek[bMaxI])"));
+    const Graded g = grade({"--reference", ref, "--seed", "5", shortB});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    const std::string head = "a legkisebb bemenet, amelyen a(z) b feladat hibás:\n    ";
+    const size_t at = g.report.find(head);
+    ASSERT_NE(at, std::string::npos) << g.report;
+    EXPECT_LE(std::stoi(g.report.substr(at + head.size())), 3) << g.report;
+}
+
+TEST(Grading, NamesTheResultsNoInputReached)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    // Every element above 10 and none negative.
+    const Graded g = grade({"--reference", ref, "--random", "20", "--range", "20:30", ref});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find("egyik bemeneten sem fordult elő: a:nincs"), std::string::npos)
+        << g.report;
+    EXPECT_NE(g.report.find(" c:IGEN"), std::string::npos) << g.report;
+    EXPECT_EQ(g.report.find(" c:NEM"), std::string::npos) << g.report;
+}
+
 TEST(Grading, PointsGiveAScorePerTask)
 {
     TempFolder dir;
