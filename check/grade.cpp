@@ -45,7 +45,7 @@ struct Compiled {
 // folder, with its own limits and no cap on the size of what it writes but
 // its messages.
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
-                 bool statically)
+                 bool statically, bool memoryLimit)
 {
     emptyFolder(folder);
     const fs::path exe = folder / (std::string("program") + executableSuffix);
@@ -58,7 +58,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     r.logBytes = std::size_t{64} * 1024;
     r.folder = folder.string();
     r.limits.seconds = 60;
-    r.limits.memoryBytes = std::uint64_t{2} << 30;
+    r.limits.memoryBytes = memoryLimit ? std::uint64_t{2} << 30 : 0;
     r.limits.processes = 32;
     r.sandboxed = true;
     r.visible = {source.string()};
@@ -79,7 +79,7 @@ bool linksStatically(const std::string &cxx, const fs::path &folder)
     emptyFolder(folder);
     const fs::path source = folder / "probe.cpp";
     writeFile(source, "#include <iostream>\nint main() { std::cout << 1; }\n");
-    return compile(cxx, source, folder / "build", true).built;
+    return compile(cxx, source, folder / "build", true, false).built;
 }
 
 struct Prepared {
@@ -101,7 +101,8 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
         p.program.visible = {path.string()};
         return p;
     }
-    const Compiled c = compile(o.cxx, path, folder, statically);
+    // No limit on the runs (--memory-limit 0) is none on the compiler either.
+    const Compiled c = compile(o.cxx, path, folder, statically, o.limits.memoryBytes > 0);
     if (c.outcome.kind == Outcome::NotStarted)
         throw Failure("a fordító nem indítható: " + describe(c.outcome));
     p.program = c.program;

@@ -22,24 +22,40 @@
 
 namespace {
 
+// A text in one short line, its line breaks shown as \n, cut to 60 bytes.
+std::string brief(const std::string &text)
+{
+    std::string s;
+    for (char c : text.substr(0, 60))
+        s += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return '"' + s + (text.size() > 60 ? "...\"" : "\"");
+}
+
+// Each check gives what is wrong, in one short line for the student, or
+// nothing.
+
 // Three result lines, then the d line: a count k and k numbers (none when k
-// is not positive), each followed by a blank, with no line end.
-::testing::AssertionResult reportShaped(const std::string &out)
+// is not positive), each followed by a blank, with no line break.
+std::string reportProblem(const std::string &out)
 {
     static const std::regex head("(-?[0-9]+)\n(-?[0-9]+)\n(IGEN|NEM)\n((-?[0-9]+ )*)");
     std::smatch m;
-    if (!std::regex_match(out, m, head))
-        return ::testing::AssertionFailure() << "not a report: \"" << out << '"';
+    if (!std::regex_match(out, m, head)) {
+        if (!out.empty() && out.back() == '\n')
+            return "a d sor végén sortörés áll (std::endl vagy \"\\n\"), pedig nem kell: " +
+                   brief(out);
+        return "a kimenet nem a négy eredménysor (a, b, c, d), más is van benne: " + brief(out);
+    }
     std::istringstream d(m[4].str());
     long long count = 0, value = 0, numbers = 0;
     if (!(d >> count))
-        return ::testing::AssertionFailure() << "no count on the d line: \"" << out << '"';
+        return "a d sorban nincs darabszám: " + brief(out);
     while (d >> value)
         ++numbers;
     if (numbers != (count > 0 ? count : 0))
-        return ::testing::AssertionFailure()
-               << "the d line counts " << count << " but lists " << numbers << ": \"" << out << '"';
-    return ::testing::AssertionSuccess();
+        return "a d sor darabszáma " + std::to_string(count) + ", de " + std::to_string(numbers) +
+               " sorszám követi: " + brief(m[4].str());
+    return "";
 }
 
 const char *const labels[] = {"a: ", "b: ", "c: ", "d: "};
@@ -47,35 +63,33 @@ const char *const labels[] = {"a: ", "b: ", "c: ", "d: "};
 // Standard error as every task keeps it: the dialogue up to the results
 // heading exactly, then the four labels in order. A task may write lines of
 // its own between them (a debug line on std::cerr).
-::testing::AssertionResult dialogueKept(const std::string &written, int prompts)
+std::string dialogueProblem(const std::string &written, int prompts)
 {
     const std::string err = check::unixLineEnds(written);
     const std::string head = dialogue(prompts) + "Eredmenyek:\n";
     if (err.compare(0, head.size(), head) != 0)
-        return ::testing::AssertionFailure()
-               << "standard error does not begin with \"" << head << "\": \"" << err << '"';
+        return "a párbeszéd megváltozott: a kérdéseknek így kell kezdődniük: " + brief(head) +
+               ", de így kezdődnek: " + brief(err);
     size_t pos = head.size();
     for (const char *label : labels) {
         pos = err.find(label, pos);
         if (pos == std::string::npos)
-            return ::testing::AssertionFailure()
-                   << "label \"" << label << "\" missing or out of order: \"" << err << '"';
+            return std::string("hiányzik a(z) \"") + label + "\" címke, vagy rossz helyen van";
         pos += 3;
     }
-    return ::testing::AssertionSuccess();
+    return "";
 }
 
 // The shared console: the dialogue, then each result value after its label
 // and before the next label.
-::testing::AssertionResult consoleInOrder(const std::string &bothWritten,
-                                          const std::string &outWritten, int prompts)
+std::string consoleProblem(const std::string &bothWritten, const std::string &outWritten,
+                           int prompts)
 {
     const std::string both = check::unixLineEnds(bothWritten),
                       out = check::unixLineEnds(outWritten);
     const std::string head = dialogue(prompts) + "Eredmenyek:\n";
     if (both.compare(0, head.size(), head) != 0)
-        return ::testing::AssertionFailure()
-               << "the console does not begin with the dialogue: \"" << both << '"';
+        return "a konzolon valami a kérdések közé került: " + brief(both);
     size_t pos = head.size(), line = 0;
     for (size_t k = 0; k < 4; ++k) {
         size_t end = k < 3 ? out.find('\n', line) : out.size();
@@ -87,11 +101,11 @@ const char *const labels[] = {"a: ", "b: ", "c: ", "d: "};
         const size_t next = k < 3 && pos != std::string::npos ? both.find(labels[k + 1], pos + 3)
                                                               : std::string::npos;
         if (at == std::string::npos || (next != std::string::npos && at > next))
-            return ::testing::AssertionFailure() << "\"" << value << "\" does not follow label \""
-                                                 << labels[k] << "\": \"" << both << '"';
+            return "a konzolon a(z) " + brief(value) + " nem a(z) \"" + labels[k] +
+                   "\" címke után áll";
         pos = at + value.size();
     }
-    return ::testing::AssertionSuccess();
+    return "";
 }
 
 class TaskDialogue : public ::testing::TestWithParam<Case> {};
@@ -100,11 +114,16 @@ TEST_P(TaskDialogue, PromptsLabelsOrderAndShape)
 {
     const Case &c = GetParam();
     Transcript t = converse(c.input);
-    EXPECT_TRUE(dialogueKept(t.err, c.prompts));
-    EXPECT_TRUE(consoleInOrder(t.both, t.out, c.prompts));
-    EXPECT_TRUE(reportShaped(check::unixLineEnds(t.out)));
-    EXPECT_EQ(t.status, 0);
-    EXPECT_EQ(t.bothStatus, 0);
+    std::string why = dialogueProblem(t.err, c.prompts);
+    if (why.empty())
+        why = consoleProblem(t.both, t.out, c.prompts);
+    if (why.empty())
+        why = reportProblem(check::unixLineEnds(t.out));
+    if (why.empty() && (t.status != 0 || t.bothStatus != 0))
+        why = "a program kilépési kódja " +
+              std::to_string(t.status != 0 ? t.status : t.bothStatus) + ", nem 0";
+    if (!why.empty())
+        ADD_FAILURE() << "bemenet " << brief(c.input) << ": " << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, TaskDialogue, ::testing::ValuesIn(cases), nameOf<Case>);
@@ -192,7 +211,7 @@ TEST(LiveDialogue, EachPromptArrivesBeforeTheProgramWaits)
     close(err);
     child.join();
     EXPECT_TRUE(answered) << "waiting for a prompt; standard error so far: \"" << seen << '"';
-    EXPECT_TRUE(dialogueKept(seen, 3));
+    EXPECT_EQ(dialogueProblem(seen, 3), "");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.read(), converse("3\n5\n-2\n7\n").out);
 }
@@ -210,7 +229,7 @@ TEST_F(FullDevice, ResultsThatCannotBeWrittenAreNoSuccess)
 {
     TempFile in("3\n5 -2 7\n"), err;
     EXPECT_EQ(run(in.path, "/dev/full", err.path), 1);
-    EXPECT_TRUE(dialogueKept(err.read(), 3));
+    EXPECT_EQ(dialogueProblem(err.read(), 3), "");
 }
 
 TEST_F(FullDevice, PromptsThatCannotBeWrittenChangeNoResult)
