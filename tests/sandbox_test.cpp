@@ -145,8 +145,9 @@ TEST_P(Stopping, TheGraderEndsItsRunsAndRemovesItsFolders)
     if (pid == 0) {
         setenv("TMPDIR", temp.path.c_str(), 1);
         freopen(out.path.c_str(), "w", stdout);
-        execl(CHECKER_PATH, CHECKER_PATH, "--reference", ref.c_str(), "--random", "3",
-              "--time-limit", "30", GetParam(), loop.c_str(), static_cast<char *>(nullptr));
+        execl(CHECKER_PATH, CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference",
+              ref.c_str(), "--random", "3", "--time-limit", "30", GetParam(), loop.c_str(),
+              static_cast<char *>(nullptr));
         _exit(127);
     }
     // Long enough to compile both and start the loop.
