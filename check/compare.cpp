@@ -6,6 +6,8 @@ namespace check {
 
 std::string unixLineEnds(const std::string &text)
 {
+    if (text.find('\r') == std::string::npos)
+        return text;
     std::string s;
     s.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)

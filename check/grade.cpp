@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 
 namespace check {
 
 namespace {
 
-bool isSource(const fs::path &p)
+bool isSource(const std::string &p)
 {
-    const std::string e = p.extension().string();
+    const std::string e = fs::path(p).extension().string();
     return e == ".cpp" || e == ".cc" || e == ".cxx" || e == ".c++" || e == ".C";
 }
 
@@ -173,7 +174,7 @@ std::vector<std::vector<long long>> smaller(const std::vector<long long> &e)
 }
 
 // Shrinks a failing input while the submission fails part k of it the same
-// way, within a bound of runs.
+// way, within a bound of runs and of time.
 Shrunk shrink(const Program &ref, const Program &sub, std::vector<long long> elements,
               std::size_t k, Verdict verdict, const fs::path &folder, const GradeOptions &o)
 {
@@ -200,10 +201,11 @@ Shrunk shrink(const Program &ref, const Program &sub, std::vector<long long> ele
     if (!failsSo(elements))
         return s;
     int budget = 150;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (bool smallerFound = true; smallerFound && budget > 0;) {
         smallerFound = false;
         for (const std::vector<long long> &c : smaller(elements)) {
-            if (--budget < 0)
+            if (--budget < 0 || std::chrono::steady_clock::now() > deadline)
                 break;
             if (failsSo(c)) {
                 elements = c;
@@ -367,7 +369,9 @@ Grading grade(const GradeOptions &o)
         if (!fs::exists(s, ec))
             throw Failure("nincs ilyen fájl: " + s);
     Scratch scratch;
-    const bool statically = linksStatically(o.cxx, scratch.path / "probe");
+    const bool anySource = isSource(o.reference) || std::any_of(o.submissions.begin(),
+                                                                o.submissions.end(), isSource);
+    const bool statically = anySource && linksStatically(o.cxx, scratch.path / "probe");
     const Program ref = reference(o, scratch.path / "reference", statically);
 
     if (!o.samples.empty()) {
@@ -440,8 +444,8 @@ std::vector<std::string> writeExpected(const GradeOptions &o, const std::string 
 {
     const Samples found = findSamples(folder);
     Scratch scratch;
-    const Program ref =
-        reference(o, scratch.path / "reference", linksStatically(o.cxx, scratch.path / "probe"));
+    const Program ref = reference(o, scratch.path / "reference",
+                                  isSource(o.reference) && linksStatically(o.cxx, scratch.path / "probe"));
     std::vector<std::string> written;
     std::error_code ec;
     for (const Sample &s : found.samples) {
