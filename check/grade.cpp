@@ -369,8 +369,8 @@ Grading grade(const GradeOptions &o)
         if (!fs::exists(s, ec))
             throw Failure("nincs ilyen fájl: " + s);
     Scratch scratch;
-    const bool anySource = isSource(o.reference) || std::any_of(o.submissions.begin(),
-                                                                o.submissions.end(), isSource);
+    const bool anySource =
+        isSource(o.reference) || std::any_of(o.submissions.begin(), o.submissions.end(), isSource);
     const bool statically = anySource && linksStatically(o.cxx, scratch.path / "probe");
     const Program ref = reference(o, scratch.path / "reference", statically);
 
@@ -444,8 +444,9 @@ std::vector<std::string> writeExpected(const GradeOptions &o, const std::string 
 {
     const Samples found = findSamples(folder);
     Scratch scratch;
-    const Program ref = reference(o, scratch.path / "reference",
-                                  isSource(o.reference) && linksStatically(o.cxx, scratch.path / "probe"));
+    const Program ref =
+        reference(o, scratch.path / "reference",
+                  isSource(o.reference) && linksStatically(o.cxx, scratch.path / "probe"));
     std::vector<std::string> written;
     std::error_code ec;
     for (const Sample &s : found.samples) {
