@@ -107,9 +107,14 @@ Scratch::~Scratch()
 
 void emptyFolder(const fs::path &path)
 {
+    // The folder itself stays: a sandbox may hold it open.
     std::error_code ec;
-    if (fs::exists(path, ec))
+    if (fs::is_symlink(path, ec) || (fs::exists(path, ec) && !fs::is_directory(path, ec)))
         removeScratch(path.string());
+    for (auto it = fs::directory_iterator(path, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        removeScratch(it->path().string());
+    ec.clear();
     fs::create_directories(path, ec);
     if (ec)
         throw Failure("nem hozható létre munkamappa: " + path.string());

@@ -125,14 +125,6 @@ std::string inputName(const Input &in)
     return in.sample ? "a(z) " + in.name + " mintán" : "a " + in.name + " magú bemeneten";
 }
 
-// Each thread its own folder, whatever it runs.
-fs::path slotFolder(const fs::path &under)
-{
-    static std::atomic<int> next{0};
-    thread_local const int slot = next++;
-    return under / std::to_string(slot);
-}
-
 std::string replay(const GradeOptions &o, const std::string &submission, const Input &in)
 {
     std::error_code ec;
@@ -175,19 +167,20 @@ std::vector<std::vector<long long>> smaller(const std::vector<long long> &e)
 
 // Shrinks a failing input while the submission fails part k of it the same
 // way, within a bound of runs and of time.
-Shrunk shrink(const Program &ref, const Program &sub, std::vector<long long> elements,
+Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<long long> elements,
               std::size_t k, Verdict verdict, const fs::path &folder, const GradeOptions &o)
 {
     const fs::path file = folder / "smaller.in";
+    const std::unique_ptr<Box> refBox = boxFor(ref, folder / "reference", o.limits.processes);
     std::string expected, actual;
     const auto failsSo = [&](const std::vector<long long> &e) {
         if (static_cast<long long>(e.size()) < o.kind.domain.countLo)
             return false;
         writeFile(file, inputOf(e));
-        const Outcome r = runOnce(ref, file, folder / "reference", o.limits);
+        const Outcome r = runOnce(ref, file, folder / "reference", o.limits, refBox.get());
         if (r.kind != Outcome::Exited || r.code != 0)
             return false;
-        const Judged j = judge(runOnce(sub, file, folder, o.limits), r.output, o.acRule);
+        const Judged j = judge(runOnce(sub, file, folder, o.limits, &subBox), r.output, o.acRule);
         const bool same = verdict == Verdict::RE
                               ? j.verdict == Verdict::RE
                               : j.verdict == Verdict::WA || j.verdict == Verdict::PE;
@@ -217,8 +210,10 @@ Shrunk shrink(const Program &ref, const Program &sub, std::vector<long long> ele
     failsSo(elements); // the lines of the smallest
     s.part = task::parts[k];
     s.input = inputOf(elements);
-    s.expected = expected;
-    s.actual = actual;
+    s.expectedLength = expected.size();
+    s.actualLength = actual.size();
+    s.expected = expected.substr(0, 200);
+    s.actual = actual.substr(0, 200);
     return s;
 }
 
@@ -251,14 +246,15 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
         g.passes.assign(ruleCount, false);
         return g;
     }
+    const std::unique_ptr<Box> box = boxFor(p.program, folder, o.limits.processes);
     int timeOuts = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Input &in = inputs[i];
         InputResult res;
         if (timeOuts < o.timeOutBudget) {
             res.ran = true;
-            res.judged =
-                judge(runOnce(p.program, in.file, folder, o.limits), in.expected, o.acRule);
+            res.judged = judge(runOnce(p.program, in.file, folder, o.limits, box.get()),
+                               in.expected, o.acRule);
             const Judged &j = res.judged;
             ++g.ran;
             if (j.verdict == Verdict::AC)
@@ -288,7 +284,7 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
         const auto failed = std::find(res.judged.parts.begin(), res.judged.parts.end(), false);
         if (failed == res.judged.parts.end())
             continue;
-        g.smallest = shrink(ref, p.program, elements,
+        g.smallest = shrink(ref, p.program, *box, elements,
                             static_cast<std::size_t>(failed - res.judged.parts.begin()),
                             res.judged.verdict, folder, o);
         if (g.smallest.part != '\0')
@@ -301,9 +297,9 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
 
 // The reference's output on an input, which it must produce without fault.
 std::string referenceOutput(const Program &ref, const Input &in, const fs::path &folder,
-                            const Limits &limits)
+                            const Limits &limits, Box *box)
 {
-    const Outcome out = runOnce(ref, in.file, folder, limits);
+    const Outcome out = runOnce(ref, in.file, folder, limits, box);
     if (out.kind != Outcome::Exited || out.code != 0)
         throw Failure("a mintamegoldás hibás " + inputName(in) + ": " + describe(out));
     return out.output;
@@ -333,6 +329,7 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
                 left.erase(c);
     }
     const int tries = o.random > 0 ? 400 : 0;
+    const std::unique_ptr<Box> box = boxFor(ref, scratch / "reference", o.limits.processes);
     for (int t = 0; t < tries && !left.empty(); ++t) {
         Input in;
         in.seed = o.seed + static_cast<std::uint64_t>(o.random) + static_cast<std::uint64_t>(t);
@@ -343,7 +340,7 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
             continue;
         in.file = scratch / "inputs" / (in.name + ".in");
         writeFile(in.file, text);
-        in.expected = referenceOutput(ref, in, scratch / "reference", o.limits);
+        in.expected = referenceOutput(ref, in, scratch / "reference", o.limits, box.get());
         bool adds = false;
         for (const std::string &c : task::classesOf(elements, in.expected))
             adds = left.erase(c) > 0 || adds;
@@ -403,18 +400,24 @@ Grading grade(const GradeOptions &o)
     // The reference's runs spread over the workers too; a failure stops the
     // grading, the first input's that fails.
     std::vector<std::string> failures(gr.inputs.size());
-    forEach(gr.inputs.size(), o.jobs, [&](std::size_t i) {
-        Input &in = gr.inputs[i];
-        try {
-            const std::string got =
-                referenceOutput(ref, in, slotFolder(scratch.path / "reference-runs"), o.limits);
-            if (!in.expectedGiven)
-                in.expected = got;
-            else if (!rules[ruleIndex(defaultRule)].same(in.expected, got))
-                throw Failure("a mintamegoldás nem a(z) " + in.name + ".out tartalmát írja (" +
-                              std::to_string(firstDifference(in.expected, got).line) + ". sor)");
-        } catch (const std::exception &e) {
-            failures[i] = e.what();
+    const std::size_t workers =
+        std::max<std::size_t>(1, std::min<std::size_t>(o.jobs, gr.inputs.size()));
+    forEach(workers, o.jobs, [&](std::size_t w) {
+        const fs::path folder = scratch.path / ("reference-" + std::to_string(w));
+        const std::unique_ptr<Box> box = boxFor(ref, folder, o.limits.processes);
+        for (std::size_t i = w; i < gr.inputs.size(); i += workers) {
+            Input &in = gr.inputs[i];
+            try {
+                const std::string got = referenceOutput(ref, in, folder, o.limits, box.get());
+                if (!in.expectedGiven)
+                    in.expected = got;
+                else if (!rules[ruleIndex(defaultRule)].same(in.expected, got))
+                    throw Failure("a mintamegoldás nem a(z) " + in.name + ".out tartalmát írja (" +
+                                  std::to_string(firstDifference(in.expected, got).line) +
+                                  ". sor)");
+            } catch (const std::exception &e) {
+                failures[i] = e.what();
+            }
         }
     });
     for (const std::string &f : failures)
@@ -458,7 +461,7 @@ std::vector<std::string> writeExpected(const GradeOptions &o, const std::string 
         in.file = fs::absolute(s.in, ec);
         fs::path out = s.in;
         out.replace_extension(".out");
-        writeFile(out, referenceOutput(ref, in, scratch.path / "reference", o.limits));
+        writeFile(out, referenceOutput(ref, in, scratch.path / "reference", o.limits, nullptr));
         written.push_back(out.string());
     }
     return written;

@@ -48,8 +48,9 @@ struct InputResult {
 struct Shrunk {
     char part = '\0'; // none found
     std::string input;
-    std::string expected, actual; // that part's line of each output
-    std::string replay;           // a shell command that grades it on that input alone
+    std::string expected, actual; // that part's line of each output, cut at 200 bytes
+    std::size_t expectedLength = 0, actualLength = 0; // before the cut
+    std::string replay; // a shell command that grades it on that input alone
 };
 
 struct Graded {

@@ -2,8 +2,14 @@
 
 namespace check {
 
+std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes)
+{
+    emptyFolder(folder / "work");
+    return std::make_unique<Box>((folder / "work").string(), program.visible, processes);
+}
+
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
-                const Limits &limits)
+                const Limits &limits, Box *box)
 {
     const fs::path work = folder / "work";
     emptyFolder(work);
@@ -17,7 +23,7 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
     r.limits = limits;
     r.sandboxed = program.sandboxed;
     r.visible = program.visible;
-    return run(r);
+    return box != nullptr ? box->run(r) : run(r);
 }
 
 bool startsWithBom(const std::string &text)

@@ -11,6 +11,7 @@
 #include "verdict.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,12 @@ struct Program {
 // Runs the program with the input file as standard input and standard error
 // discarded, in folder/work, emptied first; what it writes is kept in
 // Outcome::output.
+// With a box, in it: the box made for this program and folder/work.
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
-                const Limits &limits);
+                const Limits &limits, Box *box = nullptr);
+
+// A box for the runs of a program in folder/work.
+std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes);
 
 struct Judged {
     Verdict verdict = Verdict::AC;

@@ -59,6 +59,25 @@ struct Outcome {
 // Everything it started has ended when this returns.
 Outcome run(const Run &r);
 
+// Runs of one program kept in one sandbox, made once: each run in it is still
+// a fresh process tree with its own limits, in the working folder given,
+// which the caller empties before it, and nothing of one run is left when
+// the next begins. Where there is no sandbox, or for a run that is not
+// sandboxed, run() does the work. One thread at a time.
+class Box {
+public:
+    Box(const std::string &folder, const std::vector<std::string> &visible, int processes);
+    ~Box();
+    Box(const Box &) = delete;
+    Box &operator=(const Box &) = delete;
+    Outcome run(const Run &r); // r.folder is the box's folder
+
+    struct Inside; // what the platform keeps of it
+
+private:
+    Inside *inside;
+};
+
 // The outcome in Hungarian words: "kilépési kód 3", "leállította a SIGSEGV jelzés (11)".
 std::string describe(const Outcome &o);
 

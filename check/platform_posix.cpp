@@ -31,6 +31,7 @@
 #include <sys/prctl.h>
 #endif
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -170,9 +171,12 @@ std::string ownPath()
 
 std::atomic<bool> sandboxOff{false};
 
-// bubblewrap's arguments around the helper, for a run in `folder` that sees
-// `visible` besides.
-std::vector<std::string> sandboxWords(const Run &r, const std::string &helper, uid_t user)
+// bubblewrap's arguments around the helper, for runs in `folder` that see
+// `visible` besides; `helperWords` follow the helper's path.
+std::vector<std::string> sandboxWords(const std::string &folder,
+                                      const std::vector<std::string> &visible,
+                                      const std::string &helper,
+                                      const std::vector<std::string> &helperWords)
 {
     std::vector<std::string> w = {"bwrap", "--die-with-parent", "--new-session"};
     if (geteuid() == 0) {
@@ -203,10 +207,10 @@ std::vector<std::string> sandboxWords(const Run &r, const std::string &helper, u
     w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "1777", "--tmpfs", "/tmp"});
     // The folders on the way to what it sees, open to pass through (bubblewrap
     // makes them 0700, which another user cannot pass).
-    std::vector<std::string> bound = r.visible;
+    std::vector<std::string> bound = visible;
     bound.push_back(helper);
-    if (!r.folder.empty())
-        bound.push_back(r.folder);
+    if (!folder.empty())
+        bound.push_back(folder);
     std::set<std::string> ways;
     for (const std::string &b : bound)
         for (std::filesystem::path p = std::filesystem::path(b).parent_path();
@@ -216,16 +220,15 @@ std::vector<std::string> sandboxWords(const Run &r, const std::string &helper, u
         ways.erase(dir);
     for (const std::string &way : ways) // in order of name, so each after its parent
         w.insert(w.end(), {"--perms", "0755", "--dir", way});
-    for (const std::string &v : r.visible)
+    for (const std::string &v : visible)
         w.insert(w.end(), {"--ro-bind", v, v});
     w.insert(w.end(), {"--ro-bind", helper, helper});
-    if (!r.folder.empty())
-        w.insert(w.end(), {"--bind", r.folder, r.folder, "--chdir", r.folder});
+    if (!folder.empty())
+        w.insert(w.end(), {"--bind", folder, folder, "--chdir", folder});
     w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv",
                        "HOME", "/tmp", "--setenv", "LC_ALL", "C"});
-    w.insert(w.end(), {helper, "--sandboxed-run", std::to_string(r.limits.processes),
-                       std::to_string(user), "--"});
-    w.insert(w.end(), r.command.begin(), r.command.end());
+    w.push_back(helper);
+    w.insert(w.end(), helperWords.begin(), helperWords.end());
     return w;
 }
 
@@ -331,16 +334,54 @@ struct Child {
     _exit(127);
 }
 
+// What a run wrote, read through the descriptor it wrote to: whatever became
+// of the file's name, this is the file it wrote.
+std::string readBack(int fd, const Limits &limits)
+{
+    std::string s;
+    const std::uint64_t most = limits.outputBytes > 0 ? limits.outputBytes : UINT64_MAX;
+    char chunk[65536];
+    off_t at = 0;
+    for (ssize_t got; s.size() < most && (got = pread(fd, chunk, sizeof chunk, at)) > 0; at += got)
+        s.append(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
+                            static_cast<std::uint64_t>(got), most - s.size())));
+    return s;
+}
+
+// The kind of outcome, from how the command ended.
+void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, const Limits &l)
+{
+    if (overflow) {
+        o.kind = Outcome::OutputLimit;
+    } else if (timedOut || (l.seconds > 0 && cpu > l.seconds) ||
+               (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+        o.kind = Outcome::TimedOut;
+    } else if (WIFSIGNALED(status)) {
+        o.kind = Outcome::Killed;
+        o.code = WTERMSIG(status);
+        o.detail = signalName(o.code);
+    } else {
+        o.kind = Outcome::Exited;
+        o.code = WEXITSTATUS(status);
+    }
+}
+
+int openOutput(const Run &r)
+{
+    if (r.output == nullDevice)
+        return open(nullDevice, O_WRONLY | O_CLOEXEC);
+    if (r.readBack)
+        return open(r.output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return openWrite(r.output);
+}
+
 Outcome start(const Run &r, bool sandbox)
 {
     Outcome o;
     Files f;
     f.in = open(r.input.c_str(), O_RDONLY | O_CLOEXEC);
     if (!r.output.empty()) {
-        f.out = r.output == nullDevice ? open(nullDevice, O_WRONLY | O_CLOEXEC)
-                : r.readBack           ? open(r.output.c_str(),
-                                              O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)
-                                       : openWrite(r.output);
+        f.out = openOutput(r);
     } else if (makePipe(f.logRead, f.logWrite)) {
         f.out = f.logWrite;
         f.logWrite = -1;
@@ -366,7 +407,10 @@ Outcome start(const Run &r, bool sandbox)
     if (sandbox) {
         if (geteuid() == 0)
             user.uid = takeUser();
-        words = sandboxWords(r, ownPath(), user.uid);
+        std::vector<std::string> helperWords = {
+            "--sandboxed-run", std::to_string(r.limits.processes), std::to_string(user.uid), "--"};
+        helperWords.insert(helperWords.end(), r.command.begin(), r.command.end());
+        words = sandboxWords(r.folder, r.visible, ownPath(), helperWords);
         if (user.uid != 0 && !r.folder.empty() &&
             chown(r.folder.c_str(), user.uid, user.uid) != 0) {
             o.detail = std::string("a munkamappa nem adható át: ") + std::strerror(errno);
@@ -474,17 +518,8 @@ Outcome start(const Run &r, bool sandbox)
     leave(pid);
     o.seconds = secondsSince(begun);
     o.log = log;
-    if (r.readBack && f.out >= 0) {
-        // Read through the descriptor it wrote to: whatever became of the
-        // file's name, this is the file it wrote.
-        const std::uint64_t most = r.limits.outputBytes > 0 ? r.limits.outputBytes : UINT64_MAX;
-        char chunk[65536];
-        off_t at = 0;
-        for (ssize_t got;
-             o.output.size() < most && (got = pread(f.out, chunk, sizeof chunk, at)) > 0; at += got)
-            o.output.append(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                       static_cast<std::uint64_t>(got), most - o.output.size())));
-    }
+    if (r.readBack && f.out >= 0)
+        o.output = readBack(f.out, r.limits);
     double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 
@@ -505,25 +540,17 @@ Outcome start(const Run &r, bool sandbox)
         o.kind = Outcome::NotStarted;
         const int e = startError != 0 ? startError : report.startError;
         o.detail = (startError != 0 ? words[0] : r.command[0]) + ": " + std::strerror(e);
-    } else if (overflow || (r.limits.outputBytes > 0 && fileSize(f.out) > r.limits.outputBytes)) {
-        o.kind = Outcome::OutputLimit;
-    } else if (timedOut || (r.limits.seconds > 0 && cpu > r.limits.seconds) ||
-               (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
-        o.kind = Outcome::TimedOut;
-    } else if (sandbox && !report.got) {
+    } else if (sandbox && !report.got && !timedOut && !overflow) {
         o.kind = Outcome::NotStarted;
         o.detail =
             "a homokozó nem indult el (bwrap " +
             std::string(WIFEXITED(status) ? "kilépési kód " + std::to_string(WEXITSTATUS(status))
                                           : "jelzés") +
             ")";
-    } else if (WIFSIGNALED(status)) {
-        o.kind = Outcome::Killed;
-        o.code = WTERMSIG(status);
-        o.detail = signalName(o.code);
     } else {
-        o.kind = Outcome::Exited;
-        o.code = WEXITSTATUS(status);
+        classify(o, status, cpu, timedOut,
+                 overflow || (r.limits.outputBytes > 0 && fileSize(f.out) > r.limits.outputBytes),
+                 r.limits);
     }
     return o;
 }
@@ -579,8 +606,12 @@ sigset_t stopSignals()
 
 // --- The helper inside the sandbox ----------------------------------------
 
+int serveBox(int argc, char **argv);
+
 int runInsideSandbox(int argc, char **argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--sandboxed-box") == 0)
+        return serveBox(argc, argv);
     if (argc < 6 || std::strcmp(argv[1], "--sandboxed-run") != 0 || std::strcmp(argv[4], "--") != 0)
         return -1;
     const long processes = std::atol(argv[2]);
@@ -642,6 +673,341 @@ int runInsideSandbox(int argc, char **argv)
     ssize_t ignored = write(reportFd, text.data(), text.size());
     (void)ignored;
     return 0;
+}
+
+// --- A box: one sandbox for many runs ---------------------------------------
+
+namespace {
+
+// A request names the limits and the command, its descriptors come along;
+// a reply says how it ended. Each is one message on a socket of packets.
+struct Request {
+    double seconds = 0;
+    std::uint64_t memoryBytes = 0, outputBytes = 0;
+    std::vector<std::string> command;
+};
+
+std::string encode(const Request &q)
+{
+    std::string s = std::to_string(q.seconds) + " " + std::to_string(q.memoryBytes) + " " +
+                    std::to_string(q.outputBytes);
+    for (const std::string &w : q.command)
+        s += '\0' + w;
+    return s;
+}
+
+bool decode(const std::string &s, Request &q)
+{
+    std::size_t at = s.find('\0');
+    if (at == std::string::npos ||
+        std::sscanf(s.substr(0, at).c_str(), "%lf %llu %llu", &q.seconds,
+                    reinterpret_cast<unsigned long long *>(&q.memoryBytes),
+                    reinterpret_cast<unsigned long long *>(&q.outputBytes)) != 3)
+        return false;
+    while (at != std::string::npos) {
+        const std::size_t next = s.find('\0', at + 1);
+        q.command.push_back(s.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        at = next;
+    }
+    return !q.command.empty();
+}
+
+bool sendWith(int sock, const std::string &text, const int *fds, int count)
+{
+    iovec io{const_cast<char *>(text.data()), text.size()};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    if (count > 0) {
+        m.msg_control = control;
+        m.msg_controllen = CMSG_SPACE(static_cast<unsigned>(count) * sizeof(int));
+        cmsghdr *c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(static_cast<unsigned>(count) * sizeof(int));
+        std::memcpy(CMSG_DATA(c), fds, static_cast<std::size_t>(count) * sizeof(int));
+    }
+    return sendmsg(sock, &m, MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+// One message, with up to three descriptors; false at the end.
+bool receive(int sock, std::string &text, int *fds, int &count)
+{
+    static char buffer[1 << 16];
+    iovec io{buffer, sizeof buffer};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t got;
+    while ((got = recvmsg(sock, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (got <= 0)
+        return false;
+    text.assign(buffer, static_cast<std::size_t>(got));
+    count = 0;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            count = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+            std::memcpy(fds, CMSG_DATA(c), static_cast<std::size_t>(count) * sizeof(int));
+        }
+    return true;
+}
+
+long long micros(const rusage &u)
+{
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL + u.ru_utime.tv_usec +
+           u.ru_stime.tv_usec;
+}
+
+// In the box: one request run to its end, and everything it started ended.
+std::string serve(const Request &q, const int *fds)
+{
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return "0 " + std::to_string(errno) + " 0 0";
+    std::vector<std::string> words = q.command;
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    const Clock::time_point begun = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (q.memoryBytes > 0)
+            setLimit(RLIMIT_AS, q.memoryBytes);
+        if (q.outputBytes > 0)
+            setLimit(RLIMIT_FSIZE, q.outputBytes + 1);
+        if (q.seconds > 0)
+            setLimit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(q.seconds)) + 1);
+        dup2(fds[0], 0);
+        dup2(fds[1], 1);
+        dup2(fds[2], 2);
+        close(reportFd); // the grader's channel is not the command's
+        execvp(argv[0], argv.data());
+        const int e = errno;
+        ssize_t ignored = write(ready[1], &e, sizeof e);
+        (void)ignored;
+        _exit(127);
+    }
+    close(ready[1]);
+    int startError = child < 0 ? errno : 0;
+    int status = 0;
+    bool timedOut = false;
+    if (child > 0) {
+        int e = 0;
+        if (read(ready[0], &e, sizeof e) == static_cast<ssize_t>(sizeof e))
+            startError = e;
+        const int pidfd = openPidfd(child);
+        pollfd p{pidfd, POLLIN, 0};
+        const int wait = q.seconds > 0 ? static_cast<int>(std::ceil(q.seconds * 1000)) : -1;
+        if (pidfd >= 0) {
+            int ready = 0;
+            while ((ready = poll(&p, 1, wait)) < 0 && errno == EINTR) {
+            }
+            timedOut = ready == 0;
+            close(pidfd);
+        }
+        if (timedOut)
+            kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(ready[0]);
+    // Everything else of this user in the box, however it detached, is this
+    // process's to end and to reap.
+    kill(-1, SIGKILL);
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    // Nor is anything it left in the box's own /tmp there for the next run.
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator("/tmp", ec))
+        std::filesystem::remove_all(e.path(), ec);
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    return std::to_string(status) + " " + std::to_string(startError) + " " +
+           std::to_string(micros(after) - micros(before)) + " " + (timedOut ? "1" : "0") + " " +
+           std::to_string(static_cast<long long>(secondsSince(begun) * 1e6));
+}
+
+} // namespace
+
+int serveBox(int argc, char **argv)
+{
+    if (argc < 4 || std::strcmp(argv[1], "--sandboxed-box") != 0)
+        return -1;
+    const long processes = std::atol(argv[2]);
+    const auto user = static_cast<uid_t>(std::strtoul(argv[3], nullptr, 10));
+    if (user != 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+            return 127;
+#ifdef __linux__
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    }
+#ifdef __linux__
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+    fcntl(reportFd, F_SETFD, FD_CLOEXEC);
+    if (processes > 0)
+        setLimit(RLIMIT_NPROC, static_cast<std::uint64_t>(processes));
+    std::string text;
+    int fds[3];
+    int count = 0;
+    while (receive(reportFd, text, fds, count)) {
+        Request q;
+        const std::string reply =
+            count == 3 && decode(text, q) ? serve(q, fds) : std::string("0 22 0 0 0");
+        for (int i = 0; i < count; ++i)
+            close(fds[i]);
+        if (!sendWith(reportFd, reply, nullptr, 0))
+            break;
+    }
+    return 0;
+}
+
+struct Box::Inside {
+    pid_t pid = -1;
+    int sock = -1;
+    uid_t uid = 0;
+    std::string folder;
+    bool broken = false;
+};
+
+Box::Box(const std::string &folder, const std::vector<std::string> &visible, int processes)
+    : inside(nullptr)
+{
+    if (!sandboxProblem().empty())
+        return;
+    auto *in = new Inside;
+    in->folder = folder;
+    if (geteuid() == 0) {
+        in->uid = takeUser();
+        if (chown(folder.c_str(), in->uid, in->uid) != 0)
+            in->broken = true;
+    }
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        in->broken = true;
+    const int null = open(nullDevice, O_RDWR | O_CLOEXEC);
+    std::vector<std::string> words =
+        sandboxWords(folder, visible, ownPath(),
+                     {"--sandboxed-box", std::to_string(processes), std::to_string(in->uid)});
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    if (!in->broken) {
+        volatile int startError = 0;
+        const Limits none;
+        const Child child{&none,   true,    null,        null,       null,
+                          pair[1], nullptr, argv.data(), &startError};
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        const pid_t pid = vfork(); // NOLINT(clang-analyzer-security.insecureAPI.vfork)
+        if (pid == 0)
+            becomeRun(child); // NOLINT(clang-analyzer-unix.Vfork): only system calls in it
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        in->pid = pid;
+        in->broken = pid < 0 || startError != 0;
+        if (pid > 0)
+            enter(pid);
+        close(pair[1]);
+        in->sock = pair[0];
+    }
+    if (null >= 0)
+        close(null);
+    inside = in;
+}
+
+Box::~Box()
+{
+    if (inside == nullptr)
+        return;
+    if (inside->sock >= 0)
+        close(inside->sock); // the helper ends when its socket does
+    if (inside->pid > 0) {
+        kill(-inside->pid, SIGKILL);
+        while (waitpid(inside->pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        leave(inside->pid);
+    }
+    if (inside->uid != 0)
+        giveBack(inside->uid);
+    delete inside;
+}
+
+Outcome Box::run(const Run &r)
+{
+    if (inside == nullptr || !r.sandboxed || r.output.empty() || r.folder != inside->folder)
+        return check::run(r);
+    Outcome o;
+    if (inside->broken) {
+        o.detail = "a homokozó nem indult el";
+        return o;
+    }
+    Files f;
+    f.in = open(r.input.c_str(), O_RDONLY | O_CLOEXEC);
+    f.out = openOutput(r);
+    f.err = r.errors == r.output ? fcntl(f.out, F_DUPFD_CLOEXEC, 0)
+            : r.errors.empty()   ? open(nullDevice, O_WRONLY | O_CLOEXEC)
+                                 : openWrite(r.errors);
+    if (f.in < 0 || f.out < 0 || f.err < 0) {
+        o.detail = std::string("a fájljai nem nyithatók meg: ") + std::strerror(errno);
+        return o;
+    }
+    Request q;
+    q.seconds = r.limits.seconds;
+    q.memoryBytes = r.limits.memoryBytes;
+    q.outputBytes = r.limits.outputBytes;
+    q.command = r.command;
+    const int fds[3] = {f.in, f.out, f.err};
+    const Clock::time_point begun = Clock::now();
+    std::string reply;
+    int count = 0, none[3];
+    bool answered = sendWith(inside->sock, encode(q), fds, 3);
+    if (answered) {
+        // The box keeps the time itself; this is in case the box is lost.
+        pollfd p{inside->sock, POLLIN, 0};
+        const int wait =
+            r.limits.seconds > 0 ? static_cast<int>(r.limits.seconds * 1000) + 5000 : -1;
+        int ready;
+        while ((ready = poll(&p, 1, wait)) < 0 && errno == EINTR) {
+        }
+        answered = ready > 0 && receive(inside->sock, reply, none, count);
+    }
+    o.seconds = secondsSince(begun);
+    int status = 0, startError = 0, timedOut = 0;
+    long long cpu = 0, wall = 0;
+    if (!answered || std::sscanf(reply.c_str(), "%d %d %lld %d %lld", &status, &startError, &cpu,
+                                 &timedOut, &wall) != 5) {
+        inside->broken = true;
+        kill(-inside->pid, SIGKILL);
+        o.kind = r.limits.seconds > 0 && o.seconds > r.limits.seconds ? Outcome::TimedOut
+                                                                      : Outcome::NotStarted;
+        o.detail = "a homokozó megszűnt";
+        return o;
+    }
+    o.seconds = static_cast<double>(wall) / 1e6;
+    if (r.readBack)
+        o.output = readBack(f.out, r.limits);
+    if (startError != 0) {
+        o.kind = Outcome::NotStarted;
+        o.detail = r.command[0] + ": " + std::strerror(startError);
+        return o;
+    }
+    classify(o, status, static_cast<double>(cpu) / 1e6, timedOut != 0,
+             r.limits.outputBytes > 0 && fileSize(f.out) > r.limits.outputBytes, r.limits);
+    return o;
 }
 
 Outcome run(const Run &r)

@@ -308,6 +308,18 @@ Outcome run(const Run &r)
     return o;
 }
 
+struct Box::Inside {};
+
+// No sandbox here: each run is a run of its own.
+Box::Box(const std::string &, const std::vector<std::string> &, int) : inside(nullptr) {}
+
+Box::~Box() = default;
+
+Outcome Box::run(const Run &r)
+{
+    return check::run(r);
+}
+
 std::string describe(const Outcome &o)
 {
     char text[64];

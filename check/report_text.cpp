@@ -334,8 +334,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
             std::istringstream input(m.input);
             for (std::string line; std::getline(input, line);)
                 out << "    " << shown(line) << "\n";
-            out << "  várt:   " << visible(m.expected, m.expected.size()) << "\n"
-                << "  kapott: " << visible(m.actual, m.actual.size()) << "\n"
+            out << "  várt:   " << visible(m.expected, m.expectedLength) << "\n"
+                << "  kapott: " << visible(m.actual, m.actualLength) << "\n"
                 << "  újra: " << shown(m.replay) << "\n";
             anyDifference = true;
         }

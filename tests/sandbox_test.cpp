@@ -34,6 +34,8 @@ const Attack attacks[] = {
     {"FORK_LOOP",      "TLE"}, // forks without end, each child in a session of its own
     {"LONG_LINE",      "WA"},  // a 15 MiB line without a line break
     {"BIG_TABLE",      "AC"},  // a right program with a 1.2 MB constant table
+    {"FORGE_REPLY",    "RE"},  // writes a made-up outcome to every inherited descriptor, then aborts
+    {"REMEMBER",       "AC"},  // answers wrong where an earlier run left a file
     {"INCLUDE_DEV_ZERO", "CE"}, // a source that includes /dev/zero
 };
 // clang-format on
