@@ -809,10 +809,10 @@ std::string serve(const Request &q, const int *fds)
         pollfd p{pidfd, POLLIN, 0};
         const int wait = q.seconds > 0 ? static_cast<int>(std::ceil(q.seconds * 1000)) : -1;
         if (pidfd >= 0) {
-            int ready = 0;
-            while ((ready = poll(&p, 1, wait)) < 0 && errno == EINTR) {
+            int events = 0;
+            while ((events = poll(&p, 1, wait)) < 0 && errno == EINTR) {
             }
-            timedOut = ready == 0;
+            timedOut = events == 0;
             close(pidfd);
         }
         if (timedOut)
