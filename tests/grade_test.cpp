@@ -116,7 +116,7 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
     const std::string csvPath = (dir.path / "grades.csv").string();
     const std::string jsonPath = (dir.path / "grades.json").string();
     std::vector<std::string> args = {"--reference", ref,     "--samples",    samples.path.string(),
-                                     "--seed",      "1000",  "--time-limit", "1",
+                                     "--seed",      "1000",  "--time-limit", "2",
                                      "--csv",       csvPath, "--json",       jsonPath};
     args.push_back("--");
     for (const Submission &s : submissions) {
