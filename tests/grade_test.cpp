@@ -218,8 +218,9 @@ TEST(Grading, ASubmissionNamedLikeAnOptionIsGradedAfterTheOptionsEnd)
     const std::string ref = dir.add("reference.cpp", source());
     dir.add("-x.cpp", source());
     TempFile in, out, err;
-    std::vector<std::string> command = {CHECKER_PATH, "--reference", ref,     "--random",
-                                        "3",          "--",          "-x.cpp"};
+    std::vector<std::string> command = {
+        CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", ref, "--random", "3",
+        "--",         "-x.cpp"};
     check::Run r;
     r.command = command;
     r.input = in.path;
