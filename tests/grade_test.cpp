@@ -221,16 +221,8 @@ TEST(Grading, ASubmissionNamedLikeAnOptionIsGradedAfterTheOptionsEnd)
     std::vector<std::string> command = {
         CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", ref, "--random", "3",
         "--",         "-x.cpp"};
-    check::Run r;
-    r.command = command;
-    r.input = in.path;
-    r.output = out.path;
-    r.errors = err.path;
-    r.folder = dir.path.string();
-    r.limits.seconds = 300;
-    const check::Outcome o = check::run(r);
-    EXPECT_EQ(o.kind, check::Outcome::Exited);
-    EXPECT_EQ(o.code, 0) << err.read();
+    EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
+        << err.read();
     EXPECT_NE(out.read().find("-x.cpp      AC"), std::string::npos) << out.read();
 }
 

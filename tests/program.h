@@ -129,14 +129,17 @@ struct TempFolder {
 // and standard error to errPath (the same path as outPath: both in that one
 // file, in the order they were written). Returns the exit status, or -1 when
 // the command did not exit by itself within `seconds`.
+// `folder`, when given, is the working folder.
 inline int runCommand(const std::vector<std::string> &command, const std::string &inPath,
-                      const std::string &outPath, const std::string &errPath, double seconds = 30)
+                      const std::string &outPath, const std::string &errPath, double seconds = 30,
+                      const std::string &folder = "")
 {
     check::Run r;
     r.command = command;
     r.input = inPath;
     r.output = outPath;
     r.errors = errPath;
+    r.folder = folder;
     r.limits.seconds = seconds; // a program left waiting must not hold the suite
     const check::Outcome o = check::run(r);
     EXPECT_NE(o.kind, check::Outcome::NotStarted) << check::describe(o);

@@ -186,28 +186,21 @@ TEST(Sandbox, NamesAreShownInertInTheReportAndTheCsv)
     dir.add("=1+1.cpp", solution);
     dir.add("a\nrm -rf x.cpp", "int main() { return 0; }");
     TempFile in, out, err;
-    check::Run r;
-    r.command = {CHECKER_PATH,
-                 "--memory-limit",
-                 MEMORY_LIMIT_MB,
-                 "--reference",
-                 "reference.cpp",
-                 "--random",
-                 "3",
-                 "--csv",
-                 "grades.csv",
-                 "--",
-                 "\x1b]0;pwned\x07.cpp",
-                 "=1+1.cpp",
-                 "a\nrm -rf x.cpp"};
-    r.input = in.path;
-    r.output = out.path;
-    r.errors = err.path;
-    r.folder = dir.path.string();
-    r.limits.seconds = 300;
-    const check::Outcome o = check::run(r);
-    ASSERT_EQ(o.kind, check::Outcome::Exited);
-    ASSERT_EQ(o.code, 0) << err.read();
+    const std::vector<std::string> command = {CHECKER_PATH,
+                                              "--memory-limit",
+                                              MEMORY_LIMIT_MB,
+                                              "--reference",
+                                              "reference.cpp",
+                                              "--random",
+                                              "3",
+                                              "--csv",
+                                              "grades.csv",
+                                              "--",
+                                              "\x1b]0;pwned\x07.cpp",
+                                              "=1+1.cpp",
+                                              "a\nrm -rf x.cpp"};
+    ASSERT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
+        << err.read();
     const std::string report = out.read(), csv = readFile((dir.path / "grades.csv").string());
     EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
     EXPECT_NE(report.find("\\x1B]0;pwned\\x07.cpp  CE"), std::string::npos) << report;
