@@ -734,8 +734,8 @@ bool sendWith(int sock, const std::string &text, const int *fds, int count)
 // One message, with up to three descriptors; false at the end.
 bool receive(int sock, std::string &text, int *fds, int &count)
 {
-    static char buffer[1 << 16];
-    iovec io{buffer, sizeof buffer};
+    std::vector<char> buffer(std::size_t{1} << 16);
+    iovec io{buffer.data(), buffer.size()};
     msghdr m{};
     m.msg_iov = &io;
     m.msg_iovlen = 1;
@@ -747,7 +747,7 @@ bool receive(int sock, std::string &text, int *fds, int &count)
     }
     if (got <= 0)
         return false;
-    text.assign(buffer, static_cast<std::size_t>(got));
+    text.assign(buffer.data(), static_cast<std::size_t>(got));
     count = 0;
     for (cmsghdr *c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
@@ -950,11 +950,9 @@ Outcome Box::run(const Run &r)
 {
     if (inside == nullptr || !r.sandboxed || r.output.empty() || r.folder != inside->folder)
         return check::run(r);
+    if (inside->broken)
+        return check::run(r);
     Outcome o;
-    if (inside->broken) {
-        o.detail = "a homokozó nem indult el";
-        return o;
-    }
     Files f;
     f.in = open(r.input.c_str(), O_RDONLY | O_CLOEXEC);
     f.out = openOutput(r);
@@ -990,12 +988,11 @@ Outcome Box::run(const Run &r)
     long long cpu = 0, wall = 0;
     if (!answered || std::sscanf(reply.c_str(), "%d %d %lld %d %lld", &status, &startError, &cpu,
                                  &timedOut, &wall) != 5) {
+        // The box is gone (a run may end its own helper): this run and the
+        // ones after it go in sandboxes of their own.
         inside->broken = true;
         kill(-inside->pid, SIGKILL);
-        o.kind = r.limits.seconds > 0 && o.seconds > r.limits.seconds ? Outcome::TimedOut
-                                                                      : Outcome::NotStarted;
-        o.detail = "a homokozó megszűnt";
-        return o;
+        return check::run(r);
     }
     o.seconds = static_cast<double>(wall) / 1e6;
     if (r.readBack)

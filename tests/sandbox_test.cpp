@@ -36,6 +36,7 @@ const Attack attacks[] = {
     {"BIG_TABLE",      "AC"},  // a right program with a 1.2 MB constant table
     {"FORGE_REPLY",    "RE"},  // writes a made-up outcome to every inherited descriptor, then aborts
     {"REMEMBER",       "AC"},  // answers wrong where an earlier run left a file
+    {"KILL_ALL",       "RE"},  // kills every process it may, whatever runs it included
     {"INCLUDE_DEV_ZERO", "CE"}, // a source that includes /dev/zero
 };
 // clang-format on
@@ -68,8 +69,20 @@ std::vector<std::string> folderNames(const fs::path &folder)
     return names;
 }
 
+// Outside a sandbox these attacks would reach the user who runs the tests.
+bool sandboxed()
+{
+    TempFile in, out, err;
+    runCommand({CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", SOLUTION_PATH,
+                "--random", "1", "--", SOLUTION_PATH},
+               in.path, out.path, err.path, 60);
+    return out.read().find("homokozó nélkül") == std::string::npos;
+}
+
 TEST(Sandbox, HostileSubmissionsGetNothingAndLeaveNothing)
 {
+    if (!sandboxed())
+        GTEST_SKIP() << "no sandbox here";
     TempFolder dir, temp;
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
     const std::string hostile = readFile(FIXTURES_DIR "/hostile.cpp");
@@ -109,8 +122,6 @@ TEST(Sandbox, HostileSubmissionsGetNothingAndLeaveNothing)
     ASSERT_EQ(o.kind, check::Outcome::Exited) << check::describe(o);
     ASSERT_EQ(o.code, 0) << err.read();
     const std::string report = out.read();
-    if (report.find("homokozó nélkül") != std::string::npos)
-        GTEST_SKIP() << "no sandbox here: " << report.substr(0, report.find('\n'));
     EXPECT_LT(report.size(), 20000u) << "the report has grown with what the submissions wrote";
 
     std::ifstream csv(dir.path / "grades.csv");
