@@ -768,43 +768,27 @@ std::string serve(const Request &q, const int *fds)
 {
     rusage before{};
     getrusage(RUSAGE_CHILDREN, &before);
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        return "0 " + std::to_string(errno) + " 0 0";
     std::vector<std::string> words = q.command;
     std::vector<char *> argv;
     argv.reserve(words.size() + 1);
     for (std::string &w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
+    Limits limits;
+    limits.seconds = q.seconds;
+    limits.memoryBytes = q.memoryBytes;
+    limits.outputBytes = q.outputBytes;
+    // The grader's channel is close-on-exec here: the command never has it.
+    volatile int failed = 0;
+    const Child run{&limits, false, fds[0], fds[1], fds[2], -1, nullptr, argv.data(), &failed};
     const Clock::time_point begun = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        if (q.memoryBytes > 0)
-            setLimit(RLIMIT_AS, q.memoryBytes);
-        if (q.outputBytes > 0)
-            setLimit(RLIMIT_FSIZE, q.outputBytes + 1);
-        if (q.seconds > 0)
-            setLimit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(q.seconds)) + 1);
-        dup2(fds[0], 0);
-        dup2(fds[1], 1);
-        dup2(fds[2], 2);
-        close(reportFd); // the grader's channel is not the command's
-        execvp(argv[0], argv.data());
-        const int e = errno;
-        ssize_t ignored = write(ready[1], &e, sizeof e);
-        (void)ignored;
-        _exit(127);
-    }
-    close(ready[1]);
-    int startError = child < 0 ? errno : 0;
+    const pid_t child = vfork(); // NOLINT(clang-analyzer-security.insecureAPI.vfork)
+    if (child == 0)
+        becomeRun(run); // NOLINT(clang-analyzer-unix.Vfork): only system calls in it
+    int startError = child < 0 ? errno : failed;
     int status = 0;
     bool timedOut = false;
     if (child > 0) {
-        int e = 0;
-        if (read(ready[0], &e, sizeof e) == static_cast<ssize_t>(sizeof e))
-            startError = e;
         const int pidfd = openPidfd(child);
         pollfd p{pidfd, POLLIN, 0};
         const int wait = q.seconds > 0 ? static_cast<int>(std::ceil(q.seconds * 1000)) : -1;
@@ -814,13 +798,20 @@ std::string serve(const Request &q, const int *fds)
             }
             timedOut = events == 0;
             close(pidfd);
+        } else { // no pidfd: looked at every few milliseconds
+            siginfo_t info{};
+            while (!timedOut && !(waitid(P_PID, static_cast<id_t>(child), &info,
+                                         WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                                  info.si_pid == child)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                timedOut = q.seconds > 0 && secondsSince(begun) > q.seconds;
+            }
         }
         if (timedOut)
             kill(child, SIGKILL);
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    close(ready[0]);
     // Everything else of this user in the box, however it detached, is this
     // process's to end and to reap.
     kill(-1, SIGKILL);
