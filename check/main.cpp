@@ -32,7 +32,7 @@ const char *const usage =
     "  feladat-check --reference REF [kapcsolók] [--] BEADÁS...\n"
     "  feladat-check --reference REF --write-expected MAPPA\n"
     "\n"
-    "  --samples MAPPA       a minták mappája (NÉV.in és NÉV.out), vagy egy NÉV.in;\n"
+    "  --samples MAPPA       a minták mappája (NÉV.in és NÉV.out) vagy egy NÉV.in;\n"
     "                        alapból: samples (pontozáskor: nincs)\n"
     "  --time-limit MP       időkorlát futásonként, másodpercben; alapból: 2\n"
     "  --memory-limit MB     memóriakorlát folyamatonként, megabájtban (0: nincs); alapból: 256\n"
@@ -73,7 +73,7 @@ double number(const std::string &option, const std::string &text, double most)
     char *end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !(v >= 0) || v > most)
-        throw Misuse(option + ": nem szám, vagy nem 0 és " +
+        throw Misuse(option + ": nem szám vagy nem 0 és " +
                      std::to_string(static_cast<long>(most)) + " között van: " + text);
     return v;
 }
