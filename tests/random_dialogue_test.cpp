@@ -11,6 +11,7 @@
 
 #include "generate.h"
 #include "program.h"
+#include "task.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const int capacity = 100;
+using check::task::capacity;
 
 // The reading rule: skip blanks, tabs, line ends, vertical tabs and form
 // feeds; take an optional sign and one or more decimal digits; the value must
