@@ -1,7 +1,6 @@
 #include "grade.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <set>
 
@@ -125,18 +124,24 @@ std::string inputName(const Input &in)
     return in.sample ? "a(z) " + in.name + " mintán" : "a " + in.name + " magú bemeneten";
 }
 
-std::string replay(const GradeOptions &o, const std::string &submission, const Input &in)
+// The command that grades the submission again on the input that `inputs`
+// (the options that name it) names.
+std::string replayWith(const GradeOptions &o, const std::string &submission,
+                       const std::string &inputs)
 {
     std::error_code ec;
     std::string s =
-        "feladat-check --reference " + shellQuoted(fs::absolute(o.reference, ec).string());
-    if (in.sample)
-        s += " --samples " + shellQuoted(in.file.string()) + " --random 0";
-    else
-        s += " --random 1 --seed " + std::to_string(in.seed);
+        "feladat-check --reference " + shellQuoted(fs::absolute(o.reference, ec).string()) + inputs;
     for (const std::string &w : o.replayOptions)
         s += " " + shellQuoted(w);
     return s + " -- " + shellQuoted(fs::absolute(submission, ec).string());
+}
+
+std::string replay(const GradeOptions &o, const std::string &submission, const Input &in)
+{
+    return replayWith(o, submission,
+                      in.sample ? " --samples " + shellQuoted(in.file.string()) + " --random 0"
+                                : " --random 1 --seed " + std::to_string(in.seed));
 }
 
 // Smaller inputs made from one: an element fewer, every element or one of
@@ -207,7 +212,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<l
             }
         }
     }
-    failsSo(elements); // the lines of the smallest
+    // expected and actual hold the lines of the last input that failed so.
     s.part = task::parts[k];
     s.input = inputOf(elements);
     s.expectedLength = expected.size();
@@ -217,17 +222,14 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<l
     return s;
 }
 
+// The shrunk input has no seed: the command writes it to a file first.
 std::string shrunkReplay(const GradeOptions &o, const std::string &submission, const Shrunk &s)
 {
     std::error_code ec;
-    const std::string file = (fs::temp_directory_path(ec) / "feladat-kicsi.in").string();
-    std::string printf = "printf '%s' " + shellQuoted(s.input) + " > " + shellQuoted(file);
-    std::string command = "feladat-check --reference " +
-                          shellQuoted(fs::absolute(o.reference, ec).string()) + " --samples " +
-                          shellQuoted(file) + " --random 0";
-    for (const std::string &w : o.replayOptions)
-        command += " " + shellQuoted(w);
-    return printf + " && " + command + " -- " + shellQuoted(fs::absolute(submission, ec).string());
+    const std::string file =
+        shellQuoted((fs::temp_directory_path(ec) / "feladat-kicsi.in").string());
+    return "printf '%s' " + shellQuoted(s.input) + " > " + file + " && " +
+           replayWith(o, submission, " --samples " + file + " --random 0");
 }
 
 Graded gradeOne(const std::string &given, const fs::path &folder, const std::vector<Input> &inputs,

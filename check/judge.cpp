@@ -26,6 +26,23 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
     return box != nullptr ? box->run(r) : run(r);
 }
 
+std::string describe(const Outcome &o)
+{
+    switch (o.kind) {
+    case Outcome::Exited:
+        return "kilépési kód " + std::to_string(o.code);
+    case Outcome::Killed:
+        return killedText(o);
+    case Outcome::TimedOut:
+        return "túllépte az időkorlátot";
+    case Outcome::OutputLimit:
+        return "túl sok kimenetet írt";
+    case Outcome::NotStarted:
+        break;
+    }
+    return "nem indult el: " + o.detail;
+}
+
 bool startsWithBom(const std::string &text)
 {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0;

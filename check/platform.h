@@ -80,6 +80,8 @@ private:
 
 // The outcome in Hungarian words: "kilépési kód 3", "leállította a SIGSEGV jelzés (11)".
 std::string describe(const Outcome &o);
+// How this platform names a run ended by a signal or an exception.
+std::string killedText(const Outcome &o);
 
 // Empty when runs with `sandboxed` set are in a sandbox here; otherwise why
 // they are not, in Hungarian. turnSandboxOff() turns it off on purpose.

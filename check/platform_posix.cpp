@@ -37,7 +37,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
+// The box runs only where bubblewrap does (Linux); elsewhere these flags
+// need only compile.
+#ifndef SOCK_CLOEXEC
+#define SOCK_CLOEXEC 0
+#endif
+#ifndef MSG_CMSG_CLOEXEC
+#define MSG_CMSG_CLOEXEC 0
+#endif
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
+#endif
 
 namespace check {
 
@@ -237,7 +247,6 @@ struct Report {
     bool got = false;
     int status = 0;
     int startError = 0;
-    double cpu = 0;
 };
 
 const int reportFd = 3;
@@ -280,13 +289,21 @@ struct Files {
     }
 };
 
+// Close-on-exec from the start where the system can: with no lock around
+// starting a run, a pipe marked a moment later could reach another thread's
+// child, and then never end.
 bool makePipe(int &readEnd, int &writeEnd)
 {
     int p[2];
+#ifdef __linux__
+    if (pipe2(p, O_CLOEXEC) != 0)
+        return false;
+#else
     if (pipe(p) != 0)
         return false;
     for (int fd : p)
         fcntl(fd, F_SETFD, FD_CLOEXEC);
+#endif
     readEnd = p[0];
     writeEnd = p[1];
     return true;
@@ -1008,21 +1025,9 @@ Outcome run(const Run &r)
     return start(r, r.sandboxed && sandboxProblem().empty());
 }
 
-std::string describe(const Outcome &o)
+std::string killedText(const Outcome &o)
 {
-    switch (o.kind) {
-    case Outcome::Exited:
-        return "kilépési kód " + std::to_string(o.code);
-    case Outcome::Killed:
-        return "leállította a " + o.detail + " jelzés (" + std::to_string(o.code) + ")";
-    case Outcome::TimedOut:
-        return "túllépte az időkorlátot";
-    case Outcome::OutputLimit:
-        return "túl sok kimenetet írt";
-    case Outcome::NotStarted:
-        break;
-    }
-    return "nem indult el: " + o.detail;
+    return "leállította a " + o.detail + " jelzés (" + std::to_string(o.code) + ")";
 }
 
 std::string sandboxProblem()

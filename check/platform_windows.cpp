@@ -320,23 +320,11 @@ Outcome Box::run(const Run &r)
     return check::run(r);
 }
 
-std::string describe(const Outcome &o)
+std::string killedText(const Outcome &o)
 {
-    char text[64];
-    switch (o.kind) {
-    case Outcome::Exited:
-        return "kilépési kód " + std::to_string(o.code);
-    case Outcome::Killed:
-        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(o.code));
-        return std::string("leállt: kivétel ") + text + " (" + o.detail + ")";
-    case Outcome::TimedOut:
-        return "túllépte az időkorlátot";
-    case Outcome::OutputLimit:
-        return "túl sok kimenetet írt";
-    case Outcome::NotStarted:
-        break;
-    }
-    return "nem indult el: " + o.detail;
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(o.code));
+    return std::string("leállt: kivétel ") + text + " (" + o.detail + ")";
 }
 
 std::string sandboxProblem()

@@ -31,6 +31,10 @@ std::string gradingJson(const Grading &g);
 // characters, C1 characters and bidirectional marks shown as escapes, so that
 // none reaches the terminal as a command.
 std::string shown(const std::string &text);
+// The length of the UTF-8 sequence at s[i] and its code point; 0 where the
+// bytes there are not one.
+std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code);
+
 // The same, line by line: the line breaks are kept.
 std::string shownLines(const std::string &text);
 

@@ -23,13 +23,8 @@ std::string str(const std::string &s)
         } else if (c < 0x80) {
             q += static_cast<char>(c);
         } else {
-            std::size_t len = c >= 0xF0 && c < 0xF5   ? 4
-                              : c >= 0xE0 && c < 0xF0 ? 3
-                              : c >= 0xC2 && c < 0xE0 ? 2
-                                                      : 0;
-            for (std::size_t k = 1; k < len; ++k)
-                if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                    len = 0;
+            unsigned code = 0;
+            const std::size_t len = utf8At(s, i, code);
             if (len == 0) {
                 char esc[8];
                 std::snprintf(esc, sizeof esc, "\\u%04x", c);

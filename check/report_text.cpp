@@ -21,23 +21,6 @@ std::string hex(unsigned c)
     return text;
 }
 
-// The length of the UTF-8 sequence at s[i] and its code point; 0 if it is none.
-std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned c = byte(i);
-    std::size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (c >= 0xF5 || len == 0 || i + len > s.size())
-        return 0;
-    code = c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    return len;
-}
-
 bool hidden(unsigned code)
 {
     return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F ||
@@ -165,6 +148,22 @@ std::string ratio(int a, int b)
 }
 
 } // namespace
+
+std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned c = byte(i);
+    std::size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (c >= 0xF5 || len == 0 || i + len > s.size())
+        return 0;
+    code = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    return len;
+}
 
 std::string shown(const std::string &text)
 {
