@@ -83,17 +83,38 @@ Samples findSamples(const std::string &where)
     return found;
 }
 
+namespace {
+
+const char *const scratchPrefix = "feladat-check-";
+const char *const inUse = "in-use.lock";
+
+void removeAbandoned(const fs::path &temp)
+{
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(temp, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const fs::path p = it->path();
+        if (p.filename().string().rfind(scratchPrefix, 0) == 0 &&
+            abandoned(p.string(), (p / inUse).string()))
+            removeScratch(p.string());
+    }
+}
+
+} // namespace
+
 Scratch::Scratch()
 {
     std::random_device seed;
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);
+    removeAbandoned(temp);
     for (int tries = 0; tries < 100; ++tries) {
-        path = temp / ("feladat-check-" + std::to_string(seed()) + std::to_string(seed()));
+        path = temp / (scratchPrefix + std::to_string(seed()) + std::to_string(seed()));
         if (fs::create_directory(path, ec)) {
             // Nobody else may read the reference or the submissions in it.
             makePrivate(path.string());
             keepTidy(path.string());
+            held = holdFolder((path / inUse).string());
             return;
         }
     }
@@ -102,6 +123,7 @@ Scratch::Scratch()
 
 Scratch::~Scratch()
 {
+    releaseFolder(held);
     removeScratch(path.string());
 }
 

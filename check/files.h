@@ -34,9 +34,11 @@ struct Samples {
 Samples findSamples(const std::string &where);
 
 // A private folder of the caller's own, removed with everything in it at the
-// end, or when the checker is stopped.
+// end, or when the checker is stopped; one that a grader killed outright
+// left is removed by the next one this user starts.
 struct Scratch {
     fs::path path;
+    int held = -1; // the lock that says it is in use
     Scratch();
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;

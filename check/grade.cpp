@@ -41,9 +41,12 @@ struct Compiled {
     Outcome outcome;
 };
 
+// What the compiler may write into one file: a program of this task is a few
+// MiB; `char big[1500000000] = {1};` would be 1.5 GB on the teacher's disk.
+constexpr std::uint64_t programCap = std::uint64_t{256} << 20;
+
 // The compiler in a sandbox of its own: it sees the source and writes into
-// folder, with its own limits and no cap on the size of what it writes but
-// its messages.
+// folder, with its own limits, each file it writes at most programCap.
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
                  bool statically, bool memoryLimit)
 {
@@ -60,11 +63,16 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     r.limits.seconds = 60;
     r.limits.memoryBytes = memoryLimit ? std::uint64_t{2} << 30 : 0;
     r.limits.processes = 32;
+    r.limits.outputBytes = programCap;
     r.sandboxed = true;
     r.visible = {source.string()};
     Compiled c;
     c.outcome = run(r);
     c.log = c.outcome.log;
+    if (c.log.find("File size limit exceeded") != std::string::npos ||
+        c.log.find("signal 25") != std::string::npos)
+        c.log = "a lefordított program nagyobb lenne " + std::to_string(programCap >> 20) +
+                " MiB-nál (például egy túl nagy, kezdőértékkel megadott tömb miatt)\n" + c.log;
     std::error_code ec;
     c.built = c.outcome.kind == Outcome::Exited && c.outcome.code == 0 && fs::exists(exe, ec);
     c.program.command = exe.string();
@@ -257,6 +265,10 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
             res.ran = true;
             res.judged = judge(runOnce(p.program, in.file, folder, o.limits, box.get()),
                                in.expected, o.acRule);
+            // The report needs the first difference, which the judging kept,
+            // not the whole output of every run.
+            res.judged.outcome.output.clear();
+            res.judged.outcome.output.shrink_to_fit();
             const Judged &j = res.judged;
             ++g.ran;
             if (j.verdict == Verdict::AC)

@@ -308,6 +308,10 @@ int run(const std::vector<std::string> &args)
             std::cout << "írva: " << check::shown(f) << "\n";
         return 0;
     }
+    if (!check::sandboxTurnedOff() && !check::sandboxProblem().empty())
+        throw check::Failure("homokozó nélkül nem pontozok: " + check::sandboxProblem() +
+                             ". Ha szándékosan pontoznál nélküle (például egy erre szánt "
+                             "virtuális gépen), add meg a --no-sandbox kapcsolót.");
     if (!p.seedGiven)
         o.seed = std::random_device{}();
     const check::Grading g = check::grade(o);
@@ -326,6 +330,7 @@ int main(int argc, char **argv)
     const int inside = check::runInsideSandbox(argc, argv);
     if (inside >= 0)
         return inside;
+    check::closeInherited();
     check::Session session;
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));

@@ -87,6 +87,11 @@ std::string killedText(const Outcome &o);
 // they are not, in Hungarian. turnSandboxOff() turns it off on purpose.
 std::string sandboxProblem();
 void turnSandboxOff();
+bool sandboxTurnedOff();
+
+// Closes every descriptor above the standard streams: what the checker was
+// started with must not reach a compiler or a run.
+void closeInherited();
 
 extern const char *const nullDevice;
 extern const char *const executableSuffix; // of a program that the compiler makes
@@ -121,6 +126,13 @@ int runInsideSandbox(int argc, char **argv);
 
 // A folder only this user may enter.
 void makePrivate(const std::string &folder);
+
+// A lock file held while a scratch folder is in use, released with the
+// process however it ends: -1 when it cannot be held. abandoned() tells a
+// scratch folder of this user's whose grader has gone.
+int holdFolder(const std::string &lockFile);
+void releaseFolder(int held);
+bool abandoned(const std::string &folder, const std::string &lockFile);
 
 } // namespace check
 

@@ -1,96 +1,56 @@
-// Linux, macOS and the other POSIX systems. A run is started with vfork, so
-// that nothing of this process is copied, in a session of its own without a
-// terminal; it is waited for through a pidfd (a short poll where there is
-// none), and its session is killed after it. Where bubblewrap works, a
-// sandboxed run is a sandbox of its own: new namespaces, the system's folders
-// read only and nothing of the user's, and this program inside it as a small
-// helper that sets the process limit, runs the command and reports how it ended.
+// Linux, macOS and the other POSIX systems: running a program under limits.
+// A run is started with vfork, so that nothing of this process is copied, in
+// a session of its own without a terminal; it is waited for through a pidfd
+// (a short poll where there is none), and its session is killed after it.
+// A sandboxed run goes to sandbox_linux.cpp.
 
 #ifndef _WIN32 // CMake builds only one side; a plain `c++ check/*.cpp` gets the same
 
-#include "platform.h"
+#include "process_posix.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-#include <sys/resource.h>
-#include <sys/socket.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// The box runs only where bubblewrap does (Linux); elsewhere these flags
-// need only compile.
-#ifndef SOCK_CLOEXEC
-#define SOCK_CLOEXEC 0
-#endif
-#ifndef MSG_CMSG_CLOEXEC
-#define MSG_CMSG_CLOEXEC 0
-#endif
-#ifndef MSG_NOSIGNAL
-#define MSG_NOSIGNAL 0
-#endif
 
 namespace check {
 
 const char *const nullDevice = "/dev/null";
 const char *const executableSuffix = "";
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
+namespace posix {
 
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// When the checker runs as root, each sandbox runs as a user of its own,
-// unused elsewhere, so that the process limit holds there too and one run's
-// fork loop cannot use up another's.
-const uid_t firstUid = 2000000000;
-
-// --- What is running, and what to tidy if the checker is stopped ---------
+namespace {
 
 std::mutex registryLock;
 std::set<pid_t> running;       // sessions of runs still going
 std::set<std::string> scratch; // folders to remove
 bool stopping = false;
-std::set<uid_t> usersInUse;
 
-uid_t takeUser()
-{
-    std::lock_guard<std::mutex> hold(registryLock);
-    uid_t uid = firstUid;
-    while (usersInUse.count(uid) != 0)
-        ++uid;
-    usersInUse.insert(uid);
-    return uid;
-}
-
-void giveBack(uid_t uid)
-{
-    std::lock_guard<std::mutex> hold(registryLock);
-    usersInUse.erase(uid);
-}
+} // namespace
 
 void enter(pid_t pid)
 {
@@ -170,124 +130,22 @@ int openPidfd(pid_t pid)
 #endif
 }
 
-// --- The sandbox ---------------------------------------------------------
-
-std::string ownPath()
+long long micros(const rusage &u)
 {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL + u.ru_utime.tv_usec +
+           u.ru_stime.tv_usec;
 }
 
-std::atomic<bool> sandboxOff{false};
+// --- The streams of a run -------------------------------------------------
 
-// bubblewrap's arguments around the helper, for runs in `folder` that see
-// `visible` besides; `helperWords` follow the helper's path.
-std::vector<std::string> sandboxWords(const std::string &folder,
-                                      const std::vector<std::string> &visible,
-                                      const std::string &helper,
-                                      const std::vector<std::string> &helperWords)
+namespace {
+
+void closeFd(int &fd)
 {
-    std::vector<std::string> w = {"bwrap", "--die-with-parent", "--new-session"};
-    if (geteuid() == 0) {
-        // Root needs no user namespace for the mounts; the helper leaves root
-        // for `user` before it starts the command.
-        for (const char *u :
-             {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
-              "--unshare-cgroup-try", "--cap-add", "CAP_SETUID", "--cap-add", "CAP_SETGID"})
-            w.emplace_back(u);
-    } else {
-        for (const char *u : {"--unshare-all", "--unshare-user", "--disable-userns"})
-            w.emplace_back(u);
-    }
-    for (const char *dir :
-         {"/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
-        struct stat st {};
-        if (lstat(dir, &st) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode)) {
-            char target[256] = {};
-            const ssize_t n = readlink(dir, target, sizeof target - 1);
-            if (n > 0)
-                w.insert(w.end(), {"--symlink", std::string(target, static_cast<size_t>(n)), dir});
-        } else if (S_ISDIR(st.st_mode)) {
-            w.insert(w.end(), {"--ro-bind", dir, dir});
-        }
-    }
-    w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "1777", "--tmpfs", "/tmp"});
-    // The folders on the way to what it sees, open to pass through (bubblewrap
-    // makes them 0700, which another user cannot pass).
-    std::vector<std::string> bound = visible;
-    bound.push_back(helper);
-    if (!folder.empty())
-        bound.push_back(folder);
-    std::set<std::string> ways;
-    for (const std::string &b : bound)
-        for (std::filesystem::path p = std::filesystem::path(b).parent_path();
-             p.has_relative_path(); p = p.parent_path())
-            ways.insert(p.string());
-    for (const char *dir : {"/tmp", "/usr", "/etc", "/proc", "/dev"})
-        ways.erase(dir);
-    for (const std::string &way : ways) // in order of name, so each after its parent
-        w.insert(w.end(), {"--perms", "0755", "--dir", way});
-    for (const std::string &v : visible)
-        w.insert(w.end(), {"--ro-bind", v, v});
-    w.insert(w.end(), {"--ro-bind", helper, helper});
-    if (!folder.empty())
-        w.insert(w.end(), {"--bind", folder, folder, "--chdir", folder});
-    w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv",
-                       "HOME", "/tmp", "--setenv", "LC_ALL", "C"});
-    w.push_back(helper);
-    w.insert(w.end(), helperWords.begin(), helperWords.end());
-    return w;
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
 }
-
-// How a sandboxed command ended, as the helper reports it on descriptor 3.
-struct Report {
-    bool got = false;
-    int status = 0;
-    int startError = 0;
-};
-
-const int reportFd = 3;
-
-Outcome start(const Run &r, bool sandbox);
-
-std::string probeSandbox()
-{
-    if (sandboxOff)
-        return "a homokozó ki van kapcsolva (--no-sandbox)";
-    const std::string helper = ownPath();
-    if (helper.empty())
-        return "a saját programfájlja nem található (/proc/self/exe)";
-    Run probe;
-    probe.command = {"true"};
-    probe.input = nullDevice;
-    probe.output = nullDevice;
-    probe.limits.seconds = 10;
-    const Outcome o = start(probe, true);
-    if (o.kind == Outcome::Exited && o.code == 0)
-        return "";
-    if (o.kind == Outcome::NotStarted && o.detail.find("bwrap") != std::string::npos)
-        return "nincs bubblewrap (bwrap; Debianon: apt-get install bubblewrap)";
-    return "a bubblewrap itt nem indul (" + describe(o) +
-           "); lehet, hogy a felhasználói névterek ki vannak kapcsolva";
-}
-
-std::once_flag probed;
-std::string problem;
-
-// --- One run -------------------------------------------------------------
-
-struct Files {
-    int in = -1, out = -1, err = -1, logRead = -1, logWrite = -1, reportRead = -1, reportWrite = -1;
-    ~Files()
-    {
-        for (int fd : {in, out, err, logRead, logWrite, reportRead, reportWrite})
-            if (fd >= 0)
-                close(fd);
-    }
-};
 
 // Close-on-exec from the start where the system can: with no lock around
 // starting a run, a pipe marked a moment later could reach another thread's
@@ -315,15 +173,79 @@ int openWrite(const std::string &path)
     return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
-// What the child of vfork needs, made before it.
-struct Child {
-    const Limits *limits;
-    bool sandbox;
-    int in, out, err, report;
-    const char *folder;
-    char *const *argv;
-    volatile int *startError;
-};
+int openOutput(const Run &r)
+{
+    if (r.output == nullDevice)
+        return open(nullDevice, O_WRONLY | O_CLOEXEC);
+    if (r.readBack)
+        return open(r.output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return openWrite(r.output);
+}
+
+// A copy of the file in memory, sealed against every change: a run that
+// opens its standard input again through /proc gets this copy, not the file.
+int sealedCopy(const std::string &path)
+{
+#if defined(__linux__) && defined(MFD_ALLOW_SEALING)
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    const int copy = memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    bool copied = copy >= 0;
+    char chunk[65536];
+    for (ssize_t got; copied && (got = read(file, chunk, sizeof chunk)) != 0;) {
+        copied = got > 0 && write(copy, chunk, static_cast<std::size_t>(got)) == got;
+    }
+    close(file);
+    if (copied && fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) ==
+                      0 && lseek(copy, 0, SEEK_SET) == 0)
+        return copy;
+    if (copy >= 0)
+        close(copy);
+    errno = EIO;
+    return -1;
+#else
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+} // namespace
+
+Streams::~Streams()
+{
+    for (int *fd : {&in, &out, &err, &logRead, &logWrite})
+        closeFd(*fd);
+}
+
+void Streams::closeChildEnds()
+{
+    closeFd(err);
+    closeFd(logWrite);
+    if (logRead >= 0) // out is the pipe's write end then
+        closeFd(out);
+}
+
+bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
+{
+    s.in = sealedInput && r.input != nullDevice ? sealedCopy(r.input)
+                                                : open(r.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!r.output.empty()) {
+        s.out = openOutput(r);
+    } else if (makePipe(s.logRead, s.logWrite)) {
+        s.out = s.logWrite;
+        s.logWrite = -1;
+        fcntl(s.logRead, F_SETFL, O_NONBLOCK);
+    }
+    s.err = r.output.empty() || r.errors == r.output ? fcntl(s.out, F_DUPFD_CLOEXEC, 0)
+            : r.errors.empty()                       ? open(nullDevice, O_WRONLY | O_CLOEXEC)
+                                                     : openWrite(r.errors);
+    if (s.in >= 0 && s.out >= 0 && s.err >= 0)
+        return true;
+    error = std::string("a fájljai nem nyithatók meg: ") + std::strerror(errno);
+    return false;
+}
+
+// --- Starting and waiting -------------------------------------------------
 
 [[noreturn]] void becomeRun(const Child &c)
 {
@@ -340,21 +262,37 @@ struct Child {
     dup2(c.in, 0);
     dup2(c.out, 1);
     dup2(c.err, 2);
-    if (c.sandbox)
-        dup2(c.report, reportFd);
+    if (c.channel >= 0)
+        dup2(c.channel, channelFd);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (c.folder == nullptr || chdir(c.folder) == 0)
+    if ((c.prepare == nullptr || c.prepare(c.prepareWith)) &&
+        (c.folder == nullptr || chdir(c.folder) == 0))
         execvp(c.argv[0], c.argv);
     *c.startError = errno;
     _exit(127);
 }
 
-// What a run wrote, read through the descriptor it wrote to: whatever became
-// of the file's name, this is the file it wrote.
+pid_t startChild(const Child &c)
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    // Waiting on the child until it execs is the point: no copy of this process.
+    const pid_t pid = vfork(); // NOLINT(clang-analyzer-security.insecureAPI.vfork)
+    if (pid == 0)
+        becomeRun(c); // NOLINT(clang-analyzer-unix.Vfork): only system calls in it
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = forkError;
+    return pid;
+}
+
 std::string readBack(int fd, const Limits &limits)
 {
+    // Read through the descriptor it wrote to: whatever became of the file's
+    // name, this is the file it wrote.
     std::string s;
     const std::uint64_t most = limits.outputBytes > 0 ? limits.outputBytes : UINT64_MAX;
     char chunk[65536];
@@ -365,7 +303,6 @@ std::string readBack(int fd, const Limits &limits)
     return s;
 }
 
-// The kind of outcome, from how the command ended.
 void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, const Limits &l)
 {
     if (overflow) {
@@ -383,101 +320,23 @@ void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, 
     }
 }
 
-int openOutput(const Run &r)
+namespace {
+
+void keepLog(std::string &log, const char *chunk, ssize_t got, std::size_t most)
 {
-    if (r.output == nullDevice)
-        return open(nullDevice, O_WRONLY | O_CLOEXEC);
-    if (r.readBack)
-        return open(r.output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return openWrite(r.output);
+    if (got > 0 && log.size() < most)
+        log.append(chunk, std::min(static_cast<std::size_t>(got), most - log.size()));
 }
 
-Outcome start(const Run &r, bool sandbox)
+} // namespace
+
+Waited waitFor(pid_t pid, const Run &r, Streams &s, Clock::time_point begun)
 {
-    Outcome o;
-    Files f;
-    f.in = open(r.input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (!r.output.empty()) {
-        f.out = openOutput(r);
-    } else if (makePipe(f.logRead, f.logWrite)) {
-        f.out = f.logWrite;
-        f.logWrite = -1;
-        fcntl(f.logRead, F_SETFL, O_NONBLOCK);
-    }
-    f.err = r.output.empty() || r.errors == r.output ? fcntl(f.out, F_DUPFD_CLOEXEC, 0)
-            : r.errors.empty()                       ? open(nullDevice, O_WRONLY | O_CLOEXEC)
-                                                     : openWrite(r.errors);
-    if (f.in < 0 || f.out < 0 || f.err < 0 || (sandbox && !makePipe(f.reportRead, f.reportWrite))) {
-        o.detail = std::string("a fájljai nem nyithatók meg: ") + std::strerror(errno);
-        return o;
-    }
-
-    std::vector<std::string> words = r.command;
-    struct User {
-        uid_t uid = 0;
-        ~User()
-        {
-            if (uid != 0)
-                giveBack(uid);
-        }
-    } user;
-    if (sandbox) {
-        if (geteuid() == 0)
-            user.uid = takeUser();
-        std::vector<std::string> helperWords = {
-            "--sandboxed-run", std::to_string(r.limits.processes), std::to_string(user.uid), "--"};
-        helperWords.insert(helperWords.end(), r.command.begin(), r.command.end());
-        words = sandboxWords(r.folder, r.visible, ownPath(), helperWords);
-        if (user.uid != 0 && !r.folder.empty() &&
-            chown(r.folder.c_str(), user.uid, user.uid) != 0) {
-            o.detail = std::string("a munkamappa nem adható át: ") + std::strerror(errno);
-            return o;
-        }
-    }
-    std::vector<char *> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string &w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    // vfork shares this memory with the child until it execs: only plain
-    // system calls there, and the error left in a variable of the parent's.
-    volatile int startError = 0;
-    const Child child{&r.limits,
-                      sandbox,
-                      f.in,
-                      f.out,
-                      f.err,
-                      f.reportWrite,
-                      sandbox || r.folder.empty() ? nullptr : r.folder.c_str(),
-                      argv.data(),
-                      &startError};
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    const Clock::time_point begun = Clock::now();
-    // Waiting on the child until it execs is the point: no copy of this process.
-    const pid_t pid = vfork(); // NOLINT(clang-analyzer-security.insecureAPI.vfork)
-    if (pid == 0)
-        becomeRun(child); // NOLINT(clang-analyzer-unix.Vfork): only system calls in it
-    const int forkError = errno;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (pid < 0) {
-        o.detail = std::string("nem indítható: ") + std::strerror(forkError);
-        return o;
-    }
-    enter(pid);
-    // Only the child writes to these; a pipe ends when no one holds them.
-    for (int *fd : {&f.reportWrite, &f.err, f.logRead >= 0 ? &f.out : &f.reportWrite})
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
-
     // Waits without reaping, so that the session stays the child's own until
     // everything in it has been killed.
+    Waited w;
     const int pidfd = openPidfd(pid);
-    bool timedOut = false, overflow = false;
-    std::string log;
+    char chunk[4096];
     for (;;) {
         siginfo_t info{};
         info.si_pid = 0;
@@ -488,7 +347,7 @@ Outcome start(const Run &r, bool sandbox)
         if (r.limits.seconds > 0) {
             left = r.limits.seconds - secondsSince(begun);
             if (left <= 0) {
-                timedOut = true;
+                w.timedOut = true;
                 break;
             }
         }
@@ -496,524 +355,174 @@ Outcome start(const Run &r, bool sandbox)
         nfds_t n = 0;
         if (pidfd >= 0)
             fds[n++] = {pidfd, POLLIN, 0};
-        if (f.logRead >= 0)
-            fds[n++] = {f.logRead, POLLIN, 0};
+        if (s.logRead >= 0)
+            fds[n++] = {s.logRead, POLLIN, 0};
         // Without a pidfd the child is looked at every few milliseconds.
         const double slice = pidfd >= 0 ? left : std::min(left, 0.005);
         poll(fds, n, static_cast<int>(std::ceil(std::min(slice, 3600.0) * 1000)));
-        if (f.logRead >= 0) {
-            char chunk[4096];
+        if (s.logRead >= 0) {
             ssize_t got;
-            while ((got = read(f.logRead, chunk, sizeof chunk)) > 0)
-                if (log.size() < r.logBytes)
-                    log.append(chunk,
-                               std::min(static_cast<std::size_t>(got), r.logBytes - log.size()));
-            if (got == 0) {
-                close(f.logRead);
-                f.logRead = -1;
-            }
+            while ((got = read(s.logRead, chunk, sizeof chunk)) > 0)
+                keepLog(w.log, chunk, got, r.logBytes);
+            if (got == 0)
+                closeFd(s.logRead);
         }
-        if (r.limits.outputBytes > 0 && fileSize(f.out) > r.limits.outputBytes) {
-            overflow = true;
+        if (r.limits.outputBytes > 0 && fileSize(s.out) > r.limits.outputBytes) {
+            w.overflow = true;
             break;
         }
     }
     kill(-pid, SIGKILL); // whatever it started and left running
     if (pidfd >= 0)
         close(pidfd);
-    if (f.logRead >= 0) { // what it wrote last; nothing holds the pipe open now
-        fcntl(f.logRead, F_SETFL, 0);
-        char chunk[4096];
-        for (ssize_t got; (got = read(f.logRead, chunk, sizeof chunk)) > 0;)
-            if (log.size() < r.logBytes)
-                log.append(chunk, std::min(static_cast<std::size_t>(got), r.logBytes - log.size()));
+    if (s.logRead >= 0) { // what it wrote last; nothing holds the pipe open now
+        fcntl(s.logRead, F_SETFL, 0);
+        for (ssize_t got; (got = read(s.logRead, chunk, sizeof chunk)) > 0;)
+            keepLog(w.log, chunk, got, r.logBytes);
     }
-    int status = 0;
-    struct rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (wait4(pid, &w.status, 0, &w.usage) < 0 && errno == EINTR) {
     }
-    leave(pid);
-    o.seconds = secondsSince(begun);
-    o.log = log;
-    if (r.readBack && f.out >= 0)
-        o.output = readBack(f.out, r.limits);
-    double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-
-    Report report;
-    if (f.reportRead >= 0) {
-        char text[128] = {};
-        const ssize_t got = read(f.reportRead, text, sizeof text - 1);
-        long long micros = 0;
-        report.got = got > 0 && std::sscanf(text, "%d %d %lld", &report.status, &report.startError,
-                                            &micros) == 3;
-        if (report.got) {
-            status = report.status;
-            cpu = static_cast<double>(micros) / 1e6;
-        }
-    }
-
-    if (startError != 0 || (report.got && report.startError != 0)) {
-        o.kind = Outcome::NotStarted;
-        const int e = startError != 0 ? startError : report.startError;
-        o.detail = (startError != 0 ? words[0] : r.command[0]) + ": " + std::strerror(e);
-    } else if (sandbox && !report.got && !timedOut && !overflow) {
-        o.kind = Outcome::NotStarted;
-        o.detail =
-            "a homokozó nem indult el (bwrap " +
-            std::string(WIFEXITED(status) ? "kilépési kód " + std::to_string(WEXITSTATUS(status))
-                                          : "jelzés") +
-            ")";
-    } else {
-        classify(o, status, cpu, timedOut,
-                 overflow || (r.limits.outputBytes > 0 && fileSize(f.out) > r.limits.outputBytes),
-                 r.limits);
-    }
-    return o;
+    w.overflow = w.overflow || (r.limits.outputBytes > 0 && fileSize(s.out) > r.limits.outputBytes);
+    return w;
 }
-
-// --- Stopping --------------------------------------------------------------
-
-void removeTree(const std::string &path)
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-    if (!ec)
-        return;
-    // A run may have left a folder it took its own rights away from.
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             path, std::filesystem::directory_options::skip_permission_denied, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code ignored;
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path, ec);
-}
-
-void stopEverything()
-{
-    std::set<std::string> folders;
-    {
-        std::lock_guard<std::mutex> hold(registryLock);
-        stopping = true;
-        for (pid_t pid : running)
-            kill(-pid, SIGKILL);
-        folders = scratch;
-    }
-    // Their processes take a moment to go after SIGKILL.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (const std::string &folder : folders)
-        removeTree(folder);
-}
-
-sigset_t stopSignals()
-{
-    sigset_t s;
-    sigemptyset(&s);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaddset(&s, sig);
-    return s;
-}
-
-} // namespace
-
-// --- The helper inside the sandbox ----------------------------------------
-
-int serveBox(int argc, char **argv);
-
-int runInsideSandbox(int argc, char **argv)
-{
-    if (argc >= 2 && std::strcmp(argv[1], "--sandboxed-box") == 0)
-        return serveBox(argc, argv);
-    if (argc < 6 || std::strcmp(argv[1], "--sandboxed-run") != 0 || std::strcmp(argv[4], "--") != 0)
-        return -1;
-    const long processes = std::atol(argv[2]);
-    const auto user = static_cast<uid_t>(std::strtoul(argv[3], nullptr, 10));
-    int startError = 0;
-    if (user != 0) {
-        const pid_t parent = getppid();
-        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
-            startError = errno;
-#ifdef __linux__
-        // The new user loses bubblewrap's "die with the parent"; ask again,
-        // and end if the parent is already gone.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-#endif
-    }
-    if (processes > 0)
-        setLimit(RLIMIT_NPROC, static_cast<std::uint64_t>(processes));
-    int status = 0;
-    if (startError == 0) {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return 127;
-        fcntl(ready[1], F_SETFD, FD_CLOEXEC);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(ready[0]);
-            close(reportFd);
-            execvp(argv[5], argv + 5);
-            const int e = errno;
-            ssize_t ignored = write(ready[1], &e, sizeof e);
-            (void)ignored;
-            _exit(127);
-        }
-        close(ready[1]);
-        if (child < 0) {
-            startError = errno;
-        } else {
-            int e = 0;
-            if (read(ready[0], &e, sizeof e) == static_cast<ssize_t>(sizeof e))
-                startError = e;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        close(ready[0]);
-    }
-    // Whatever else of this user runs in the namespace ends here; the time of
-    // what it waited for is counted.
-    kill(-1, SIGKILL);
-    while (wait(nullptr) > 0 || errno == EINTR) {
-    }
-    struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const long long micros = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL +
-                             usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    const std::string text = std::to_string(status) + " " + std::to_string(startError) + " " +
-                             std::to_string(micros) + "\n";
-    ssize_t ignored = write(reportFd, text.data(), text.size());
-    (void)ignored;
-    return 0;
-}
-
-// --- A box: one sandbox for many runs ---------------------------------------
 
 namespace {
 
-// A request names the limits and the command, its descriptors come along;
-// a reply says how it ended. Each is one message on a socket of packets.
-struct Request {
-    double seconds = 0;
-    std::uint64_t memoryBytes = 0, outputBytes = 0;
-    std::vector<std::string> command;
-};
-
-std::string encode(const Request &q)
+std::vector<char *> argvOf(std::vector<std::string> &words)
 {
-    std::string s = std::to_string(q.seconds) + " " + std::to_string(q.memoryBytes) + " " +
-                    std::to_string(q.outputBytes);
-    for (const std::string &w : q.command)
-        s += '\0' + w;
-    return s;
-}
-
-bool decode(const std::string &s, Request &q)
-{
-    std::size_t at = s.find('\0');
-    if (at == std::string::npos ||
-        std::sscanf(s.substr(0, at).c_str(), "%lf %llu %llu", &q.seconds,
-                    reinterpret_cast<unsigned long long *>(&q.memoryBytes),
-                    reinterpret_cast<unsigned long long *>(&q.outputBytes)) != 3)
-        return false;
-    while (at != std::string::npos) {
-        const std::size_t next = s.find('\0', at + 1);
-        q.command.push_back(s.substr(at + 1, next == std::string::npos ? next : next - at - 1));
-        at = next;
-    }
-    return !q.command.empty();
-}
-
-bool sendWith(int sock, const std::string &text, const int *fds, int count)
-{
-    iovec io{const_cast<char *>(text.data()), text.size()};
-    msghdr m{};
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    if (count > 0) {
-        m.msg_control = control;
-        m.msg_controllen = CMSG_SPACE(static_cast<unsigned>(count) * sizeof(int));
-        cmsghdr *c = CMSG_FIRSTHDR(&m);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(static_cast<unsigned>(count) * sizeof(int));
-        std::memcpy(CMSG_DATA(c), fds, static_cast<std::size_t>(count) * sizeof(int));
-    }
-    return sendmsg(sock, &m, MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-}
-
-// One message, with up to three descriptors; false at the end.
-bool receive(int sock, std::string &text, int *fds, int &count)
-{
-    std::vector<char> buffer(std::size_t{1} << 16);
-    iovec io{buffer.data(), buffer.size()};
-    msghdr m{};
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    ssize_t got;
-    while ((got = recvmsg(sock, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-    }
-    if (got <= 0)
-        return false;
-    text.assign(buffer.data(), static_cast<std::size_t>(got));
-    count = 0;
-    for (cmsghdr *c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-            count = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
-            std::memcpy(fds, CMSG_DATA(c), static_cast<std::size_t>(count) * sizeof(int));
-        }
-    return true;
-}
-
-long long micros(const rusage &u)
-{
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL + u.ru_utime.tv_usec +
-           u.ru_stime.tv_usec;
-}
-
-// In the box: one request run to its end, and everything it started ended.
-std::string serve(const Request &q, const int *fds)
-{
-    rusage before{};
-    getrusage(RUSAGE_CHILDREN, &before);
-    std::vector<std::string> words = q.command;
     std::vector<char *> argv;
     argv.reserve(words.size() + 1);
     for (std::string &w : words)
         argv.push_back(&w[0]);
     argv.push_back(nullptr);
-    Limits limits;
-    limits.seconds = q.seconds;
-    limits.memoryBytes = q.memoryBytes;
-    limits.outputBytes = q.outputBytes;
-    // The grader's channel is close-on-exec here: the command never has it.
-    volatile int failed = 0;
-    const Child run{&limits, false, fds[0], fds[1], fds[2], -1, nullptr, argv.data(), &failed};
+    return argv;
+}
+
+Outcome runPlain(const Run &r)
+{
+    Outcome o;
+    Streams s;
+    if (!openStreams(r, false, s, o.detail))
+        return o;
+    std::vector<std::string> words = r.command;
+    const std::vector<char *> argv = argvOf(words);
+    volatile int startError = 0;
+    Child c;
+    c.limits = &r.limits;
+    c.in = s.in;
+    c.out = s.out;
+    c.err = s.err;
+    c.folder = r.folder.empty() ? nullptr : r.folder.c_str();
+    c.argv = argv.data();
+    c.startError = &startError;
     const Clock::time_point begun = Clock::now();
-    const pid_t child = vfork(); // NOLINT(clang-analyzer-security.insecureAPI.vfork)
-    if (child == 0)
-        becomeRun(run); // NOLINT(clang-analyzer-unix.Vfork): only system calls in it
-    int startError = child < 0 ? errno : failed;
-    int status = 0;
-    bool timedOut = false;
-    if (child > 0) {
-        const int pidfd = openPidfd(child);
-        pollfd p{pidfd, POLLIN, 0};
-        const int wait = q.seconds > 0 ? static_cast<int>(std::ceil(q.seconds * 1000)) : -1;
-        if (pidfd >= 0) {
-            int events = 0;
-            while ((events = poll(&p, 1, wait)) < 0 && errno == EINTR) {
-            }
-            timedOut = events == 0;
-            close(pidfd);
-        } else { // no pidfd: looked at every few milliseconds
-            siginfo_t info{};
-            while (!timedOut && !(waitid(P_PID, static_cast<id_t>(child), &info,
-                                         WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                                  info.si_pid == child)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                timedOut = q.seconds > 0 && secondsSince(begun) > q.seconds;
-            }
-        }
-        if (timedOut)
-            kill(child, SIGKILL);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+    const pid_t pid = startChild(c);
+    if (pid < 0) {
+        o.detail = std::string("nem indítható: ") + std::strerror(errno);
+        return o;
     }
-    // Everything else of this user in the box, however it detached, is this
-    // process's to end and to reap.
-    kill(-1, SIGKILL);
-    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    enter(pid);
+    s.closeChildEnds();
+    const Waited w = waitFor(pid, r, s, begun);
+    leave(pid);
+    o.seconds = secondsSince(begun);
+    o.log = w.log;
+    if (r.readBack)
+        o.output = readBack(s.out, r.limits);
+    if (startError != 0) {
+        o.detail = r.command[0] + ": " + std::strerror(startError);
+        return o;
     }
-    // Nor is anything it left in the box's own /tmp there for the next run.
-    std::error_code ec;
-    for (const auto &e : std::filesystem::directory_iterator("/tmp", ec))
-        std::filesystem::remove_all(e.path(), ec);
-    rusage after{};
-    getrusage(RUSAGE_CHILDREN, &after);
-    return std::to_string(status) + " " + std::to_string(startError) + " " +
-           std::to_string(micros(after) - micros(before)) + " " + (timedOut ? "1" : "0") + " " +
-           std::to_string(static_cast<long long>(secondsSince(begun) * 1e6));
+    classify(o, w.status, static_cast<double>(micros(w.usage)) / 1e6, w.timedOut, w.overflow,
+             r.limits);
+    return o;
 }
 
 } // namespace
 
-int serveBox(int argc, char **argv)
+// --- Removing what runs left ------------------------------------------------
+
+namespace {
+
+// Empties the folder open as dir of everything but subfolders; the first
+// subfolder's name, empty when there is none.
+std::string clearFiles(int dir)
 {
-    if (argc < 4 || std::strcmp(argv[1], "--sandboxed-box") != 0)
-        return -1;
-    const long processes = std::atol(argv[2]);
-    const auto user = static_cast<uid_t>(std::strtoul(argv[3], nullptr, 10));
-    if (user != 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
-            return 127;
-#ifdef __linux__
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
+    const int listed = dup(dir);
+    DIR *d = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (d == nullptr) {
+        if (listed >= 0)
+            close(listed);
+        return "";
     }
-#ifdef __linux__
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-#endif
-    fcntl(reportFd, F_SETFD, FD_CLOEXEC);
-    if (processes > 0)
-        setLimit(RLIMIT_NPROC, static_cast<std::uint64_t>(processes));
-    std::string text;
-    int fds[3];
-    int count = 0;
-    while (receive(reportFd, text, fds, count)) {
-        Request q;
-        const std::string reply =
-            count == 3 && decode(text, q) ? serve(q, fds) : std::string("0 22 0 0 0");
-        for (int i = 0; i < count; ++i)
-            close(fds[i]);
-        if (!sendWith(reportFd, reply, nullptr, 0))
+    std::string sub;
+    while (const dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            if (sub.empty())
+                sub = name;
+        } else {
+            unlinkat(dir, name.c_str(), 0);
+        }
+    }
+    closedir(d);
+    return sub;
+}
+
+} // namespace
+
+void removeTree(const std::string &path)
+{
+    // One folder open at a time, each entered relative to its parent: a chain
+    // deeper than PATH_MAX goes as a flat one does, and a mode a run took away
+    // is given back on the way in.
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlink(path.c_str());
+        return;
+    }
+    chmod(path.c_str(), 0700);
+    int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::vector<std::string> down; // the names from path to dir
+    while (dir >= 0) {
+        const std::string sub = clearFiles(dir);
+        if (!sub.empty()) {
+            fchmodat(dir, sub.c_str(), 0700, 0);
+            const int next = openat(dir, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next >= 0) {
+                close(dir);
+                dir = next;
+                down.push_back(sub);
+                continue;
+            }
+            // Neither entered nor removed: leave it rather than loop on it.
+            unlinkat(dir, sub.c_str(), AT_REMOVEDIR);
+            if (faccessat(dir, sub.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+                break;
+            continue;
+        }
+        if (down.empty())
             break;
+        const int up = openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(dir);
+        dir = up;
+        if (dir >= 0)
+            unlinkat(dir, down.back().c_str(), AT_REMOVEDIR);
+        down.pop_back();
     }
-    return 0;
+    if (dir >= 0)
+        close(dir);
+    rmdir(path.c_str());
 }
 
-struct Box::Inside {
-    pid_t pid = -1;
-    int sock = -1;
-    uid_t uid = 0;
-    std::string folder;
-    bool broken = false;
-};
+} // namespace posix
 
-Box::Box(const std::string &folder, const std::vector<std::string> &visible, int processes)
-    : inside(nullptr)
-{
-    if (!sandboxProblem().empty())
-        return;
-    auto *in = new Inside;
-    in->folder = folder;
-    if (geteuid() == 0) {
-        in->uid = takeUser();
-        if (chown(folder.c_str(), in->uid, in->uid) != 0)
-            in->broken = true;
-    }
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-        in->broken = true;
-    const int null = open(nullDevice, O_RDWR | O_CLOEXEC);
-    std::vector<std::string> words =
-        sandboxWords(folder, visible, ownPath(),
-                     {"--sandboxed-box", std::to_string(processes), std::to_string(in->uid)});
-    std::vector<char *> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string &w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    if (!in->broken) {
-        volatile int startError = 0;
-        const Limits none;
-        const Child child{&none,   true,    null,        null,       null,
-                          pair[1], nullptr, argv.data(), &startError};
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &old);
-        const pid_t pid = vfork(); // NOLINT(clang-analyzer-security.insecureAPI.vfork)
-        if (pid == 0)
-            becomeRun(child); // NOLINT(clang-analyzer-unix.Vfork): only system calls in it
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        in->pid = pid;
-        in->broken = pid < 0 || startError != 0;
-        if (pid > 0)
-            enter(pid);
-        close(pair[1]);
-        in->sock = pair[0];
-    }
-    if (null >= 0)
-        close(null);
-    inside = in;
-}
-
-Box::~Box()
-{
-    if (inside == nullptr)
-        return;
-    if (inside->sock >= 0)
-        close(inside->sock); // the helper ends when its socket does
-    if (inside->pid > 0) {
-        kill(-inside->pid, SIGKILL);
-        while (waitpid(inside->pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        leave(inside->pid);
-    }
-    if (inside->uid != 0)
-        giveBack(inside->uid);
-    delete inside;
-}
-
-Outcome Box::run(const Run &r)
-{
-    if (inside == nullptr || !r.sandboxed || r.output.empty() || r.folder != inside->folder)
-        return check::run(r);
-    if (inside->broken)
-        return check::run(r);
-    Outcome o;
-    Files f;
-    f.in = open(r.input.c_str(), O_RDONLY | O_CLOEXEC);
-    f.out = openOutput(r);
-    f.err = r.errors == r.output ? fcntl(f.out, F_DUPFD_CLOEXEC, 0)
-            : r.errors.empty()   ? open(nullDevice, O_WRONLY | O_CLOEXEC)
-                                 : openWrite(r.errors);
-    if (f.in < 0 || f.out < 0 || f.err < 0) {
-        o.detail = std::string("a fájljai nem nyithatók meg: ") + std::strerror(errno);
-        return o;
-    }
-    Request q;
-    q.seconds = r.limits.seconds;
-    q.memoryBytes = r.limits.memoryBytes;
-    q.outputBytes = r.limits.outputBytes;
-    q.command = r.command;
-    const int fds[3] = {f.in, f.out, f.err};
-    const Clock::time_point begun = Clock::now();
-    std::string reply;
-    int count = 0, none[3];
-    bool answered = sendWith(inside->sock, encode(q), fds, 3);
-    if (answered) {
-        // The box keeps the time itself; this is in case the box is lost.
-        pollfd p{inside->sock, POLLIN, 0};
-        const int wait =
-            r.limits.seconds > 0 ? static_cast<int>(r.limits.seconds * 1000) + 5000 : -1;
-        int ready;
-        while ((ready = poll(&p, 1, wait)) < 0 && errno == EINTR) {
-        }
-        answered = ready > 0 && receive(inside->sock, reply, none, count);
-    }
-    o.seconds = secondsSince(begun);
-    int status = 0, startError = 0, timedOut = 0;
-    long long cpu = 0, wall = 0;
-    if (!answered || std::sscanf(reply.c_str(), "%d %d %lld %d %lld", &status, &startError, &cpu,
-                                 &timedOut, &wall) != 5) {
-        // The box is gone (a run may end its own helper): this run and the
-        // ones after it go in sandboxes of their own.
-        inside->broken = true;
-        kill(-inside->pid, SIGKILL);
-        return check::run(r);
-    }
-    o.seconds = static_cast<double>(wall) / 1e6;
-    if (r.readBack)
-        o.output = readBack(f.out, r.limits);
-    if (startError != 0) {
-        o.kind = Outcome::NotStarted;
-        o.detail = r.command[0] + ": " + std::strerror(startError);
-        return o;
-    }
-    classify(o, status, static_cast<double>(cpu) / 1e6, timedOut != 0,
-             r.limits.outputBytes > 0 && fileSize(f.out) > r.limits.outputBytes, r.limits);
-    return o;
-}
+using namespace posix;
 
 Outcome run(const Run &r)
 {
@@ -1022,23 +531,42 @@ Outcome run(const Run &r)
         o.detail = "nincs megadva program";
         return o;
     }
-    return start(r, r.sandboxed && sandboxProblem().empty());
+    return r.sandboxed && sandboxProblem().empty() ? sandbox::runAlone(r) : runPlain(r);
 }
 
 std::string killedText(const Outcome &o)
 {
-    return "leállította a " + o.detail + " jelzés (" + std::to_string(o.code) + ")";
+    std::string text = "leállította a " + o.detail + " jelzés (" + std::to_string(o.code) + ")";
+    if (o.code == SIGSYS)
+        text += ": a homokozó által tiltott rendszerhívást használt (például kulcstartót, "
+                "io_uring-ot, ptrace-t, csatolást vagy új névteret)";
+    return text;
 }
+
+namespace {
+
+std::atomic<bool> sandboxOff{false};
+std::once_flag probed;
+std::string problem;
+
+} // namespace
 
 std::string sandboxProblem()
 {
-    std::call_once(probed, [] { problem = probeSandbox(); });
+    if (sandboxOff)
+        return "a homokozó ki van kapcsolva (--no-sandbox)";
+    std::call_once(probed, [] { problem = sandbox::probe(); });
     return problem;
 }
 
 void turnSandboxOff()
 {
     sandboxOff = true;
+}
+
+bool sandboxTurnedOff()
+{
+    return sandboxOff;
 }
 
 std::string shellQuoted(const std::string &a)
@@ -1098,6 +626,48 @@ void forEach(std::size_t count, unsigned jobs, const std::function<void(std::siz
         t.join();
 }
 
+namespace {
+
+void stopEverything()
+{
+    std::set<std::string> folders;
+    {
+        std::lock_guard<std::mutex> hold(registryLock);
+        stopping = true;
+        for (pid_t pid : running)
+            kill(-pid, SIGKILL);
+        folders = scratch;
+    }
+    // Their processes take a moment to go after SIGKILL.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const std::string &folder : folders)
+        removeTree(folder);
+}
+
+sigset_t stopSignals()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&s, sig);
+    return s;
+}
+
+} // namespace
+
+void closeInherited()
+{
+    // Whatever the shell or a parent left open (a file opened with 9>>, a
+    // folder) would reach every compiler and run started from here.
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+        return;
+#endif
+    const long most = sysconf(_SC_OPEN_MAX);
+    for (long fd = 3; fd < (most > 0 ? most : 1024); ++fd)
+        close(static_cast<int>(fd));
+}
+
 Session::Session()
 {
     // The stop signals are taken by one thread, the others never see them:
@@ -1138,6 +708,35 @@ void removeScratch(const std::string &folder)
 void makePrivate(const std::string &folder)
 {
     chmod(folder.c_str(), 0700);
+}
+
+int holdFolder(const std::string &lockFile)
+{
+    const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void releaseFolder(int held)
+{
+    if (held >= 0)
+        close(held);
+}
+
+bool abandoned(const std::string &folder, const std::string &lockFile)
+{
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    const int fd = open(lockFile.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) // a grader that has only just made it, or one from before the lock
+        return errno == ENOENT && st.st_mtime + 600 < time(nullptr);
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
 }
 
 } // namespace check

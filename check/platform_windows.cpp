@@ -327,12 +327,29 @@ std::string killedText(const Outcome &o)
     return std::string("leállt: kivétel ") + text + " (" + o.detail + ")";
 }
 
+namespace {
+
+bool sandboxOff = false;
+
+} // namespace
+
 std::string sandboxProblem()
 {
     return "Windowson nincs homokozó, csak a korlátok (munkafolyamat-objektum)";
 }
 
-void turnSandboxOff() {}
+void turnSandboxOff()
+{
+    sandboxOff = true;
+}
+
+bool sandboxTurnedOff()
+{
+    return sandboxOff;
+}
+
+// Windows gives a child only the handles marked for it.
+void closeInherited() {}
 
 int runInsideSandbox(int, char **)
 {
@@ -424,6 +441,20 @@ void removeScratch(const std::string &folder)
 }
 
 void makePrivate(const std::string &) {}
+
+// A folder in use is held open by its grader; Windows removes none of them
+// while it is, so nothing here needs a lock of its own.
+int holdFolder(const std::string &)
+{
+    return -1;
+}
+
+void releaseFolder(int) {}
+
+bool abandoned(const std::string &, const std::string &)
+{
+    return false;
+}
 
 } // namespace check
 

@@ -1,0 +1,102 @@
+// What the POSIX process runs (platform_posix.cpp) and the Linux sandbox
+// (sandbox_linux.cpp) share: a child set up between vfork and exec, the
+// streams of a run, the wait for it, and how it ended.
+#ifndef FELADAT_CHECK_PROCESS_POSIX_H
+#define FELADAT_CHECK_PROCESS_POSIX_H
+
+#include "platform.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+namespace check::posix {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start);
+
+// What the child of vfork needs, all made before it: it shares this memory
+// until it execs, so only plain system calls run there.
+struct Child {
+    const Limits *limits = nullptr;
+    int in = -1, out = -1, err = -1;
+    int channel = -1; // becomes descriptor 3 of the command; -1: none
+    const char *folder = nullptr;
+    char *const *argv = nullptr;
+    // Last before exec, the streams in place: false, with errno set, and the
+    // command does not start.
+    bool (*prepare)(const void *) = nullptr;
+    const void *prepareWith = nullptr;
+    volatile int *startError = nullptr;
+};
+
+// Starts the child with vfork, every signal blocked meanwhile; -1 with errno
+// when it cannot. The child is the leader of a session of its own.
+pid_t startChild(const Child &c);
+
+const int channelFd = 3;
+
+// The standard streams of a run, opened by the grader, closed with it.
+struct Streams {
+    int in = -1, out = -1, err = -1;
+    int logRead = -1, logWrite = -1; // with Run::output empty: the pipe both come back on
+    Streams() = default;
+    Streams(const Streams &) = delete;
+    Streams &operator=(const Streams &) = delete;
+    ~Streams();
+    // After the start: the grader keeps only what it reads.
+    void closeChildEnds();
+};
+
+// False, with `error` in Hungarian, when a file cannot be opened. With
+// `sealedInput` the input is a sealed copy in memory where the system has
+// one: the run can neither change it nor find the file behind it.
+bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error);
+
+// What a run wrote to fd, up to the output cap.
+std::string readBack(int fd, const Limits &limits);
+std::uint64_t fileSize(int fd);
+long long micros(const rusage &u);
+
+// The kind of outcome, from how the command ended.
+void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, const Limits &l);
+
+void setLimit(int resource, std::uint64_t value);
+int openPidfd(pid_t pid);
+const char *signalName(int s);
+
+// Sessions still running, which the stop handler kills.
+void enter(pid_t pid);
+void leave(pid_t pid);
+
+// Waits for the child `pid` started at `begun` until it ends or passes its
+// limits, keeping its log; then kills its whole session and reaps it.
+struct Waited {
+    int status = 0;
+    rusage usage{};
+    bool timedOut = false, overflow = false;
+    std::string log;
+};
+Waited waitFor(pid_t pid, const Run &r, Streams &s, Clock::time_point begun);
+
+// Removes a tree whatever a run made of it: any depth, any modes, no link
+// followed.
+void removeTree(const std::string &path);
+
+} // namespace check::posix
+
+// The Linux sandbox's side, for platform_posix.cpp.
+namespace check::sandbox {
+
+// Why sandboxed runs cannot be in a sandbox here, in Hungarian; empty: they can.
+std::string probe();
+// A run in a sandbox of its own.
+Outcome runAlone(const Run &r);
+
+} // namespace check::sandbox
+
+#endif

@@ -1,0 +1,910 @@
+// The sandbox on Linux, in which every run of a submission, of the reference
+// and of the compiler takes place.
+//
+// Theory of operation
+//
+// A sandbox is bubblewrap (bwrap) around this program, started again as a
+// small helper inside it. bwrap gives the helper new PID, network, IPC and
+// UTS namespaces and a mount namespace in which only the system's folders
+// (read only), a minimal /etc, a fresh /proc and /dev, a size-bounded /tmp,
+// the one program or source the sandbox is for, and its working folder are
+// to be seen. A teacher who is not root gets a user namespace as well; root
+// gets none, and each sandbox runs as a user of its own instead, numbered
+// from firstUid and taken under a lock file in lockFolder that no other
+// grader on the machine can hold at the same time.
+//
+// The helper keeps only what it needs to make a run: CAP_SYS_ADMIN for the
+// mounts and, as root, CAP_SETUID and CAP_SETGID to become the sandbox's
+// user and CAP_KILL to end what runs as that user. For each run it starts a
+// child that, before exec:
+//   1. gets a mount and an IPC namespace of its own, with new, empty,
+//      size-bounded tmpfs mounts on /tmp, /dev/shm and the working folder,
+//      so that nothing of one run is there for the next, however it set
+//      their modes, and nothing it writes reaches the teacher's disk;
+//   2. joins a new anonymous session keyring;
+//   3. leaves root for the sandbox's user (root), or drops every capability
+//      (in a user namespace);
+//   4. sets no_new_privs and loads the system-call filter (filterRules),
+//      which kills the process on what no task program and no compiler
+//      needs: key management, io_uring, perf events, bpf, ptrace, mounting,
+//      new namespaces, loading modules and kernels, and the like.
+// After the command the helper kills everything else in the sandbox and
+// reaps it (it is the subreaper there), counting the CPU time of the whole
+// tree, and reports how the command ended.
+//
+// Two ways of using it: runAlone() makes a sandbox for one run (the
+// compiler); a Box makes one for all the runs of one program by one worker,
+// and speaks to its helper over a socket of packets: a request carries the
+// limits and the command, with the run's three standard streams as
+// descriptors; the reply says how it ended. The run's standard input is a
+// sealed copy in memory, so the run can neither change it nor reach the file
+// behind it. The grader keeps the time itself: a box that does not answer
+// within the limit and a grace is killed, and the run is a time-out however
+// the helper was stopped. A run that ends its box is RE, and the next run
+// gets a new box.
+
+#if defined(__linux__)
+
+#include "process_posix.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/keyctl.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if !defined(FELADAT_NO_SECCOMP) && __has_include(<seccomp.h>)
+#include <seccomp.h>
+#define FELADAT_HAS_SECCOMP 1
+#endif
+
+namespace check {
+
+using namespace posix;
+
+namespace {
+
+// --- The sandbox's users, when the grader is root ------------------------
+
+// Unused elsewhere, so that the process limit holds in each sandbox: one
+// run's fork loop cannot use up another's, nor another grader's.
+const uid_t firstUid = 2000000000;
+const uid_t userCount = 100000;
+const char *const lockFolder = "/run/feladat-check";
+
+// A user number held under its lock file; the lock goes with the process,
+// however it ends.
+struct User {
+    uid_t uid = 0; // 0: the grader is not root, the sandbox has a user namespace
+    int lock = -1;
+    bool failed = false;
+    User() = default;
+    User(const User &) = delete;
+    User &operator=(const User &) = delete;
+    ~User()
+    {
+        if (lock >= 0)
+            close(lock);
+    }
+};
+
+void takeUser(User &u)
+{
+    if (geteuid() != 0)
+        return;
+    mkdir(lockFolder, 0700);
+    for (uid_t n = 0; n < userCount; ++n) {
+        const std::string file = std::string(lockFolder) + "/" + std::to_string(firstUid + n);
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            break;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            u.uid = firstUid + n;
+            u.lock = fd;
+            return;
+        }
+        close(fd);
+    }
+    u.failed = true;
+}
+
+// --- bubblewrap's arguments ------------------------------------------------
+
+// What the compiler and a C++ program need of /etc: the loader's cache and
+// the alternatives that name the compiler.
+const char *const etcKept[] = {"/etc/alternatives", "/etc/ld.so.cache", "/etc/ld.so.conf",
+                               "/etc/ld.so.conf.d"};
+
+// A run's writable room: each of its tmpfs mounts, and bwrap's /tmp for the
+// compiler's own files.
+const char *const tmpRoom = "mode=1777,size=64m,nr_inodes=16384";
+const char *const shmRoom = "mode=1777,size=16m,nr_inodes=1024";
+const char *const folderRoom = "size=64m,nr_inodes=16384";
+const char *const compilerTmp = "536870912";
+
+std::string ownPath()
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+// Where a box shows its folder and what it sees: its runs get new, empty
+// mounts on /tmp, which would hide the scratch folder's paths beneath it.
+const char *const boxFolder = "/sandbox/work";
+
+std::string boxPath(std::size_t i, const std::string &path)
+{
+    return "/sandbox/" + std::to_string(i) + "/" + std::filesystem::path(path).filename().string();
+}
+
+// bubblewrap's arguments around the helper, for runs in `folder` that see
+// `visible` besides, each where it is outside, or with `moved` where
+// boxPath() and boxFolder say; `helperWords` follow the helper's path.
+std::vector<std::string> sandboxWords(const std::string &folder,
+                                      const std::vector<std::string> &visible, bool moved,
+                                      const std::vector<std::string> &helperWords)
+{
+    const std::string helper = ownPath();
+    std::vector<std::string> w = {"bwrap", "--die-with-parent", "--new-session"};
+    if (geteuid() == 0) {
+        // Root needs no user namespace for the mounts; the run leaves root for
+        // the sandbox's user.
+        for (const char *u : {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
+                              "--unshare-cgroup-try", "--cap-drop", "ALL", "--cap-add",
+                              "CAP_SETUID", "--cap-add", "CAP_SETGID", "--cap-add", "CAP_SYS_ADMIN",
+                              "--cap-add", "CAP_KILL"})
+            w.emplace_back(u);
+    } else {
+        for (const char *u :
+             {"--unshare-all", "--unshare-user", "--disable-userns", "--cap-add", "CAP_SYS_ADMIN"})
+            w.emplace_back(u);
+    }
+    for (const char *dir : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"}) {
+        struct stat st {};
+        if (lstat(dir, &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            char target[256] = {};
+            const ssize_t n = readlink(dir, target, sizeof target - 1);
+            if (n > 0)
+                w.insert(w.end(), {"--symlink", std::string(target, static_cast<size_t>(n)), dir});
+        } else if (S_ISDIR(st.st_mode)) {
+            w.insert(w.end(), {"--ro-bind", dir, dir});
+        }
+    }
+    w.insert(w.end(), {"--perms", "0755", "--dir", "/etc"});
+    for (const char *kept : etcKept)
+        w.insert(w.end(), {"--ro-bind-try", kept, kept});
+    w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "1777", "--size", compilerTmp,
+                       "--tmpfs", "/tmp"});
+    // Each path as the sandbox shows it, and the folders on the way to it,
+    // open to pass through (bubblewrap makes them 0700, which another user
+    // cannot pass).
+    std::vector<std::pair<std::string, std::string>> binds; // outside, inside
+    for (std::size_t i = 0; i < visible.size(); ++i)
+        binds.emplace_back(visible[i], moved ? boxPath(i, visible[i]) : visible[i]);
+    binds.emplace_back(helper, helper);
+    const std::string inFolder = moved ? std::string(boxFolder) : folder;
+    std::set<std::string> ways;
+    for (const auto &b : binds)
+        for (std::filesystem::path p = std::filesystem::path(b.second).parent_path();
+             p.has_relative_path(); p = p.parent_path())
+            ways.insert(p.string());
+    if (!folder.empty())
+        for (std::filesystem::path p = std::filesystem::path(inFolder).parent_path();
+             p.has_relative_path(); p = p.parent_path())
+            ways.insert(p.string());
+    for (const char *dir : {"/tmp", "/usr", "/etc", "/proc", "/dev"})
+        ways.erase(dir);
+    for (const std::string &way : ways) // in order of name, so each after its parent
+        w.insert(w.end(), {"--perms", "0755", "--dir", way});
+    for (const auto &b : binds)
+        w.insert(w.end(), {"--ro-bind", b.first, b.second});
+    if (!folder.empty())
+        w.insert(w.end(), {"--bind", folder, inFolder, "--chdir", inFolder});
+    w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv",
+                       "HOME", "/tmp", "--setenv", "LC_ALL", "C", helper});
+    w.insert(w.end(), helperWords.begin(), helperWords.end());
+    return w;
+}
+
+// --- Inside: the system-call filter --------------------------------------
+
+#ifdef FELADAT_HAS_SECCOMP
+
+// Calls that kill the process that makes them: none of them is needed to
+// read numbers, write numbers or compile a program.
+const char *const filterRules[] = {
+    "add_key", "request_key", "keyctl",                      // the kernel's key stores
+    "io_uring_setup", "io_uring_enter", "io_uring_register", // around every other rule
+    "perf_event_open", "userfaultfd", "bpf", "lookup_dcookie", "fanotify_init",
+    "ptrace", "process_vm_readv", "process_vm_writev", "pidfd_getfd", "kcmp",
+    "mount", "umount2", "pivot_root", "chroot", "move_mount", "open_tree", "fsopen", "fsconfig",
+    "fsmount", "fspick", "mount_setattr", "name_to_handle_at", "open_by_handle_at",
+    "unshare", "setns",                                        // namespaces
+    "kexec_load", "kexec_file_load", "init_module", "finit_module", "delete_module", "reboot",
+    "swapon", "swapoff", "acct", "quotactl", "syslog", "settimeofday", "clock_settime",
+    "clock_adjtime", "adjtimex", "iopl", "ioperm", "vhangup"};
+
+// The filter as the kernel takes it, made once in the helper.
+std::vector<sock_filter> buildFilter()
+{
+    std::vector<sock_filter> program;
+    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+    if (ctx == nullptr)
+        return program;
+    bool ok = true;
+    for (const char *name : filterRules) {
+        const int nr = seccomp_syscall_resolve_name(name);
+        if (nr != __NR_SCMP_ERROR)
+            ok = ok && seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, nr, 0) == 0;
+    }
+    // clone with a namespace flag kills; clone3 hides its flags behind a
+    // pointer, so it is answered "not here" and the C library falls back to clone.
+    const scmp_datum_t namespaces[] = {CLONE_NEWNS,  CLONE_NEWUSER, CLONE_NEWPID,
+                                       CLONE_NEWNET, CLONE_NEWIPC,  CLONE_NEWUTS,
+                                       CLONE_NEWCGROUP, CLONE_NEWTIME};
+    for (const scmp_datum_t flag : namespaces)
+        ok = ok && seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), 1,
+                                    SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag)) == 0;
+    ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+    int p[2];
+    if (ok && pipe(p) == 0) {
+        ok = seccomp_export_bpf(ctx, p[1]) == 0;
+        close(p[1]);
+        sock_filter chunk[64];
+        for (ssize_t got; ok && (got = read(p[0], chunk, sizeof chunk)) > 0;)
+            program.insert(program.end(), chunk,
+                           chunk + static_cast<std::size_t>(got) / sizeof(sock_filter));
+        close(p[0]);
+    }
+    seccomp_release(ctx);
+    if (!ok)
+        program.clear();
+    return program;
+}
+
+#else
+
+std::vector<sock_filter> buildFilter()
+{
+    return {};
+}
+
+#endif
+
+// --- Inside: the way into a run ----------------------------------------------
+
+// What a run's child does before exec (see the top of the file); only plain
+// system calls, as it runs between vfork and exec.
+struct Prison {
+    uid_t user = 0;               // 0: the helper is in a user namespace
+    const char *folder = nullptr; // a fresh tmpfs here too; nullptr: none of the fresh mounts
+    char folderRoom[96] = {};
+    sock_fprog filter{};
+    long processes = 0;
+};
+
+bool enterPrison(const void *with)
+{
+    const Prison &p = *static_cast<const Prison *>(with);
+    if (p.folder != nullptr) {
+        if (unshare(CLONE_NEWNS | CLONE_NEWIPC) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, tmpRoom) != 0 ||
+            mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, shmRoom) != 0 ||
+            mount("tmpfs", p.folder, "tmpfs", MS_NOSUID | MS_NODEV, p.folderRoom) != 0)
+            return false;
+    }
+    syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
+    if (p.processes > 0)
+        setLimit(RLIMIT_NPROC, static_cast<std::uint64_t>(p.processes));
+    if (p.user != 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(p.user) != 0 || setuid(p.user) != 0)
+            return false;
+    } else {
+        __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct none[2] = {};
+        if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 ||
+            syscall(SYS_capset, &head, none) != 0)
+            return false;
+    }
+    // Entered as the run's user: root here has no right to pass another's 0700.
+    if ((p.folder != nullptr && chdir(p.folder) != 0) || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    return p.filter.len == 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &p.filter) == 0;
+}
+
+// The helper's own: the filter and the way into a run, made once.
+struct Helper {
+    std::vector<sock_filter> program;
+    Prison prison;
+
+    Helper(long processes, uid_t user, const char *folder) : program(buildFilter())
+    {
+        prison.user = user;
+        prison.folder = folder;
+        prison.processes = processes;
+        prison.filter.len = static_cast<unsigned short>(program.size());
+        prison.filter.filter = program.data();
+        if (folder != nullptr)
+            std::snprintf(prison.folderRoom, sizeof prison.folderRoom, "mode=0700,uid=%u,gid=%u,%s",
+                          static_cast<unsigned>(user != 0 ? user : getuid()),
+                          static_cast<unsigned>(user != 0 ? user : getgid()), folderRoom);
+    }
+};
+
+// A request names the limits and the command, its descriptors come along;
+// a reply says how it ended. Each is one message on a socket of packets.
+struct Request {
+    double seconds = 0;
+    std::uint64_t memoryBytes = 0, outputBytes = 0;
+    std::vector<std::string> command;
+};
+
+struct Reply {
+    int status = 0, startError = 0, timedOut = 0;
+    long long cpu = 0, wall = 0; // microseconds
+};
+
+std::string encode(const Request &q)
+{
+    std::string s = std::to_string(q.seconds) + " " + std::to_string(q.memoryBytes) + " " +
+                    std::to_string(q.outputBytes);
+    for (const std::string &w : q.command)
+        s += '\0' + w;
+    return s;
+}
+
+bool decode(const std::string &s, Request &q)
+{
+    std::size_t at = s.find('\0');
+    unsigned long long memory = 0, output = 0;
+    if (at == std::string::npos ||
+        std::sscanf(s.substr(0, at).c_str(), "%lf %llu %llu", &q.seconds, &memory, &output) != 3)
+        return false;
+    q.memoryBytes = memory;
+    q.outputBytes = output;
+    while (at != std::string::npos) {
+        const std::size_t next = s.find('\0', at + 1);
+        q.command.push_back(s.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        at = next;
+    }
+    return !q.command.empty();
+}
+
+std::string encode(const Reply &r)
+{
+    return std::to_string(r.status) + " " + std::to_string(r.startError) + " " +
+           std::to_string(r.cpu) + " " + std::to_string(r.timedOut) + " " + std::to_string(r.wall);
+}
+
+bool decode(const std::string &s, Reply &r)
+{
+    return std::sscanf(s.c_str(), "%d %d %lld %d %lld", &r.status, &r.startError, &r.cpu,
+                       &r.timedOut, &r.wall) == 5;
+}
+
+bool sendWith(int sock, const std::string &text, const int *fds, int count)
+{
+    iovec io{const_cast<char *>(text.data()), text.size()};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    if (count > 0) {
+        m.msg_control = control;
+        m.msg_controllen = CMSG_SPACE(static_cast<unsigned>(count) * sizeof(int));
+        cmsghdr *c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(static_cast<unsigned>(count) * sizeof(int));
+        std::memcpy(CMSG_DATA(c), fds, static_cast<std::size_t>(count) * sizeof(int));
+    }
+    return sendmsg(sock, &m, MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+// One message, with up to three descriptors; false at the end.
+bool receive(int sock, std::string &text, int *fds, int &count)
+{
+    std::vector<char> buffer(std::size_t{1} << 16);
+    iovec io{buffer.data(), buffer.size()};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t got;
+    while ((got = recvmsg(sock, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (got <= 0)
+        return false;
+    text.assign(buffer.data(), static_cast<std::size_t>(got));
+    count = 0;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            count = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+            std::memcpy(fds, CMSG_DATA(c), static_cast<std::size_t>(count) * sizeof(int));
+        }
+    return true;
+}
+
+// In the sandbox: one command run to its end with these streams, and
+// everything it started ended and reaped.
+Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
+{
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    std::vector<std::string> words = q.command;
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    Limits limits;
+    limits.seconds = q.seconds;
+    limits.memoryBytes = q.memoryBytes;
+    limits.outputBytes = q.outputBytes;
+    volatile int failed = 0;
+    Child c;
+    c.limits = &limits;
+    c.in = in;
+    c.out = out;
+    c.err = err;
+    c.argv = argv.data();
+    c.prepare = enterPrison;
+    c.prepareWith = &helper.prison;
+    c.startError = &failed;
+    const Clock::time_point begun = Clock::now();
+    const pid_t child = startChild(c);
+    Reply r;
+    r.startError = child < 0 ? errno : failed;
+    if (child > 0) {
+        const int pidfd = openPidfd(child);
+        pollfd p{pidfd, POLLIN, 0};
+        const int wait = q.seconds > 0 ? static_cast<int>(std::ceil(q.seconds * 1000)) : -1;
+        if (pidfd >= 0) {
+            int events = 0;
+            while ((events = poll(&p, 1, wait)) < 0 && errno == EINTR) {
+            }
+            r.timedOut = events == 0 ? 1 : 0;
+            close(pidfd);
+        } else { // no pidfd: looked at every few milliseconds
+            siginfo_t info{};
+            while (r.timedOut == 0 && !(waitid(P_PID, static_cast<id_t>(child), &info,
+                                               WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                                        info.si_pid == child)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                r.timedOut = q.seconds > 0 && secondsSince(begun) > q.seconds ? 1 : 0;
+            }
+        }
+        if (r.timedOut != 0)
+            kill(child, SIGKILL);
+        while (waitpid(child, &r.status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Everything else in the sandbox, however it detached, is this process's
+    // to end and to reap; with it go the run's namespaces and their mounts.
+    kill(-1, SIGKILL);
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    r.cpu = micros(after) - micros(before);
+    r.wall = static_cast<long long>(secondsSince(begun) * 1e6);
+    return r;
+}
+
+// The helper's arguments: what it is, the process limit and the user.
+uid_t userWord(const char *text)
+{
+    return static_cast<uid_t>(std::strtoul(text, nullptr, 10));
+}
+
+int serveOne(int argc, char **argv)
+{
+    // --sandboxed-run PROCESSES USER -- COMMAND...; the report on descriptor 3.
+    if (argc < 6 || std::strcmp(argv[4], "--") != 0)
+        return 127;
+    fcntl(channelFd, F_SETFD, FD_CLOEXEC);
+#ifdef PR_SET_CHILD_SUBREAPER
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+    const Helper helper(std::atol(argv[2]), userWord(argv[3]), nullptr);
+    Request q;
+    q.command.assign(argv + 5, argv + argc);
+    const Reply r = serve(q, 0, 1, 2, helper);
+    const std::string text = encode(r) + "\n";
+    ssize_t ignored = write(channelFd, text.data(), text.size());
+    (void)ignored;
+    return 0;
+}
+
+int serveBox(int argc, char **argv)
+{
+    // --sandboxed-box PROCESSES USER FOLDER; requests on descriptor 3.
+    if (argc < 5)
+        return 127;
+    fcntl(channelFd, F_SETFD, FD_CLOEXEC);
+#ifdef PR_SET_CHILD_SUBREAPER
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+    const Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4]);
+    std::string text;
+    int fds[3];
+    int count = 0;
+    while (receive(channelFd, text, fds, count)) {
+        Request q;
+        Reply r;
+        r.startError = EINVAL;
+        if (count == 3 && decode(text, q))
+            r = serve(q, fds[0], fds[1], fds[2], helper);
+        for (int i = 0; i < count; ++i)
+            close(fds[i]);
+        if (!sendWith(channelFd, encode(r), nullptr, 0))
+            break;
+    }
+    return 0;
+}
+
+// How a sandboxed command ended, from the helper's reply.
+Outcome outcomeOf(const Reply &reply, const Run &r, const Streams &s)
+{
+    Outcome o;
+    o.seconds = static_cast<double>(reply.wall) / 1e6;
+    if (r.readBack)
+        o.output = readBack(s.out, r.limits);
+    if (reply.startError != 0) {
+        o.detail = r.command[0] + ": " + std::strerror(reply.startError);
+        return o;
+    }
+    classify(o, reply.status, static_cast<double>(reply.cpu) / 1e6, reply.timedOut != 0,
+             r.limits.outputBytes > 0 && fileSize(s.out) > r.limits.outputBytes, r.limits);
+    return o;
+}
+
+std::vector<char *> argvOf(std::vector<std::string> &words)
+{
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+int runInsideSandbox(int argc, char **argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--sandboxed-box") == 0)
+        return serveBox(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--sandboxed-run") == 0)
+        return serveOne(argc, argv);
+    return -1;
+}
+
+namespace sandbox {
+
+Outcome runAlone(const Run &r)
+{
+    Outcome o;
+    Streams s;
+    if (!openStreams(r, true, s, o.detail))
+        return o;
+    int reportRead = -1, reportWrite = -1;
+    {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) {
+            o.detail = std::string("nem indítható: ") + std::strerror(errno);
+            return o;
+        }
+        reportRead = p[0];
+        reportWrite = p[1];
+    }
+    User user;
+    takeUser(user);
+    if (user.failed) {
+        close(reportRead);
+        close(reportWrite);
+        o.detail = std::string("nincs szabad homokozó-felhasználó (") + lockFolder + ")";
+        return o;
+    }
+    if (user.uid != 0 && !r.folder.empty() && chown(r.folder.c_str(), user.uid, user.uid) != 0) {
+        close(reportRead);
+        close(reportWrite);
+        o.detail = std::string("a munkamappa nem adható át: ") + std::strerror(errno);
+        return o;
+    }
+    std::vector<std::string> helperWords = {"--sandboxed-run", std::to_string(r.limits.processes),
+                                            std::to_string(user.uid), "--"};
+    helperWords.insert(helperWords.end(), r.command.begin(), r.command.end());
+    std::vector<std::string> words = sandboxWords(r.folder, r.visible, false, helperWords);
+    const std::vector<char *> argv = argvOf(words);
+    volatile int startError = 0;
+    Child c;
+    c.limits = &r.limits;
+    c.in = s.in;
+    c.out = s.out;
+    c.err = s.err;
+    c.channel = reportWrite;
+    c.argv = argv.data();
+    c.startError = &startError;
+    const Clock::time_point begun = Clock::now();
+    const pid_t pid = startChild(c);
+    close(reportWrite);
+    if (pid < 0) {
+        close(reportRead);
+        o.detail = std::string("nem indítható: ") + std::strerror(errno);
+        return o;
+    }
+    enter(pid);
+    s.closeChildEnds();
+    const Waited w = waitFor(pid, r, s, begun);
+    leave(pid);
+    char text[128] = {};
+    const ssize_t got = read(reportRead, text, sizeof text - 1);
+    close(reportRead);
+    Reply reply;
+    if (startError != 0) {
+        o.detail = words[0] + ": " + std::strerror(startError);
+    } else if (got > 0 && decode(text, reply)) {
+        o = outcomeOf(reply, r, s);
+        if (w.timedOut)
+            o.kind = Outcome::TimedOut;
+    } else if (w.timedOut || w.overflow) {
+        classify(o, w.status, 0, w.timedOut, w.overflow, r.limits);
+    } else {
+        o.detail = "a homokozó nem indult el (bwrap " +
+                   std::string(WIFEXITED(w.status)
+                                   ? "kilépési kód " + std::to_string(WEXITSTATUS(w.status))
+                                   : "jelzés") +
+                   ")";
+    }
+    o.log = w.log;
+    o.seconds = secondsSince(begun);
+    return o;
+}
+
+std::string probe()
+{
+#ifndef FELADAT_HAS_SECCOMP
+    return "a feladat-check a rendszerhívás-szűrő (libseccomp) nélkül készült; fordítsd újra "
+           "vele (Debianon: apt-get install libseccomp-dev)";
+#else
+    if (ownPath().empty())
+        return "a saját programfájlja nem található (/proc/self/exe)";
+    Run r;
+    r.command = {"true"};
+    r.input = nullDevice;
+    r.logBytes = 4096;
+    r.limits.seconds = 10;
+    const Outcome o = runAlone(r);
+    if (o.kind == Outcome::Exited && o.code == 0)
+        return "";
+    if (o.kind == Outcome::NotStarted && o.detail.rfind("bwrap:", 0) == 0)
+        return "nincs bubblewrap (bwrap; Debianon: apt-get install bubblewrap)";
+    std::string said = o.log.substr(0, o.log.find('\n'));
+    return "a bubblewrap itt nem működik (" + (said.empty() ? describe(o) : said) +
+           "); lehet, hogy a felhasználói névterek ki vannak kapcsolva";
+#endif
+}
+
+} // namespace sandbox
+
+// --- A box: one sandbox for many runs ---------------------------------------
+
+struct Box::Inside {
+    std::string folder;
+    std::vector<std::string> visible;
+    int processes = 0;
+    pid_t pid = -1;
+    int sock = -1;
+    User user;
+    bool failed = false; // it cannot be made here
+};
+
+namespace {
+
+void endBox(Box::Inside &in)
+{
+    if (in.sock >= 0)
+        close(in.sock); // the helper ends when its socket does
+    in.sock = -1;
+    if (in.pid > 0) {
+        kill(-in.pid, SIGKILL);
+        while (waitpid(in.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        leave(in.pid);
+    }
+    in.pid = -1;
+}
+
+bool startBox(Box::Inside &in)
+{
+    if (in.user.uid == 0 && geteuid() == 0) {
+        takeUser(in.user);
+        if (in.user.failed || chown(in.folder.c_str(), in.user.uid, in.user.uid) != 0)
+            return false;
+    }
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    const int null = open(nullDevice, O_RDWR | O_CLOEXEC);
+    std::vector<std::string> words =
+        sandboxWords(in.folder, in.visible, true,
+                     {"--sandboxed-box", std::to_string(in.processes),
+                      std::to_string(in.user.uid), boxFolder});
+    const std::vector<char *> argv = argvOf(words);
+    volatile int startError = 0;
+    const Limits none;
+    Child c;
+    c.limits = &none;
+    c.in = c.out = c.err = null;
+    c.channel = pair[1];
+    c.argv = argv.data();
+    c.startError = &startError;
+    const pid_t pid = startChild(c);
+    close(pair[1]);
+    if (null >= 0)
+        close(null);
+    if (pid < 0 || startError != 0) {
+        close(pair[0]);
+        return false;
+    }
+    enter(pid);
+    in.pid = pid;
+    in.sock = pair[0];
+    return true;
+}
+
+// The grader's own clock over a box's run: the limit and this much more.
+const int graceMs = 1000;
+
+} // namespace
+
+Box::Box(const std::string &folder, const std::vector<std::string> &visible, int processes)
+    : inside(nullptr)
+{
+    if (!sandboxProblem().empty())
+        return;
+    inside = new Inside;
+    inside->folder = folder;
+    inside->visible = visible;
+    inside->processes = processes;
+}
+
+Box::~Box()
+{
+    if (inside == nullptr)
+        return;
+    endBox(*inside);
+    delete inside;
+}
+
+Outcome Box::run(const Run &r)
+{
+    if (inside == nullptr || !r.sandboxed || r.output.empty() || r.folder != inside->folder)
+        return check::run(r);
+    Outcome o;
+    if (inside->pid < 0 && !inside->failed && !startBox(*inside))
+        inside->failed = true;
+    if (inside->failed) {
+        o.detail = "a homokozó nem indult el";
+        return o;
+    }
+    Streams s;
+    if (!openStreams(r, true, s, o.detail))
+        return o;
+    Request q;
+    q.seconds = r.limits.seconds;
+    q.memoryBytes = r.limits.memoryBytes;
+    q.outputBytes = r.limits.outputBytes;
+    q.command = r.command;
+    for (std::string &word : q.command)
+        for (std::size_t i = 0; i < inside->visible.size(); ++i)
+            if (word == inside->visible[i])
+                word = boxPath(i, word);
+    const int fds[3] = {s.in, s.out, s.err};
+    const Clock::time_point begun = Clock::now();
+    std::string text;
+    int count = 0, none[3];
+    bool answered = sendWith(inside->sock, encode(q), fds, 3);
+    int ready = 0;
+    if (answered) {
+        pollfd p{inside->sock, POLLIN, 0};
+        const int wait =
+            r.limits.seconds > 0 ? static_cast<int>(r.limits.seconds * 1000) + graceMs : -1;
+        while ((ready = poll(&p, 1, wait)) < 0 && errno == EINTR) {
+        }
+        answered = ready > 0 && receive(inside->sock, text, none, count);
+    }
+    Reply reply;
+    if (answered && decode(text, reply)) {
+        o = outcomeOf(reply, r, s);
+        return o;
+    }
+    // The box did not answer in time (a run may stop its helper) or is gone
+    // (a run may end it): the run is a time-out or a fault of its own, and
+    // the next run gets a new box.
+    endBox(*inside);
+    o.seconds = secondsSince(begun);
+    if (ready == 0 && r.limits.seconds > 0) {
+        o.kind = Outcome::TimedOut;
+    } else {
+        o.kind = Outcome::Killed;
+        o.code = SIGKILL;
+        o.detail = signalName(SIGKILL);
+    }
+    return o;
+}
+
+} // namespace check
+
+#else // not Linux: no sandbox, every run is a run of its own
+
+#include "process_posix.h"
+
+namespace check {
+
+struct Box::Inside {};
+
+Box::Box(const std::string &, const std::vector<std::string> &, int) : inside(nullptr) {}
+
+Box::~Box() = default;
+
+Outcome Box::run(const Run &r)
+{
+    return check::run(r);
+}
+
+int runInsideSandbox(int, char **)
+{
+    return -1;
+}
+
+namespace sandbox {
+
+std::string probe()
+{
+    return "ezen a rendszeren nincs homokozó (bubblewrap csak Linuxon van)";
+}
+
+Outcome runAlone(const Run &r)
+{
+    Outcome o;
+    o.detail = "nincs homokozó";
+    (void)r;
+    return o;
+}
+
+} // namespace sandbox
+
+} // namespace check
+
+#endif
