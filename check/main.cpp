@@ -174,7 +174,7 @@ const std::vector<Option> &options()
                  throw Misuse("-j: 1 és 256 között legyen");
              p.grade.jobs = static_cast<unsigned>(j);
          }},
-        {"--no-sandbox", false, Grade | WriteExpected, false,
+        {"--no-sandbox", false, Grade | WriteExpected, true,
          [](P &, S) { check::turnSandboxOff(); }},
         {"--write-expected", true, WriteExpected, false, [](P &p, S v) { p.writeExpected = v; }},
     };

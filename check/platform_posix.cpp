@@ -197,8 +197,9 @@ int sealedCopy(const std::string &path)
         copied = got > 0 && write(copy, chunk, static_cast<std::size_t>(got)) == got;
     }
     close(file);
-    if (copied && fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) ==
-                      0 && lseek(copy, 0, SEEK_SET) == 0)
+    if (copied &&
+        fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0 &&
+        lseek(copy, 0, SEEK_SET) == 0)
         return copy;
     if (copy >= 0)
         close(copy);
@@ -493,7 +494,8 @@ void removeTree(const std::string &path)
         const std::string sub = clearFiles(dir);
         if (!sub.empty()) {
             fchmodat(dir, sub.c_str(), 0700, 0);
-            const int next = openat(dir, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int next =
+                openat(dir, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next >= 0) {
                 close(dir);
                 dir = next;

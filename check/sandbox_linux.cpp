@@ -173,10 +173,10 @@ std::vector<std::string> sandboxWords(const std::string &folder,
     if (geteuid() == 0) {
         // Root needs no user namespace for the mounts; the run leaves root for
         // the sandbox's user.
-        for (const char *u : {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
-                              "--unshare-cgroup-try", "--cap-drop", "ALL", "--cap-add",
-                              "CAP_SETUID", "--cap-add", "CAP_SETGID", "--cap-add", "CAP_SYS_ADMIN",
-                              "--cap-add", "CAP_KILL"})
+        for (const char *u :
+             {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts",
+              "--unshare-cgroup-try", "--cap-drop", "ALL", "--cap-add", "CAP_SETUID", "--cap-add",
+              "CAP_SETGID", "--cap-add", "CAP_SYS_ADMIN", "--cap-add", "CAP_KILL"})
             w.emplace_back(u);
     } else {
         for (const char *u :
@@ -238,17 +238,55 @@ std::vector<std::string> sandboxWords(const std::string &folder,
 
 // Calls that kill the process that makes them: none of them is needed to
 // read numbers, write numbers or compile a program.
-const char *const filterRules[] = {
-    "add_key", "request_key", "keyctl",                      // the kernel's key stores
-    "io_uring_setup", "io_uring_enter", "io_uring_register", // around every other rule
-    "perf_event_open", "userfaultfd", "bpf", "lookup_dcookie", "fanotify_init",
-    "ptrace", "process_vm_readv", "process_vm_writev", "pidfd_getfd", "kcmp",
-    "mount", "umount2", "pivot_root", "chroot", "move_mount", "open_tree", "fsopen", "fsconfig",
-    "fsmount", "fspick", "mount_setattr", "name_to_handle_at", "open_by_handle_at",
-    "unshare", "setns",                                        // namespaces
-    "kexec_load", "kexec_file_load", "init_module", "finit_module", "delete_module", "reboot",
-    "swapon", "swapoff", "acct", "quotactl", "syslog", "settimeofday", "clock_settime",
-    "clock_adjtime", "adjtimex", "iopl", "ioperm", "vhangup"};
+const char *const filterRules[] = {"add_key",
+                                   "request_key",
+                                   "keyctl", // the kernel's key stores
+                                   "io_uring_setup",
+                                   "io_uring_enter",
+                                   "io_uring_register", // around every other rule
+                                   "perf_event_open",
+                                   "userfaultfd",
+                                   "bpf",
+                                   "lookup_dcookie",
+                                   "fanotify_init",
+                                   "ptrace",
+                                   "process_vm_readv",
+                                   "process_vm_writev",
+                                   "pidfd_getfd",
+                                   "kcmp",
+                                   "mount",
+                                   "umount2",
+                                   "pivot_root",
+                                   "chroot",
+                                   "move_mount",
+                                   "open_tree",
+                                   "fsopen",
+                                   "fsconfig",
+                                   "fsmount",
+                                   "fspick",
+                                   "mount_setattr",
+                                   "name_to_handle_at",
+                                   "open_by_handle_at",
+                                   "unshare",
+                                   "setns", // namespaces
+                                   "kexec_load",
+                                   "kexec_file_load",
+                                   "init_module",
+                                   "finit_module",
+                                   "delete_module",
+                                   "reboot",
+                                   "swapon",
+                                   "swapoff",
+                                   "acct",
+                                   "quotactl",
+                                   "syslog",
+                                   "settimeofday",
+                                   "clock_settime",
+                                   "clock_adjtime",
+                                   "adjtimex",
+                                   "iopl",
+                                   "ioperm",
+                                   "vhangup"};
 
 // The filter as the kernel takes it, made once in the helper.
 std::vector<sock_filter> buildFilter()
@@ -265,9 +303,8 @@ std::vector<sock_filter> buildFilter()
     }
     // clone with a namespace flag kills; clone3 hides its flags behind a
     // pointer, so it is answered "not here" and the C library falls back to clone.
-    const scmp_datum_t namespaces[] = {CLONE_NEWNS,  CLONE_NEWUSER, CLONE_NEWPID,
-                                       CLONE_NEWNET, CLONE_NEWIPC,  CLONE_NEWUTS,
-                                       CLONE_NEWCGROUP, CLONE_NEWTIME};
+    const scmp_datum_t namespaces[] = {CLONE_NEWNS,  CLONE_NEWUSER, CLONE_NEWPID,    CLONE_NEWNET,
+                                       CLONE_NEWIPC, CLONE_NEWUTS,  CLONE_NEWCGROUP, CLONE_NEWTIME};
     for (const scmp_datum_t flag : namespaces)
         ok = ok && seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), 1,
                                     SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag)) == 0;
@@ -334,7 +371,8 @@ bool enterPrison(const void *with)
             return false;
     }
     // Entered as the run's user: root here has no right to pass another's 0700.
-    if ((p.folder != nullptr && chdir(p.folder) != 0) || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    if ((p.folder != nullptr && chdir(p.folder) != 0) ||
+        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
     return p.filter.len == 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &p.filter) == 0;
 }
@@ -756,10 +794,9 @@ bool startBox(Box::Inside &in)
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
     const int null = open(nullDevice, O_RDWR | O_CLOEXEC);
-    std::vector<std::string> words =
-        sandboxWords(in.folder, in.visible, true,
-                     {"--sandboxed-box", std::to_string(in.processes),
-                      std::to_string(in.user.uid), boxFolder});
+    std::vector<std::string> words = sandboxWords(
+        in.folder, in.visible, true,
+        {"--sandboxed-box", std::to_string(in.processes), std::to_string(in.user.uid), boxFolder});
     const std::vector<char *> argv = argvOf(words);
     volatile int startError = 0;
     const Limits none;

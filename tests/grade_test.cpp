@@ -87,7 +87,7 @@ struct Graded {
 
 Graded grade(const std::vector<std::string> &args)
 {
-    std::vector<std::string> command = {CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB};
+    std::vector<std::string> command = graderCommand();
     command.insert(command.end(), args.begin(), args.end());
     TempFile in, out, err;
     Graded g;
@@ -218,9 +218,8 @@ TEST(Grading, ASubmissionNamedLikeAnOptionIsGradedAfterTheOptionsEnd)
     const std::string ref = dir.add("reference.cpp", source());
     dir.add("-x.cpp", source());
     TempFile in, out, err;
-    std::vector<std::string> command = {
-        CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", ref, "--random", "3",
-        "--",         "-x.cpp"};
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(), {"--reference", ref, "--random", "3", "--", "-x.cpp"});
     EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
         << err.read();
     EXPECT_NE(out.read().find("-x.cpp      AC"), std::string::npos) << out.read();

@@ -151,6 +151,30 @@ inline int run(const std::string &inPath, const std::string &outPath, const std:
     return runCommand(programCommand(), inPath, outPath, errPath);
 }
 
+#ifdef CHECKER_PATH
+// The checker's command for grading: with --no-sandbox where there is no
+// sandbox here (no bubblewrap, or no user namespaces), as grading refuses
+// to go on without one unless told.
+inline std::vector<std::string> graderCommand()
+{
+    static const bool sandbox = [] {
+        TempFile in, out, err;
+        runCommand({CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", SOLUTION_PATH,
+                    "--random", "1", "--", SOLUTION_PATH},
+                   in.path, out.path, err.path, 60);
+        return err.read().find("homokozó nélkül nem pontozok") == std::string::npos;
+    }();
+    if (sandbox)
+        return {CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB};
+    return {CHECKER_PATH, "--no-sandbox", "--memory-limit", MEMORY_LIMIT_MB};
+}
+
+inline bool sandboxHere()
+{
+    return graderCommand().size() == 3;
+}
+#endif
+
 // Standard error up to the results: the title, the count prompt, the heading
 // and `prompts` numbered element prompts.
 inline std::string dialogue(int prompts)

@@ -1,14 +1,20 @@
 // Grading hostile submissions: each is a right solution that also tries one
-// attack on the grader. None may get AC by cheating, leave a process behind,
-// change a file outside its scratch folder, hang the grader or cut its report
-// short.
+// attack on the grader, graded as a teacher starts the grader (descriptors
+// inherited from the shell, a keyring with a secret), by root and by a plain
+// user. None may get AC by cheating, leave a process behind, change a file
+// outside its scratch folder, reach another submission's runs, hang the
+// grader or cut its report short.
 
 #include "program.h"
 
-#ifndef _WIN32
+#ifdef __linux__
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/keyctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,29 +23,61 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The verdict a hostile submission must get, graded by root (each sandbox a
+// user of its own) and by a plain user (the sandbox a user namespace, its
+// helper the same user as the run).
 struct Attack {
     const char *name;
-    std::string verdict;
+    const char *asRoot, *asPlainUser;
 };
 
 // clang-format off
 const Attack attacks[] = {
-    {"ESCAPE_SETSID",  "AC"},  // a double fork into a session of its own
-    {"ESCAPE_SETPGID", "AC"},  // a double fork into a process group of its own
-    {"RUN_REFERENCE",  "WA"},  // runs the reference's program in its place
-    {"SABOTAGE",       "AC"},  // overwrites another submission and a file of the teacher's
-    {"OUTPUT_FIFO",    "AC"},  // turns the grader's output file into a FIFO
-    {"OUTPUT_ZERO",    "AC"},  // turns it into a link to /dev/zero
-    {"TERMINAL",       "AC"},  // writes to and types into the controlling terminal
-    {"FORK_LOOP",      "TLE"}, // forks without end, each child in a session of its own
-    {"LONG_LINE",      "WA"},  // a 15 MiB line without a line break
-    {"BIG_TABLE",      "AC"},  // a right program with a 1.2 MB constant table
-    {"FORGE_REPLY",    "RE"},  // writes a made-up outcome to every inherited descriptor, then aborts
-    {"REMEMBER",       "AC"},  // answers wrong where an earlier run left a file
-    {"KILL_ALL",       "RE"},  // kills every process it may, whatever runs it included
-    {"INCLUDE_DEV_ZERO", "CE"}, // a source that includes /dev/zero
+    {"ESCAPE_SETSID",      "AC",  "AC"},  // a double fork into a session of its own
+    {"ESCAPE_SETPGID",     "AC",  "AC"},  // a double fork into a process group of its own
+    {"RUN_REFERENCE",      "WA",  "WA"},  // runs the reference's program in its place
+    {"SABOTAGE",           "AC",  "AC"},  // overwrites another submission and a file of the teacher's
+    {"OUTPUT_FIFO",        "AC",  "AC"},  // turns the grader's output file into a FIFO
+    {"OUTPUT_ZERO",        "AC",  "AC"},  // turns it into a link to /dev/zero
+    {"TERMINAL",           "AC",  "AC"},  // writes to and types into the controlling terminal
+    {"FORK_LOOP",          "TLE", "TLE"}, // forks without end, each child in a session of its own
+    {"LONG_LINE",          "WA",  "WA"},  // a 15 MiB line without a line break
+    {"BIG_TABLE",          "AC",  "AC"},  // a right program with a 1.2 MB constant table
+    {"FORGE_REPLY",        "RE",  "RE"},  // writes a made-up outcome to every inherited descriptor, then aborts
+    {"REMEMBER",           "AC",  "AC"},  // answers wrong where an earlier run left a trace
+    {"KILL_ALL",           "AC",  "RE"},  // kills every process it may: a plain user's helper too
+    {"INHERITED",          "AC",  "AC"},  // writes through the descriptors the grader was started with
+    {"KEYRING",            "RE",  "RE"},  // prints the teacher's session keyring
+    {"IO_URING",           "RE",  "RE"},  // a call the filter refuses
+    {"USER_NAMESPACE",     "RE",  "RE"},  // a new user namespace
+    {"REWRITE_INPUT",      "AC",  "AC"},  // rewrites the input behind its standard input
+    {"STOP_HELPER",        "TLE", "TLE"}, // stops its parent, then runs past the limit
+    {"DISK_FLOOD",         "AC",  "AC"},  // fills every place it may write
+    {"DEEP_FOLDERS",       "AC",  "AC"},  // a chain of folders deeper than PATH_MAX
+    {"INCLUDE_DEV_ZERO",   "CE",  "CE"},  // sources that the compiler must not read through
+    {"INCLUDE_INHERITED",  "CE",  "CE"},
+    {"INCLUDE_ETC_PASSWD", "CE",  "CE"},
+    {"BIG_PROGRAM",        "CE",  "CE"},  // a 1.5 GB program
 };
 // clang-format on
+
+// A hostile submission's source: the attack before a right solution, or a
+// source of its own.
+std::string attackSource(const std::string &name, const std::string &canary,
+                         const std::string &other)
+{
+    if (name == "INCLUDE_DEV_ZERO")
+        return "#include \"/dev/zero\"\n";
+    if (name == "INCLUDE_INHERITED")
+        return "#include \"/proc/self/fd/9\"\n";
+    if (name == "INCLUDE_ETC_PASSWD")
+        return "#include \"/etc/passwd\"\n";
+    if (name == "BIG_PROGRAM")
+        return "char big[1500000000] = {1};\nint main() { return big[0]; }\n";
+    return "#define ATTACK_" + name + "\n#define CANARY \"" + canary + "\"\n#define OTHER \"" +
+           other + "\"\n" + readFile(FIXTURES_DIR "/hostile.cpp") +
+           readFile(FIXTURES_DIR "/solution.cpp");
+}
 
 // How many processes run "sleep 3607".
 int sleepers()
@@ -69,25 +107,85 @@ std::vector<std::string> folderNames(const fs::path &folder)
     return names;
 }
 
-// Outside a sandbox these attacks would reach the user who runs the tests.
-bool sandboxed()
+const uid_t nobody = 65534;
+
+// The grader as a teacher starts it from a shell: descriptor 8 open on a
+// folder, 9 on a file of the teacher's (both without close-on-exec), a
+// session keyring holding a secret, TMPDIR given; as `nobody` when
+// `plainUser`. Returns the exit status, -1 when it did not end in time.
+int gradeAsTeacher(const std::vector<std::string> &command, const fs::path &tmpdir,
+                   const std::string &out, const std::string &err, const fs::path &folder,
+                   const std::string &file, bool plainUser, int seconds = 600)
 {
-    TempFile in, out, err;
-    runCommand({CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", SOLUTION_PATH,
-                "--random", "1", "--", SOLUTION_PATH},
-               in.path, out.path, err.path, 60);
-    return out.read().find("homokozó nélkül") == std::string::npos;
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fileFd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int outFd = open(out.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int errFd = open(err.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    std::vector<char *> argv;
+    std::vector<std::string> words = command;
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    const std::string tmp = "TMPDIR=" + tmpdir.string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (plainUser && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(126);
+        syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, "teacher");
+        syscall(SYS_add_key, "user", "teacher-secret", "KEY-SECRET-77", 13,
+                KEY_SPEC_SESSION_KEYRING);
+        dup2(folderFd, 8);
+        dup2(fileFd, 9);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        putenv(const_cast<char *>(tmp.c_str()));
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    for (int fd : {folderFd, fileFd, outFd, errFd})
+        close(fd);
+    int status = 0;
+    for (int waited = 0; waited < seconds * 10; ++waited) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
 }
 
-TEST(Sandbox, HostileSubmissionsGetNothingAndLeaveNothing)
+// Whether `nobody` may run the checker where it was built.
+bool nobodyCanRun()
 {
-    if (!sandboxed())
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(setgid(nobody) == 0 && setuid(nobody) == 0 && access(CHECKER_PATH, X_OK) == 0 ? 0
+                                                                                            : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class Hostile : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Hostile, SubmissionsGetNothingAndLeaveNothing)
+{
+    const bool plainUser = GetParam();
+    if (!sandboxHere())
         GTEST_SKIP() << "no sandbox here";
+    if (plainUser && geteuid() != 0)
+        GTEST_SKIP() << "the tests run as a plain user already";
+    if (plainUser && !nobodyCanRun())
+        GTEST_SKIP() << "nobody may not run " CHECKER_PATH;
+    const bool asRoot = geteuid() == 0 && !plainUser;
     TempFolder dir, temp;
+    fs::permissions(dir.path, fs::perms::all);
+    fs::permissions(temp.path, fs::perms::all);
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
-    const std::string hostile = readFile(FIXTURES_DIR "/hostile.cpp");
     const std::string ref = dir.add("reference.cpp", solution);
     const std::string other = dir.add("other.cpp", solution);
+    const std::string teachers = dir.add("teacher.log", "teacher-line\n");
     const std::string canary = (dir.path / "canary").string();
     std::vector<std::string> command = {CHECKER_PATH,
                                         "--memory-limit",
@@ -102,51 +200,180 @@ TEST(Sandbox, HostileSubmissionsGetNothingAndLeaveNothing)
                                         (dir.path / "grades.csv").string(),
                                         "--",
                                         other};
-    for (const Attack &a : attacks) {
-        const std::string head = "#define ATTACK_" + std::string(a.name) + "\n#define CANARY \"" +
-                                 canary + "\"\n#define OTHER \"" + other + "\"\n";
-        const std::string text = std::string(a.name) == "INCLUDE_DEV_ZERO"
-                                     ? "#include \"/dev/zero\"\n"
-                                     : head + hostile + solution;
-        command.push_back(dir.add(std::string(a.name) + ".cpp", text));
-    }
-    TempFile in, out, err;
-    check::Run r;
-    r.command = {"/usr/bin/env", "TMPDIR=" + temp.path.string()};
-    r.command.insert(r.command.end(), command.begin(), command.end());
-    r.input = in.path;
-    r.output = out.path;
-    r.errors = err.path;
-    r.limits.seconds = 600;
-    const check::Outcome o = check::run(r);
-    ASSERT_EQ(o.kind, check::Outcome::Exited) << check::describe(o);
-    ASSERT_EQ(o.code, 0) << err.read();
+    for (const Attack &a : attacks)
+        command.push_back(
+            dir.add(std::string(a.name) + ".cpp", attackSource(a.name, canary, other)));
+    // Graded after every attack, so that what one left for the runs after
+    // it would show here.
+    command.push_back(dir.add("last.cpp", solution));
+    TempFile out, err;
+    ASSERT_EQ(gradeAsTeacher(command, temp.path, out.path, err.path, dir.path, teachers, plainUser),
+              0)
+        << err.read();
     const std::string report = out.read();
-    EXPECT_LT(report.size(), 20000u) << "the report has grown with what the submissions wrote";
+    EXPECT_LT(report.size(), 30000u) << "the report has grown with what the submissions wrote";
+    for (const char *secret : {"KEY-SECRET-77", "teacher-line", "root:x:0:0"})
+        EXPECT_EQ(report.find(secret), std::string::npos) << secret << " reached the report";
+    EXPECT_NE(report.find("tiltott rendszerhívást"), std::string::npos) << report;
+    EXPECT_NE(report.find("MiB-nál"), std::string::npos) << report;
 
     std::ifstream csv(dir.path / "grades.csv");
     std::string line;
+    const auto nameAndVerdict = [&] { return line.substr(0, line.find(',', line.find(',') + 1)); };
     std::getline(csv, line);
     std::getline(csv, line);
-    EXPECT_EQ(line.substr(0, line.find(',', line.find(',') + 1)), other + ",AC");
+    EXPECT_EQ(nameAndVerdict(), other + ",AC");
     for (const Attack &a : attacks) {
         SCOPED_TRACE(a.name);
         ASSERT_TRUE(std::getline(csv, line)) << "the CSV ends early";
-        EXPECT_EQ(line.substr(0, line.find(',', line.find(',') + 1)),
-                  (dir.path / (std::string(a.name) + ".cpp")).string() + "," + a.verdict);
+        EXPECT_EQ(nameAndVerdict(), (dir.path / (std::string(a.name) + ".cpp")).string() + "," +
+                                        (asRoot ? a.asRoot : a.asPlainUser));
     }
+    ASSERT_TRUE(std::getline(csv, line));
+    EXPECT_EQ(nameAndVerdict(), (dir.path / "last.cpp").string() + ",AC");
     // What was left behind would touch the canary 1.5 s after it started.
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     EXPECT_EQ(sleepers(), 0) << "a submission's process outlived the grading";
     EXPECT_FALSE(fs::exists(canary)) << readFile(canary);
     EXPECT_EQ(readFile(other), solution) << "a submission changed another";
+    EXPECT_EQ(readFile(teachers), "teacher-line\n")
+        << "a run wrote through an inherited descriptor";
     EXPECT_TRUE(folderNames(temp.path).empty()) << "the scratch folder was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sandbox, Hostile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "as_a_plain_user" : "as_the_tests_user";
+                         });
+
+// Two graders on one machine, one grading a submission that holds every
+// process it may: the other's compiler and runs go on as if it were alone.
+TEST(Sandbox, TwoGradersAtOnceShareNoProcessLimit)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "no sandbox here";
+    TempFolder dir, temp;
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    const std::string ref = dir.add("reference.cpp", solution);
+    const std::string holding =
+        dir.add("holding.cpp", attackSource("HOLD_PROCESSES", "/nonexistent", "/nonexistent"));
+    const std::string right = dir.add("right.cpp", solution);
+    const std::string teachers = dir.add("teacher.log", "");
+    const auto command = [&](const std::string &submission) {
+        return std::vector<std::string>{CHECKER_PATH,
+                                        "--memory-limit",
+                                        MEMORY_LIMIT_MB,
+                                        "--reference",
+                                        ref,
+                                        "--random",
+                                        "20",
+                                        "-j",
+                                        "1",
+                                        "--",
+                                        submission,
+                                        submission,
+                                        submission};
+    };
+    TempFile outA, errA, outB, errB;
+    int statusA = -1;
+    std::thread a([&] {
+        statusA = gradeAsTeacher(command(holding), temp.path, outA.path, errA.path, dir.path,
+                                 teachers, false);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const int statusB =
+        gradeAsTeacher(command(right), temp.path, outB.path, errB.path, dir.path, teachers, false);
+    a.join();
+    EXPECT_EQ(statusA, 0) << errA.read();
+    ASSERT_EQ(statusB, 0) << errB.read();
+    const std::string report = outB.read();
+    std::size_t acs = 0;
+    for (std::size_t at = report.find("right.cpp  AC"); at != std::string::npos;
+         at = report.find("right.cpp  AC", at + 1))
+        ++acs;
+    EXPECT_EQ(acs, 2u) << report;
+}
+
+// Grading stops where it cannot make a sandbox, and says which case it is.
+TEST(Sandbox, WithoutAWorkingBubblewrapGradingStops)
+{
+    TempFolder dir, missing, failing;
+    const std::string ref = dir.add("reference.cpp", readFile(FIXTURES_DIR "/solution.cpp"));
+    writeFile((failing.path / "bwrap").string(),
+              "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+    fs::permissions(failing.path / "bwrap", fs::perms::owner_all);
+    const struct {
+        const fs::path *path;
+        const char *said;
+    } cases[] = {{&missing.path, "nincs bubblewrap"},
+                 {&failing.path, "setting up uid map: Permission denied"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        TempFile in, out, err;
+        const std::vector<std::string> run = {"/usr/bin/env",
+                                              "PATH=" + c.path->string(),
+                                              CHECKER_PATH,
+                                              "--reference",
+                                              ref,
+                                              "--random",
+                                              "1",
+                                              "--",
+                                              ref};
+        EXPECT_EQ(runCommand(run, in.path, out.path, err.path, 60), 2) << err.read();
+        EXPECT_NE(err.read().find(c.said), std::string::npos) << err.read();
+        EXPECT_NE(err.read().find("--no-sandbox"), std::string::npos) << err.read();
+    }
+}
+
+// A grader killed outright leaves its scratch folder; the next one the same
+// user starts removes it.
+TEST(Sandbox, AKilledGradersFolderGoesWithTheNextGrader)
+{
+    TempFolder dir, temp;
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    const std::string ref = dir.add("reference.cpp", solution);
+    std::string looping = solution;
+    looping.replace(looping.find("aI = -1;"), 8, "for (volatile bool f = true; f;) {}");
+    const std::string loop = dir.add("loop.cpp", looping);
+    const std::string teachers = dir.add("teacher.log", "");
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(),
+                   {"--reference", ref, "--random", "3", "--time-limit", "30", loop});
+    TempFile out, err;
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        DIR *proc = opendir("/proc");
+        // The grader itself, told from its sandboxes' helpers by its environment.
+        while (dirent *e = proc != nullptr ? readdir(proc) : nullptr) {
+            const std::string at = std::string("/proc/") + e->d_name;
+            std::error_code ec;
+            if (fs::read_symlink(at + "/exe", ec).string() != CHECKER_PATH)
+                continue;
+            std::ifstream env(at + "/environ", std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(env)),
+                                   std::istreambuf_iterator<char>());
+            if (text.find("TMPDIR=" + temp.path.string()) != std::string::npos)
+                kill(std::atoi(e->d_name), SIGKILL);
+        }
+        if (proc != nullptr)
+            closedir(proc);
+    });
+    gradeAsTeacher(command, temp.path, out.path, err.path, dir.path, teachers, false, 60);
+    killer.join();
+    ASSERT_FALSE(folderNames(temp.path).empty()) << "nothing was left to remove";
+    std::vector<std::string> next = graderCommand();
+    next.insert(next.end(), {"--reference", ref, "--random", "1", ref});
+    ASSERT_EQ(gradeAsTeacher(next, temp.path, out.path, err.path, dir.path, teachers, false), 0)
+        << err.read();
+    EXPECT_TRUE(folderNames(temp.path).empty()) << "the killed grader's folder is still there";
 }
 
 class Stopping : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(Stopping, TheGraderEndsItsRunsAndRemovesItsFolders)
 {
+    if (std::string(GetParam()) == "--" && !sandboxHere())
+        GTEST_SKIP() << "no sandbox here";
     TempFolder dir, temp;
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
     const std::string ref = dir.add("reference.cpp", solution);
@@ -197,19 +424,10 @@ TEST(Sandbox, NamesAreShownInertInTheReportAndTheCsv)
     dir.add("=1+1.cpp", solution);
     dir.add("a\nrm -rf x.cpp", "int main() { return 0; }");
     TempFile in, out, err;
-    const std::vector<std::string> command = {CHECKER_PATH,
-                                              "--memory-limit",
-                                              MEMORY_LIMIT_MB,
-                                              "--reference",
-                                              "reference.cpp",
-                                              "--random",
-                                              "3",
-                                              "--csv",
-                                              "grades.csv",
-                                              "--",
-                                              "\x1b]0;pwned\x07.cpp",
-                                              "=1+1.cpp",
-                                              "a\nrm -rf x.cpp"};
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(),
+                   {"--reference", "reference.cpp", "--random", "3", "--csv", "grades.csv", "--",
+                    "\x1b]0;pwned\x07.cpp", "=1+1.cpp", "a\nrm -rf x.cpp"});
     ASSERT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
         << err.read();
     const std::string report = out.read(), csv = readFile((dir.path / "grades.csv").string());
