@@ -1,75 +1,84 @@
-// feladat: egy egesz szamokbol allo sorozaton megoldando feladat vaza.
-// A kerdesek es a cimkek a szabvanyos hibakimenetre (std::cerr), az
-// eredmenyek egyedul a szabvanyos kimenetre (std::cout) kerulnek.
+﻿// feladat: egy egész számokból álló sorozaton megoldandó feladat váza.
+// A kérdések és a címkék a szabványos hibakimenetre (std::cerr) kerülnek, a
+// szabványos kimenetre (std::cout) pedig csak az eredmények.
+// (A fájl UTF-8 kódolású, bájtsorrend-jellel: így a régi fejlesztőkörnyezetek
+// is ékezetesen mutatják. A program szövegei szándékosan ékezet nélküliek:
+// a magyar Windows-konzol ékezetes UTF-8 betűket rosszul írna ki.)
 
-#include <cstdio> // printf es scanf, ha a feladat ezeket hasznalja
+#include <cstdio> // printf és scanf, ha a megoldásod ezeket használja
 #include <iostream>
 #include <string>
 
-int n;                // az elemszam, ahogy beolvastuk (legfeljebb maxN)
-const int maxN = 100; // a bek es a dkI merete
-int bek[maxN];        // a sorozat ("bekert" elemek)
+int n;                // az elemszám (a beolvasott érték, de legfeljebb maxN)
+const int maxN = 100; // a bek és a dkI mérete
+int bek[maxN];        // a sorozat (a „bekért” elemek)
 
-int aI;        // a feladat: egy sorszam a bek-ben ("I": index)
-int bMaxI;     // b feladat: az (egyik) legnagyobb elem sorszama
-bool cVanE;    // c feladat: igen/nem valasz ("van-e")
-int dDb;       // d feladat: hany sorszam van a dkI-ben ("Db": darab)
-int dkI[maxN]; // d feladat: sorszamok listaja a bek-ben
+int aI;        // a) feladat: egy index a bek-ben (0-tól; „I”: index)
+int bMaxI;     // b) feladat: az (egyik) legnagyobb elem indexe
+bool cVanE;    // c) feladat: igen/nem válasz („van-e”, bármilyen igen/nem kérdésre)
+int dDb;       // d) feladat: hány index van a dkI-ben („Db”: darab)
+int dkI[maxN]; // d) feladat: a kiválogatott indexek tömbje („kI”: indexek)
 
 void beolvas(int &cel);
+void kiirSorszam(int index);
 std::string boolToStr(bool b);
 std::string intToStr(int x);
 
 int main()
 {
-    // Minden kerdes egy darabban irodik ki (a std::cerr minden << utan azonnal ir).
+    // Minden kérdést egy darabban írunk ki (a std::cerr minden << után azonnal ír).
     std::cerr << "Feladat-tema\n\n";
-    std::cerr << "Elemszam (1.." + std::to_string(maxN) + "):";
+    std::cerr << "Elemszam (1.." + intToStr(maxN) + "):";
     beolvas(n);
-    // 100-nal nagyobb elemszamnal az elso 100 elem szamit: egy n-ig futo
-    // ciklus igy nem indexel tul a tombon.
+    // 100-nál nagyobb elemszámnál az első 100 elem számít: egy n-ig futó
+    // ciklus így nem lép túl a tömb végén.
     if (n > maxN)
         n = maxN;
     std::cerr << "Sorozat-elemek:\n";
     for (int i = 0; i < n; ++i) {
-        std::cerr << std::to_string(i + 1) + ".:";
+        std::cerr << intToStr(i + 1) + ".:";
         beolvas(bek[i]);
     }
 
-    // A sorszamok 1-tol irodnak ki (a "+ 1LL" a legnagyobb int-nel sem csordul tul).
+    // Az indexeket sorszámként, 1-től írjuk ki (kiirSorszam).
     std::cerr << "Eredmenyek:\n";
 
     std::cerr << "a: ";
-    // a: ide kerul aI kiszamitasa, egy sorszam 0-tol (ha nincs ilyen elem: -1).
-    std::cout << aI + 1LL << std::endl;
+    // a: ide kerül az aI kiszámítása, egy index 0-tól (ha nincs ilyen elem: -1).
+    kiirSorszam(aI);
+    std::cout << std::endl;
 
     std::cerr << "b: ";
-    // b: ide kerul bMaxI kiszamitasa, az (egyik) legnagyobb elem sorszama.
-    std::cout << bMaxI + 1LL << std::endl;
+    // b: ide kerül a bMaxI kiszámítása, az (egyik) legnagyobb elem indexe.
+    kiirSorszam(bMaxI);
+    std::cout << std::endl;
 
     std::cerr << "c: ";
-    // c: ide kerul cVanE kiszamitasa, true vagy false (kiirva IGEN vagy NEM).
+    // c: ide kerül a cVanE kiszámítása: true vagy false (a program IGEN-t vagy NEM-et ír ki).
     std::cout << boolToStr(cVanE) << std::endl;
 
     std::cerr << "d: ";
-    // d: ide kerul dDb (a darabszam) es dkI[0]..dkI[dDb - 1] (a sorszamok)
-    // kitoltese. A kovetkezo harom sor csak helykitolto, az elemeket sorolja
-    // fel: ird at a feladatodra.
+    // d: ide kerül a dDb (a darabszám) kiszámítása és a dkI[0]..dkI[dDb - 1]
+    // (az indexek) feltöltése. A következő három sor csak ideiglenes: az
+    // elemeket sorolja fel (eggyel növelve). Írd át a saját feladatod szerint.
     dDb = n;
     for (int i = 0; i < n; ++i)
         dkI[i] = bek[i];
     std::cout << dDb << ' ';
-    for (int k = 0; k < dDb; ++k)
-        std::cout << dkI[k] + 1LL << ' ';
+    for (int k = 0; k < dDb; ++k) {
+        kiirSorszam(dkI[k]);
+        std::cout << ' ';
+    }
 
-    // A d sor vegen nincs sortores; ha az eredmeny nem irhato ki, a program
-    // hibakoddal er veget.
+    // A d sor végén nincs sortörés; ha az eredmény nem írható ki, a program
+    // hibakóddal ér véget.
     std::cout.flush();
     return std::cout ? 0 : 1;
 }
 
-// Egy egesz szamot olvas be a cel valtozoba. Ha nem sikerul, a cel nem
-// valtozik (a puszta >> 0-t vagy az int hatarat irna bele).
+// Egy egész számot olvas be a cel változóba. Ha nem sikerül, a cel nem
+// változik (a sima >> hibás bemenetnél 0-t, túl nagy számnál az int
+// legnagyobb vagy legkisebb értékét írná bele).
 void beolvas(int &cel)
 {
     int x = 0;
@@ -77,8 +86,19 @@ void beolvas(int &cel)
         cel = x;
 }
 
-static const std::string igaz = "IGEN"; // a true szovege
-static const std::string hamis = "NEM"; // a false szovege
+// Egy indexet sorszámként, eggyel nagyobb értékként ír ki; a legnagyobb
+// int után is a helyes számot (előjel nélkül számolva nem csordul túl).
+void kiirSorszam(int index)
+{
+    if (index >= 0) {
+        std::cout << static_cast<unsigned long>(index) + 1UL;
+    } else {
+        std::cout << index + 1;
+    }
+}
+
+static const std::string igaz = "IGEN"; // a true szövege
+static const std::string hamis = "NEM"; // a false szövege
 
 std::string boolToStr(bool b)
 {
@@ -87,19 +107,20 @@ std::string boolToStr(bool b)
 
 std::string intToStr(int x)
 {
-    // Hatulrol tolti fel, minden szamjegyet az elozo ele.
-    const int size = 11; // elojel es a legnagyobb ertek 10 szamjegye
+    // Hátulról tölti fel, minden számjegyet az előző elé.
+    const int size = 11; // előjel és a legnagyobb érték 10 számjegye
     char s[size];
     int first = size;
     bool neg = x < 0;
-    long long m = x; // a legkisebb int abszoluterteke is elfer benne
+    // Előjel nélkül a legkisebb int abszolút értéke is elfér.
+    unsigned long m = static_cast<unsigned long>(x);
     if (neg)
-        m = -m;
+        m = 0UL - m;
     while (m > 0) {
         s[--first] = static_cast<char>('0' + m % 10);
         m /= 10;
     }
-    if (first == size) // az ertek 0 volt
+    if (first == size) // az érték 0 volt
         s[--first] = '0';
     if (neg)
         s[--first] = '-';

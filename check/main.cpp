@@ -16,7 +16,10 @@
 #include "platform.h"
 #include "report.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -261,6 +264,25 @@ bool endsWithLineBreak(const std::string &text)
     return !text.empty() && text.back() == '\n';
 }
 
+// When the program file was last written, in local time: a student sees
+// that the check ran on the build just made.
+std::string builtAt(const std::string &program)
+{
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(program, ec);
+    if (ec)
+        return "";
+    const auto since = written - std::filesystem::file_time_type::clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::system_clock::now() +
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    char text[32] = {};
+    const std::tm *local = std::localtime(&t);
+    if (local == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local) == 0)
+        return "";
+    return text;
+}
+
 // Checks one program on the samples.
 int checkSamples(const std::string &program, const std::string &where, const check::Limits &limits,
                  std::size_t acRule)
@@ -288,11 +310,15 @@ int checkSamples(const std::string &program, const std::string &where, const che
             r.onlyExpectedEndsLine = r.judged.verdict == check::Verdict::PE &&
                                      endsWithLineBreak(check::unixLineEnds(expected)) &&
                                      !endsWithLineBreak(ran.output);
+            r.bothEndLine = r.judged.verdict == check::Verdict::AC &&
+                            endsWithLineBreak(check::unixLineEnds(ran.output));
+            if (r.bothEndLine)
+                r.judged.verdict = check::Verdict::PE;
             right += r.judged.verdict == check::Verdict::AC ? 1 : 0;
         }
         results.push_back(r);
     }
-    check::writeSamplesText(std::cout, results, found.stray, limits);
+    check::writeSamplesText(std::cout, results, found.stray, limits, program, builtAt(p.command));
     return right == static_cast<int>(found.samples.size()) ? 0 : 1;
 }
 

@@ -92,7 +92,11 @@ const char *exceptionName(DWORD code)
     case 0xC000001D:
         return "érvénytelen utasítás";
     case 0xC0000135:
-        return "hiányzik egy DLL, amely a programhoz kell"; // e.g. a MinGW runtime
+        // Code::Blocks and Dev-C++ link MinGW's C++ runtime as DLLs by default.
+        return "hiányzik egy DLL, amely a programhoz kell (például libstdc++-6.dll): fordítsd a "
+               "-static kapcsolóval (Code::Blocks: Settings → Compiler → Linker settings → "
+               "Other linker options; Dev-C++: Tools → Compiler Options → „Add the following "
+               "commands when calling the linker”)";
     default:
         return "?";
     }

@@ -19,10 +19,16 @@ struct SampleResult {
     Judged judged;
     bool inputBom = false, expectedBom = false;
     bool onlyExpectedEndsLine = false; // the .out ends with a line break, the output does not
+    // The output and the .out both end with a line break, which the d line
+    // never has: a std::endl after d, matched by an editor's final line end.
+    bool bothEndLine = false;
 };
 
+// The samples check: one line per sample, and the build it checked (the
+// program's path and the time it was built).
 void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &results,
-                      const std::vector<std::string> &stray, const Limits &limits);
+                      const std::vector<std::string> &stray, const Limits &limits,
+                      const std::string &program, const std::string &built);
 void writeGradingText(std::ostream &out, const Grading &g);
 std::string gradingCsv(const Grading &g);
 std::string gradingJson(const Grading &g);

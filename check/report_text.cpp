@@ -202,9 +202,48 @@ std::string shownLines(const std::string &text)
     return s + shown(text.substr(start));
 }
 
-void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &results,
-                      const std::vector<std::string> &stray, const Limits &limits)
+namespace {
+
+// A line of the program's output that no result line of the format holds:
+// a word, an equals sign, a colon (`aI = 2`, `debug: 5`).
+bool holdsDebugText(const std::string &output)
 {
+    std::size_t start = 0;
+    for (int line = 0; start < output.size(); ++line) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string text = output.substr(start, end - start);
+        if (text != "IGEN" && text != "NEM" && text != "IGEN\r" && text != "NEM\r" &&
+            text.find_first_not_of("0123456789- \r") != std::string::npos)
+            return true;
+        if (line >= static_cast<int>(task::partCount))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The .out's d line lacks the blank after its last number, which the
+// program's has: the .out was typed without it.
+bool expectedLacksLastBlank(const Judged &j)
+{
+    const Difference &d = j.difference;
+    const std::string e = d.expected, a = d.actual;
+    return d.kind == Difference::Blanks && task::partOfLine(d.line) == 'd' && !a.empty() &&
+           a.back() == ' ' && (e.empty() || e.back() != ' ') && e + " " == a;
+}
+
+} // namespace
+
+void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &results,
+                      const std::vector<std::string> &stray, const Limits &limits,
+                      const std::string &program, const std::string &built)
+{
+    out << "ellenőrzött program: " << shown(program);
+    if (!built.empty())
+        out << " (fordítva: " << built << ")";
+    out << "\n";
     int right = 0;
     bool anyDifference = false;
     for (const SampleResult &r : results) {
@@ -225,6 +264,18 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
             continue;
         }
         std::vector<std::string> lines = detail(j, limits);
+        if (r.bothEndLine)
+            lines = {"a d sor végén sortörés van, a program kimenetében és a(z) " + name +
+                     ".out végén is, pedig a d sor után nem kell: töröld a std::endl-t (vagy a "
+                     "\"\\n\"-t) a d sor kiírása után, és a .out végéről a sortörést"};
+        if (expectedLacksLastBlank(j))
+            lines.push_back("lehet, hogy a(z) " + name +
+                            ".out a hibás: a d sor végéről hiányzik a szóköz (a d sorban minden "
+                            "szám után áll egy, az utolsó után is)");
+        if (j.verdict != Verdict::RE && j.verdict != Verdict::TLE &&
+            holdsDebugText(j.outcome.output))
+            lines.push_back("a kimenetben az eredményeken kívül más is van: a hibakereséshez írt "
+                            "kiírásaid a std::cerr-re menjenek, ne a std::cout-ra");
         if (r.inputBom)
             lines.push_back("a(z) " + name +
                             ".in bájtsorrend-jellel (BOM) kezdődik, ezért a "
@@ -246,7 +297,7 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
     for (const std::string &f : stray)
         out << "??   " << shown(f)
             << ": nem minta, ezért kimarad (a minták neve NÉV.in és "
-               "NÉV.out; a szerkesztő elrejthette a kiterjesztést)\n";
+               "NÉV.out; a Jegyzettömb .txt-t tesz a végére, az Intéző pedig elrejti)\n";
     if (anyDifference)
         out << "(" << legend() << ")\n";
     out << right << "/" << results.size() << " minta helyes\n";

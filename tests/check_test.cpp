@@ -112,6 +112,15 @@ const Row rows[] = {
     {"endless_loop", true, "loop", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
     {"endless_sleep", true, "sleep", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
     {"output_flood", true, "flood", "", {}, 1, "RE   minta: túl sok kimenetet írt"},
+    {"trailing_blank_missing_in_the_out", false, workedIn, "0\n3\nIGEN\n1 2", {}, 1,
+     "lehet, hogy a(z) minta.out a hibás: a d sor végéről hiányzik a szóköz"},
+    // std::endl after d, and an editor's line break at the end of the .out:
+    // alike, and both wrong.
+    {"line_break_after_d_in_both", true, "print 0\n3\nIGEN\n1 2 \n", "0\n3\nIGEN\n1 2 \n", {}, 1,
+     "PE   minta: a d sor végén sortörés van, a program kimenetében és a(z) minta.out végén is, "
+     "pedig a d sor után nem kell: töröld a std::endl-t"},
+    {"debug_line_on_cout", true, "print aI = 0\n0\n3\nIGEN\n1 2 ", workedOut, {}, 1,
+     "a hibakereséshez írt kiírásaid a std::cerr-re menjenek"},
     // Any rule may stand behind AC: the tokens rule takes the line break.
     {"compared_as_tokens", false, workedIn, "0\n3\nIGEN\n1 2 \n", {"--compare", "tokens"}, 0,
      "AC   minta"},
@@ -139,6 +148,9 @@ TEST(Checker, ReportsEverySampleAndCountsTheRightOnes)
     EXPECT_NE(c.out.find("d.in (a bemenet)"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("??   e.in.txt: nem minta"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("1/4 minta helyes"), std::string::npos) << c.out;
+    // Which build it checked, so that a student sees the new one ran.
+    EXPECT_NE(c.out.find("ellenőrzött program: "), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find(" (fordítva: 20"), std::string::npos) << c.out;
 }
 
 struct Misuse {

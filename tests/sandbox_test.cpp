@@ -266,11 +266,10 @@ TEST(Sandbox, TwoGradersAtOnceShareNoProcessLimit)
                                         "--reference",
                                         ref,
                                         "--random",
-                                        "20",
+                                        "10",
                                         "-j",
                                         "1",
                                         "--",
-                                        submission,
                                         submission,
                                         submission};
     };

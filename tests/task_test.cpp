@@ -34,6 +34,21 @@ std::string brief(const std::string &text)
 // Each check gives what is wrong, in one short line for the student, or
 // nothing.
 
+// Where the dialogue first differs from the skeleton's: that line of each.
+std::string changedPrompt(const std::string &expected, const std::string &actual)
+{
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    const std::size_t from = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;
+    const auto lineAt = [from](const std::string &text) {
+        return text.substr(from, text.find('\n', from) - from);
+    };
+    return "a párbeszéd megváltozott: a sablon kérdései és címkéi maradjanak, ahogy vannak (az "
+           "ellenőrzők ezeket olvassák, a feladat címét is); várt: " +
+           brief(lineAt(expected)) + ", kapott: " + brief(lineAt(actual));
+}
+
 // Three result lines, then the d line: a count k and k numbers (none when k
 // is not positive), each followed by a blank, with no line break.
 std::string reportProblem(const std::string &out)
@@ -68,8 +83,7 @@ std::string dialogueProblem(const std::string &written, int prompts)
     const std::string err = check::unixLineEnds(written);
     const std::string head = dialogue(prompts) + "Eredmenyek:\n";
     if (err.compare(0, head.size(), head) != 0)
-        return "a párbeszéd megváltozott: a kérdéseknek így kell kezdődniük: " + brief(head) +
-               ", de így kezdődnek: " + brief(err);
+        return changedPrompt(head, err);
     size_t pos = head.size();
     for (const char *label : labels) {
         pos = err.find(label, pos);
@@ -147,11 +161,15 @@ TEST(SharedInput, TwoRunsInTurnEachGetTheirOwnDialogue)
 }
 
 // Reads from fd into seen until it holds at least `size` bytes. False on end of
-// file or when the deadline passes first.
+// file, when the deadline passes first, or as soon as what came differs from
+// `expected` (where given): a changed prompt fails at once.
 bool readUntil(int fd, std::string &seen, size_t size,
-               std::chrono::steady_clock::time_point deadline)
+               std::chrono::steady_clock::time_point deadline,
+               const std::string *expected = nullptr)
 {
     while (seen.size() < size) {
+        if (expected != nullptr && expected->compare(0, seen.size(), seen) != 0)
+            return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -184,8 +202,9 @@ TEST(LiveDialogue, EachPromptArrivesBeforeTheProgramWaits)
     }
     int status = -2;
     std::thread child([&] { status = run(inPipe.path, out.path, errPipe.path); });
-    const int in = open(inPipe.path.c_str(), O_WRONLY);
-    const int err = open(errPipe.path.c_str(), O_RDONLY);
+    // Close-on-exec, or the run would hold its own input open and never see its end.
+    const int in = open(inPipe.path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int err = open(errPipe.path.c_str(), O_RDONLY | O_CLOEXEC);
 
     struct Step {
         const char *prompt, *answer;
@@ -199,7 +218,7 @@ TEST(LiveDialogue, EachPromptArrivesBeforeTheProgramWaits)
     bool answered = true;
     for (const Step &s : steps) {
         expected += eol(s.prompt);
-        answered = readUntil(err, seen, expected.size(), deadline) && seen == expected;
+        answered = readUntil(err, seen, expected.size(), deadline, &expected) && seen == expected;
         if (!answered)
             break;
         std::string answer = s.answer;
@@ -210,8 +229,16 @@ TEST(LiveDialogue, EachPromptArrivesBeforeTheProgramWaits)
         readUntil(err, seen, std::string::npos, deadline); // to end of file
     close(err);
     child.join();
-    EXPECT_TRUE(answered) << "waiting for a prompt; standard error so far: \"" << seen << '"';
-    EXPECT_EQ(dialogueProblem(seen, 3), "");
+    if (!answered)
+        ADD_FAILURE() << (expected.compare(0, seen.size(), seen) != 0
+                              ? changedPrompt(expected, seen)
+                              : "a program nem írta ki a következő kérdést, mielőtt a választ "
+                                "várta; eddig ennyit írt: " +
+                                    brief(seen));
+    else if (!dialogueProblem(seen, 3).empty())
+        ADD_FAILURE() << dialogueProblem(seen, 3);
+    if (!answered)
+        return; // what follows only repeats it
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.read(), converse("3\n5\n-2\n7\n").out);
 }
@@ -229,7 +256,9 @@ TEST_F(FullDevice, ResultsThatCannotBeWrittenAreNoSuccess)
 {
     TempFile in("3\n5 -2 7\n"), err;
     EXPECT_EQ(run(in.path, "/dev/full", err.path), 1);
-    EXPECT_EQ(dialogueProblem(err.read(), 3), "");
+    const std::string why = dialogueProblem(err.read(), 3);
+    if (!why.empty())
+        ADD_FAILURE() << why;
 }
 
 TEST_F(FullDevice, PromptsThatCannotBeWrittenChangeNoResult)
