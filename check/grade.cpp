@@ -1,5 +1,7 @@
 #include "grade.h"
 
+#include "words.h"
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -112,7 +114,7 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     // No limit on the runs (--memory-limit 0) is none on the compiler either.
     const Compiled c = compile(o.cxx, path, folder, statically, o.limits.memoryBytes > 0);
     if (c.outcome.kind == Outcome::NotStarted)
-        throw Failure("a fordító nem indítható: " + describe(c.outcome));
+        throw Failure("a fordító (" + o.cxx + ") nem indult el: " + c.outcome.detail);
     p.program = c.program;
     p.linkedStatically = statically;
     p.warnings = countOf(c.log, "warning:");
@@ -127,10 +129,15 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     return p;
 }
 
+} // namespace
+
 std::string inputName(const Input &in)
 {
-    return in.sample ? "a(z) " + in.name + " mintán" : "a " + in.name + " magú bemeneten";
+    return in.sample ? withArticle(in.name) + " mintán"
+                     : "a --seed " + std::to_string(in.seed) + " bemeneten";
 }
+
+namespace {
 
 // The command that grades the submission again on the input that `inputs`
 // (the options that name it) names.
@@ -388,7 +395,8 @@ Grading grade(const GradeOptions &o)
     if (!o.samples.empty()) {
         for (const Sample &s : findSamples(o.samples).samples) {
             if (s.in.empty())
-                throw Failure("hiányzik a(z) " + s.name + " minta bemenete (" + s.name + ".in)");
+                throw Failure("hiányzik " + withArticle(s.name) + " minta bemenete (" + s.name +
+                              ".in)");
             Input in;
             in.name = s.name;
             in.sample = true;
@@ -409,7 +417,7 @@ Grading grade(const GradeOptions &o)
         gr.inputs.push_back(in);
     }
     if (gr.inputs.empty())
-        throw Failure("nincs mit pontozni: nincs minta, és a --random 0");
+        throw Failure("nincs mit pontozni: nincs minta, és a --random értéke 0");
 
     // The reference's runs spread over the workers too; a failure stops the
     // grading, the first input's that fails.
@@ -426,7 +434,8 @@ Grading grade(const GradeOptions &o)
                 if (!in.expectedGiven)
                     in.expected = got;
                 else if (!rules[ruleIndex(defaultRule)].same(in.expected, got))
-                    throw Failure("a mintamegoldás nem a(z) " + in.name + ".out tartalmát írja (" +
+                    throw Failure("a mintamegoldás kimenete eltér " + withArticle(in.name) +
+                                  ".out tartalmától (" +
                                   std::to_string(firstDifference(in.expected, got).line) +
                                   ". sor)");
             } catch (const std::exception &e) {

@@ -81,6 +81,9 @@ struct Grading {
 
 Grading grade(const GradeOptions &o); // throws Failure
 
+// "a pelda mintán", "a --seed 8 bemeneten": where an input came from.
+std::string inputName(const Input &in);
+
 // Runs the reference on each NAME.in of the folder and writes NAME.out;
 // returns the files written.
 std::vector<std::string> writeExpected(const GradeOptions &o, const std::string &folder);

@@ -30,7 +30,7 @@ std::string describe(const Outcome &o)
 {
     switch (o.kind) {
     case Outcome::Exited:
-        return "kilépési kód " + std::to_string(o.code);
+        return "a program hibakóddal ért véget (kilépési kód: " + std::to_string(o.code) + ")";
     case Outcome::Killed:
         return killedText(o);
     case Outcome::TimedOut:

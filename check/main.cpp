@@ -30,32 +30,36 @@
 namespace {
 
 const char *const usage =
-    "használat:\n"
+    "Használat:\n"
     "  feladat-check [--samples MAPPA] [--time-limit MP] [--memory-limit MB] PROGRAM\n"
-    "  feladat-check --reference REF [kapcsolók] [--] BEADÁS...\n"
+    "  feladat-check --reference REF [kapcsolók] [--] MEGOLDÁS...\n"
     "  feladat-check --reference REF --write-expected MAPPA\n"
     "\n"
     "  --samples MAPPA       a minták mappája (NÉV.in és NÉV.out) vagy egy NÉV.in;\n"
-    "                        alapból: samples (pontozáskor: nincs)\n"
-    "  --time-limit MP       időkorlát futásonként, másodpercben; alapból: 2\n"
-    "  --memory-limit MB     memóriakorlát folyamatonként, megabájtban (0: nincs); alapból: 256\n"
+    "                        alapértelmezés: samples (pontozáskor: nincs)\n"
+    "  --time-limit MP       időkorlát futásonként, másodpercben; alapértelmezés: 2\n"
+    "  --memory-limit MB     memóriakorlát folyamatonként, megabájtban (0: nincs);\n"
+    "                        alapértelmezés: 256\n"
     "  --compare SZABÁLY     mi számít AC-nek: exact, line_ends, trailing_blanks, lines\n"
-    "                        vagy tokens; alapból: line_ends\n"
+    "                        vagy tokens; alapértelmezés: line_ends\n"
+    "  -h, --help            ez a súgó\n"
     "pontozáskor:\n"
     "  --reference REF       a mintamegoldás: C++ forrás vagy futtatható program\n"
-    "  --random N            ennyi generált bemenet; alapból: 200\n"
-    "  --seed S              az i. generált bemenet magja S + i; alapból: véletlen\n"
-    "  --range TOL:IG        a generált elemek tartománya; alapból: -1000:1000\n"
-    "  --count TOL:IG        a generált elemszámok tartománya; alapból: 1:100\n"
+    "  --random N            ennyi generált bemenet; alapértelmezés: 200\n"
+    "  --seed S              az i. generált bemenet véletlenmagja (seed): S + i;\n"
+    "                        alapértelmezés: véletlen\n"
+    "  --range TÓL:IG        a generált elemek tartománya; alapértelmezés: -1000:1000\n"
+    "  --count TÓL:IG        a generált elemszámok tartománya; alapértelmezés: 1:100\n"
     "  --hostile             hibás és szélsőséges bemenetek is\n"
-    "  --points A,B,C,D      a feladatrészek pontjai: pontszám oszlop\n"
+    "  --points A,B,C,D      a részfeladatok pontjai; a táblázatban pontszámoszlop is lesz\n"
     "  --csv FÁJL            az eredmények CSV-ben is\n"
     "  --json FÁJL           az eredmények JSON-ban is, bemenetenként\n"
-    "  --cxx FORDÍTÓ         a forrásokat ez fordítja (-std=c++11 -O2); alapból: c++\n"
-    "  -j N                  ennyi futás egyszerre; alapból: a magok száma\n"
-    "  --no-sandbox          homokozó nélkül, csak a korlátokkal\n"
-    "  --write-expected MAPPA  a mintamegoldás kimenete minden NÉV.in mellé NÉV.out-ba\n"
-    "  --                    a kapcsolók vége: ami utána jön, mind beadás\n";
+    "  --cxx FORDÍTÓ         a forrásokat ez fordítja (-std=c++11 -O2); alapértelmezés: c++\n"
+    "  -j N                  ennyi futás egyszerre; alapértelmezés: a processzormagok száma\n"
+    "  --no-sandbox          homokozó (sandbox) nélkül, csak a korlátokkal\n"
+    "  --write-expected MAPPA  a mintamegoldás kimenetét minden NÉV.in mellé NÉV.out\n"
+    "                        fájlba írja\n"
+    "  --                    a kapcsolók vége: ami utána jön, mind beadott megoldás\n";
 
 struct Misuse : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -144,7 +148,7 @@ const std::vector<Option> &options()
              char *end = nullptr;
              p.grade.seed = std::strtoull(v.c_str(), &end, 10);
              if (v.empty() || v[0] == '-' || *end != '\0')
-                 throw Misuse("--seed: nem nemnegatív egész: " + v);
+                 throw Misuse("--seed: nemnegatív egész számot adj meg, ez nem az: " + v);
              p.seedGiven = true;
          }},
         {"--range", true, Grade, true,
@@ -359,7 +363,7 @@ int main(int argc, char **argv)
     check::closeInherited();
     check::Session session;
     try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
+        return run(check::arguments(argc, argv));
     } catch (const Misuse &e) {
         std::cerr << "feladat-check: " << check::shownLines(e.what()) << "\n" << usage;
     } catch (const std::exception &e) {

@@ -124,6 +124,9 @@ void removeScratch(const std::string &folder);
 // sandbox, runs as that and returns the exit status; otherwise -1.
 int runInsideSandbox(int argc, char **argv);
 
+// The command line's arguments after the program's name, in UTF-8.
+std::vector<std::string> arguments(int argc, char **argv);
+
 // A folder only this user may enter.
 void makePrivate(const std::string &folder);
 

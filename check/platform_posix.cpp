@@ -539,10 +539,22 @@ Outcome run(const Run &r)
 std::string killedText(const Outcome &o)
 {
     std::string text = "leállította a " + o.detail + " jelzés (" + std::to_string(o.code) + ")";
-    if (o.code == SIGSYS)
-        text += ": a homokozó által tiltott rendszerhívást használt (például kulcstartót, "
-                "io_uring-ot, ptrace-t, csatolást vagy új névteret)";
-    return text;
+    switch (o.code) {
+    case SIGSEGV:
+    case SIGBUS:
+        return "a program összeomlott: " + text +
+               ", érvénytelen memóriahozzáférés (például túlindexelés)";
+    case SIGFPE:
+        return "a program összeomlott: " + text + ", például egész osztás nullával";
+    case SIGABRT:
+        return "a program összeomlott: " + text +
+               ", abort()-hívás (például egy el nem kapott kivétel)";
+    case SIGSYS:
+        return text + ": a homokozó által tiltott rendszerhívást használt (például kulcstartót, "
+                      "io_uring-ot, ptrace-t, csatolást vagy új névteret)";
+    default:
+        return text;
+    }
 }
 
 namespace {
@@ -705,6 +717,11 @@ void removeScratch(const std::string &folder)
         scratch.erase(folder);
     }
     removeTree(folder);
+}
+
+std::vector<std::string> arguments(int argc, char **argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 void makePrivate(const std::string &folder)

@@ -23,6 +23,8 @@
 #endif
 #include <windows.h>
 
+#include <shellapi.h> // CommandLineToArgvW
+
 namespace check {
 
 const char *const nullDevice = "NUL";
@@ -69,6 +71,29 @@ std::string quoted(const std::string &arg)
     return q + "\"";
 }
 
+// Every name the checker holds is UTF-8; Windows takes names as UTF-16.
+std::wstring wide(const std::string &utf8)
+{
+    if (utf8.empty())
+        return std::wstring();
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
+    return w;
+}
+
+std::string narrow(const wchar_t *utf16)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16, -1, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n > 1 ? n : 1), '\0');
+    if (n > 1)
+        WideCharToMultiByte(CP_UTF8, 0, utf16, -1, &s[0], n, nullptr, nullptr);
+    s.resize(s.size() - 1);
+    return s;
+}
+
 std::uint64_t fileSize(HANDLE h)
 {
     LARGE_INTEGER size{};
@@ -85,7 +110,7 @@ const char *exceptionName(DWORD code)
     case 0xC0000094:
         return "egész osztás nullával";
     case 0xC0000409:
-        return "puffertúlírás vagy abort"; // a fast fail: stack buffer overrun, abort()
+        return "puffertúlírás vagy abort()-hívás"; // a fast fail: stack buffer overrun, abort()
     case 0xC0000017:
     case 0xC000012D:
         return "elfogyott a memória";
@@ -210,32 +235,39 @@ Outcome run(const Run &r)
         Hold hold;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        in = CreateFileA(r.input.c_str(), GENERIC_READ, share, &inherit, OPEN_EXISTING,
+        in = CreateFileW(wide(r.input).c_str(), GENERIC_READ, share, &inherit, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        out = CreateFileA(outPath.c_str(), GENERIC_WRITE | (readBack ? GENERIC_READ : 0), share,
-                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::string inError = in == INVALID_HANDLE_VALUE ? lastError() : "";
+        out = CreateFileW(wide(outPath).c_str(), GENERIC_WRITE | (readBack ? GENERIC_READ : 0),
+                          share, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (!r.output.empty() && r.errors != r.output)
-            err = CreateFileA(r.errors.empty() ? "NUL" : r.errors.c_str(), GENERIC_WRITE, share,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            err = CreateFileW(wide(r.errors.empty() ? "NUL" : r.errors).c_str(), GENERIC_WRITE,
+                              share, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         const bool together = r.output.empty() || r.errors == r.output;
         const bool opened = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
                             (err != INVALID_HANDLE_VALUE || together);
+        std::wstring wideLine = wide(line);
+        const std::wstring folder = wide(r.folder);
         if (opened) {
-            STARTUPINFOA si{};
+            STARTUPINFOW si{};
             si.cb = sizeof si;
             si.dwFlags = STARTF_USESTDHANDLES;
             si.hStdInput = in;
             si.hStdOutput = out;
             si.hStdError = together ? out : err;
             // No console of the user's: it cannot write to the user's window.
-            started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE,
-                                     CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW,
-                                     nullptr, r.folder.empty() ? nullptr : r.folder.c_str(), &si,
-                                     &pi) != 0;
+            started =
+                CreateProcessW(nullptr, &wideLine[0], nullptr, nullptr, TRUE,
+                               CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW,
+                               nullptr, r.folder.empty() ? nullptr : folder.c_str(), &si, &pi) != 0;
             if (!started)
                 o.detail = r.command[0] + ": nem indítható (" + lastError() + ")";
+        } else if (in == INVALID_HANDLE_VALUE) {
+            o.detail = "nem nyitható meg a bemenete: " + r.input + " (" + inError + ")";
         } else {
-            o.detail = "a fájljai nem nyithatók meg (" + lastError() + ")";
+            o.detail =
+                "nem írható a kimenete: " + (out == INVALID_HANDLE_VALUE ? outPath : r.errors) +
+                " (" + lastError() + ")";
         }
         if (started && job != nullptr) {
             running.insert(job);
@@ -339,7 +371,7 @@ bool sandboxOff = false;
 
 std::string sandboxProblem()
 {
-    return "Windowson nincs homokozó, csak a korlátok (munkafolyamat-objektum)";
+    return "Windowson nincs homokozó, csak a korlátok (feladatobjektum, Job Object)";
 }
 
 void turnSandboxOff()
@@ -358,6 +390,20 @@ void closeInherited() {}
 int runInsideSandbox(int, char **)
 {
     return -1;
+}
+
+std::vector<std::string> arguments(int, char **)
+{
+    // The C runtime's argv is in the ANSI code page, which has no room for
+    // every name: the wide command line has.
+    int count = 0;
+    LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> words;
+    for (int i = 1; args != nullptr && i < count; ++i)
+        words.push_back(narrow(args[i]));
+    if (args != nullptr)
+        LocalFree(args);
+    return words;
 }
 
 std::string shellQuoted(const std::string &a)

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "words.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -66,10 +68,23 @@ std::string legend()
            " sortörés";
 }
 
+// What the verdicts' letters mean, each once.
+std::string verdictLegend()
+{
+    std::string s;
+    for (std::size_t i = 0; i < verdictCount; ++i)
+        s += std::string(i == 0 ? "" : ", ") + verdicts[i].word + ": " + verdicts[i].meaning;
+    return s;
+}
+
 std::string seconds(double s)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", s);
+    // Hungarian writes a decimal comma.
+    for (char *c = text; *c != '\0'; ++c)
+        if (*c == '.')
+            *c = ',';
     return text;
 }
 
@@ -94,9 +109,10 @@ std::vector<std::string> detail(const Judged &j, const Limits &limits)
         } else {
             const char part = task::partOfLine(d.line);
             lines.push_back("első eltérés: " +
-                            (part != '\0' ? std::string(1, part) + " feladat (" +
-                                                std::to_string(d.line) + ". sor)"
-                                          : std::to_string(d.line) + ". sor (a d feladat után)"));
+                            (part != '\0'
+                                 ? withArticle(partName(part)) + " részfeladatnál (" +
+                                       std::to_string(d.line) + ". sor)"
+                                 : std::to_string(d.line) + ". sor (a d) részfeladat után)"));
             lines.push_back("várt:   " + (d.expectedHas ? visible(d.expected, d.expectedLength)
                                                         : std::string(noSuchLine)));
             lines.push_back("kapott: " + (d.actualHas ? visible(d.actual, d.actualLength)
@@ -265,11 +281,11 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
         }
         std::vector<std::string> lines = detail(j, limits);
         if (r.bothEndLine)
-            lines = {"a d sor végén sortörés van, a program kimenetében és a(z) " + name +
+            lines = {"a d sor végén sortörés van, a program kimenetében és " + withArticle(name) +
                      ".out végén is, pedig a d sor után nem kell: töröld a std::endl-t (vagy a "
                      "\"\\n\"-t) a d sor kiírása után, és a .out végéről a sortörést"};
         if (expectedLacksLastBlank(j))
-            lines.push_back("lehet, hogy a(z) " + name +
+            lines.push_back("lehet, hogy " + withArticle(name) +
                             ".out a hibás: a d sor végéről hiányzik a szóköz (a d sorban minden "
                             "szám után áll egy, az utolsó után is)");
         if (j.verdict != Verdict::RE && j.verdict != Verdict::TLE &&
@@ -277,19 +293,18 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
             lines.push_back("a kimenetben az eredményeken kívül más is van: a hibakereséshez írt "
                             "kiírásaid a std::cerr-re menjenek, ne a std::cout-ra");
         if (r.inputBom)
-            lines.push_back("a(z) " + name +
+            lines.push_back(withArticle(name) +
                             ".in bájtsorrend-jellel (BOM) kezdődik, ezért a "
                             "program már az elemszámot sem tudja beolvasni: mentsd BOM nélkül "
                             "(„UTF-8”, nem „UTF-8 BOM-mal”)");
         if (r.expectedBom)
-            lines.push_back("a(z) " + name +
+            lines.push_back(withArticle(name) +
                             ".out bájtsorrend-jellel (BOM) kezdődik: mentsd BOM "
                             "nélkül („UTF-8”, nem „UTF-8 BOM-mal”)");
         if (r.onlyExpectedEndsLine)
-            lines.push_back("lehet, hogy a(z) " + name +
-                            ".out a hibás: a végén sortörés áll, pedig "
-                            "a d sor után nincs; sok szerkesztő magától tesz oda egyet (lásd a "
-                            "README-t)");
+            lines.push_back("lehet, hogy " + withArticle(name) +
+                            ".out a hibás: a fájl végén sortörés van, pedig a d sor után nem "
+                            "kell; sok szerkesztő magától odateszi (lásd a README-t)");
         anyDifference = anyDifference || showsDifference(j);
         for (std::size_t i = 0; i < lines.size(); ++i)
             out << (i == 0 ? ": " : "       ") << lines[i] << "\n";
@@ -300,7 +315,9 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
                "NÉV.out; a Jegyzettömb .txt-t tesz a végére, az Intéző pedig elrejti)\n";
     if (anyDifference)
         out << "(" << legend() << ")\n";
-    out << right << "/" << results.size() << " minta helyes\n";
+    if (right < static_cast<int>(results.size()))
+        out << "(" << verdictLegend() << ")\n";
+    out << results.size() << " mintából " << right << " helyes\n";
 }
 
 void writeGradingText(std::ostream &out, const Grading &g)
@@ -314,7 +331,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
         out << " (--seed " << o.seed << (o.kind.hostile ? ", --hostile" : "") << ")";
     out << "\n";
     if (g.extra > 0)
-        out << "ebből " << g.extra << " azért, hogy minden eredményfajta előforduljon\n";
+        out << "ebből " << g.extra
+            << " bemenetet azért generált hozzá, hogy minden eredményfajta előforduljon\n";
     if (!g.unreached.empty()) {
         out << "egyik bemeneten sem fordult elő:";
         for (const std::string &c : g.unreached)
@@ -365,10 +383,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
         if (s.firstFailed >= 0) {
             const Input &in = g.inputs[static_cast<std::size_t>(s.firstFailed)];
             const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
-            out << ", először "
-                << (in.sample ? "a(z) " + shown(in.name) + " mintán"
-                              : "a " + in.name + " magú bemeneten")
-                << "\n  újra: " << shown(s.replay) << "\n";
+            out << ", először " << shown(inputName(in)) << "\n  újrafuttatás: " << shown(s.replay)
+                << "\n";
             for (const std::string &line : detail(j, o.limits))
                 out << "  " << line << "\n";
             anyDifference = anyDifference || showsDifference(j);
@@ -376,21 +392,22 @@ void writeGradingText(std::ostream &out, const Grading &g)
             out << "\n";
         }
         if (s.ran < inputs)
-            out << "  (" << o.timeOutBudget << " időtúllépés után " << inputs - s.ran
-                << " bemenet nem futott)\n";
+            out << "  (" << o.timeOutBudget << " időtúllépés után a maradék " << inputs - s.ran
+                << " bemeneten már nem futtatta)\n";
         if (s.smallest.part != '\0') {
             const Shrunk &m = s.smallest;
-            out << "  a legkisebb bemenet, amelyen a(z) " << m.part << " feladat hibás:\n";
+            out << "  a legkisebb bemenet, amelyen " << withArticle(partName(m.part))
+                << " részfeladat hibás:\n";
             std::istringstream input(m.input);
             for (std::string line; std::getline(input, line);)
                 out << "    " << shown(line) << "\n";
             out << "  várt:   " << visible(m.expected, m.expectedLength) << "\n"
                 << "  kapott: " << visible(m.actual, m.actualLength) << "\n"
-                << "  újra: " << shown(m.replay) << "\n";
+                << "  újrafuttatás: " << shown(m.replay) << "\n";
             anyDifference = true;
         }
         if (s.warnings > 0) {
-            out << "  a fordító " << s.warnings << " figyelmeztetése, az első:\n";
+            out << "  a fordító " << s.warnings << " figyelmeztetést adott; az első:\n";
             std::istringstream log(s.compileLog);
             for (std::string line; std::getline(log, line);)
                 out << "    " << shown(line) << "\n";

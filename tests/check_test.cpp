@@ -84,40 +84,40 @@ const Row rows[] = {
     {"crlf_line_ends_count_as_lf", false, workedIn, "0\r\n3\r\nIGEN\r\n1 2 ", {}, 0,
      "AC   minta"},
     {"trailing_blank_missing", false, workedIn, "0\n3\nIGEN\n1 2", {}, 1,
-     "PE   minta: első eltérés: d feladat (4. sor)\n"
+     "PE   minta: első eltérés: a d) részfeladatnál (4. sor)\n"
      "       várt:   1·2[nincs sortörés]\n"
      "       kapott: 1·2·[nincs sortörés]\n"},
     // An editor's line break at the end of the .out: the hint says so.
     {"final_line_break_only_expected", false, workedIn, "0\n3\nIGEN\n1 2 \n", {}, 1,
-     "PE   minta: első eltérés: d feladat (4. sor)\n"
+     "PE   minta: első eltérés: a d) részfeladatnál (4. sor)\n"
      "       várt:   1·2·↵\n"
      "       kapott: 1·2·[nincs sortörés]\n"
-     "       lehet, hogy a(z) minta.out a hibás"},
+     "       lehet, hogy a minta.out a hibás"},
     {"one_number_differs", false, workedIn, "0\n2\nIGEN\n1 2 ", {}, 1,
-     "WA   minta: első eltérés: b feladat (2. sor)\n"
+     "WA   minta: első eltérés: a b) részfeladatnál (2. sor)\n"
      "       várt:   2↵\n"
      "       kapott: 3↵\n"},
     {"output_runs_on", false, workedIn, "0\n3\n", {}, 1,
-     "WA   minta: első eltérés: c feladat (3. sor)\n"
+     "WA   minta: első eltérés: a c) részfeladatnál (3. sor)\n"
      "       várt:   [nincs ilyen sor]\n"
      "       kapott: IGEN↵\n"},
     {"byte_order_mark_in_the_input", false, "\xEF\xBB\xBF" + workedIn, workedOut, {}, 1,
      "bájtsorrend-jellel (BOM) kezdődik, ezért a program már az elemszámot sem tudja beolvasni"},
     {"byte_order_mark_in_the_expected", false, workedIn, "\xEF\xBB\xBF" + workedOut, {}, 1,
      "       várt:   \\uFEFF0↵\n"},
-    {"exit_status", true, "exit 3", "partial", {}, 1, "RE   minta: kilépési kód 3"},
+    {"exit_status", true, "exit 3", "partial", {}, 1, "RE   minta: a program hibakóddal ért véget (kilépési kód: 3)"},
     {"crash", true, "crash", "", {}, 1,
      windowsBuild() ? "RE   minta: leállt: kivétel 0xC0000005"
-                    : "RE   minta: leállította a SIGSEGV jelzés"},
+                    : "RE   minta: a program összeomlott: leállította a SIGSEGV jelzés"},
     {"endless_loop", true, "loop", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
     {"endless_sleep", true, "sleep", "", {"--time-limit", "0.3"}, 1, "TLE  minta"},
     {"output_flood", true, "flood", "", {}, 1, "RE   minta: túl sok kimenetet írt"},
     {"trailing_blank_missing_in_the_out", false, workedIn, "0\n3\nIGEN\n1 2", {}, 1,
-     "lehet, hogy a(z) minta.out a hibás: a d sor végéről hiányzik a szóköz"},
+     "lehet, hogy a minta.out a hibás: a d sor végéről hiányzik a szóköz"},
     // std::endl after d, and an editor's line break at the end of the .out:
     // alike, and both wrong.
     {"line_break_after_d_in_both", true, "print 0\n3\nIGEN\n1 2 \n", "0\n3\nIGEN\n1 2 \n", {}, 1,
-     "PE   minta: a d sor végén sortörés van, a program kimenetében és a(z) minta.out végén is, "
+     "PE   minta: a d sor végén sortörés van, a program kimenetében és a minta.out végén is, "
      "pedig a d sor után nem kell: töröld a std::endl-t"},
     {"debug_line_on_cout", true, "print aI = 0\n0\n3\nIGEN\n1 2 ", workedOut, {}, 1,
      "a hibakereséshez írt kiírásaid a std::cerr-re menjenek"},
@@ -147,7 +147,7 @@ TEST(Checker, ReportsEverySampleAndCountsTheRightOnes)
     EXPECT_NE(c.out.find("c.out (a várt kimenet)"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("d.in (a bemenet)"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("??   e.in.txt: nem minta"), std::string::npos) << c.out;
-    EXPECT_NE(c.out.find("1/4 minta helyes"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("4 mintából 1 helyes"), std::string::npos) << c.out;
     // Which build it checked, so that a student sees the new one ran.
     EXPECT_NE(c.out.find("ellenőrzött program: "), std::string::npos) << c.out;
     EXPECT_NE(c.out.find(" (fordítva: 20"), std::string::npos) << c.out;

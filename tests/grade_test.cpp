@@ -44,7 +44,7 @@ const Submission submissions[] = {
     {"a_at_the_threshold", "bek[i] > 10", "bek[i] >= 10", "WA", "nnnnn", "a", ""},
     {"b_loop_one_short", "for (int i = 1; i < n; ++i)\n        if (bek[i] > bek[bMaxI])",
      "for (int i = 1; i < n - 1; ++i)\n        if (bek[i] > bek[bMaxI])", "WA", "nnnnn", "b",
-     "első eltérés: b feladat (2. sor)"},
+     "első eltérés: a b) részfeladatnál (2. sor)"},
     {"b_last_of_the_largest", "bek[i] > bek[bMaxI]", "bek[i] >= bek[bMaxI]", "WA", "nnnnn", "b",
      ""},
     {"c_skips_the_first", "for (int i = 0; i < n; ++i)\n        if (bek[i] < 0)",
@@ -67,7 +67,7 @@ const Submission submissions[] = {
      "RE", "nnnnn", "abcd", "túl sok kimenetet írt"},
     // A hint, not a verdict.
     {"unused_variable", "aI = -1;", "int unused;\n    aI = -1;", "AC", "yyyyy", "",
-     "figyelmeztetése"},
+     "figyelmeztetést adott"},
 };
 
 // A CSV line's fields; the report quotes none that these tests look at.
@@ -197,7 +197,7 @@ TEST(Grading, TheReplayCommandFailsTheSameWay)
     const Graded g =
         grade({"--reference", ref, "--random", "30", "--seed", "77", "--range", "-5:5", wrong});
     ASSERT_EQ(g.status, 0) << g.errors;
-    const size_t at = g.report.find("újra: feladat-check ");
+    const size_t at = g.report.find("újrafuttatás: feladat-check ");
     ASSERT_NE(at, std::string::npos) << g.report;
     const std::string line = g.report.substr(at, g.report.find('\n', at) - at);
     std::vector<std::string> command = words(line);
@@ -207,7 +207,7 @@ TEST(Grading, TheReplayCommandFailsTheSameWay)
     ASSERT_NE(seedAt, std::string::npos) << line;
     const std::string seed = words(line.substr(seedAt + 7))[0];
     const Graded again = grade(command);
-    EXPECT_NE(again.report.find("wrong.cpp: WA, először a " + seed + " magú bemeneten"),
+    EXPECT_NE(again.report.find("wrong.cpp: WA, először a --seed " + seed + " bemeneten"),
               std::string::npos)
         << again.report << again.errors;
 }
@@ -234,7 +234,7 @@ TEST(Grading, TheSmallestFailingInputIsShownAndReplays)
                               "for (int i = 1; i < n - 1; ++i)\n        if (bek[i] > bek[bMaxI])"));
     const Graded g = grade({"--reference", ref, "--seed", "5", shortB});
     ASSERT_EQ(g.status, 0) << g.errors;
-    const std::string head = "a legkisebb bemenet, amelyen a(z) b feladat hibás:\n    ";
+    const std::string head = "a legkisebb bemenet, amelyen a b) részfeladat hibás:\n    ";
     const size_t at = g.report.find(head);
     ASSERT_NE(at, std::string::npos) << g.report;
     EXPECT_LE(std::stoi(g.report.substr(at + head.size())), 3) << g.report;

@@ -57,9 +57,11 @@ std::string reportProblem(const std::string &out)
     std::smatch m;
     if (!std::regex_match(out, m, head)) {
         if (!out.empty() && out.back() == '\n')
-            return "a d sor végén sortörés áll (std::endl vagy \"\\n\"), pedig nem kell: " +
+            return "a d sor végén sortörés van (std::endl vagy \"\\n\"), pedig nem kell: " +
                    brief(out);
-        return "a kimenet nem a négy eredménysor (a, b, c, d), más is van benne: " + brief(out);
+        return "a kimenetben a négy eredménysoron (a–d) kívül más is van; a hibakereséshez írt "
+               "kiírásaid a std::cerr-re menjenek: " +
+               brief(out);
     }
     std::istringstream d(m[4].str());
     long long count = 0, value = 0, numbers = 0;
@@ -88,7 +90,8 @@ std::string dialogueProblem(const std::string &written, int prompts)
     for (const char *label : labels) {
         pos = err.find(label, pos);
         if (pos == std::string::npos)
-            return std::string("hiányzik a(z) \"") + label + "\" címke, vagy rossz helyen van";
+            return std::string("hiányzik ") + (label[0] == 'a' ? "az" : "a") + " \"" + label +
+                   "\" címke, vagy rossz helyen van";
         pos += 3;
     }
     return "";
@@ -115,8 +118,11 @@ std::string consoleProblem(const std::string &bothWritten, const std::string &ou
         const size_t next = k < 3 && pos != std::string::npos ? both.find(labels[k + 1], pos + 3)
                                                               : std::string::npos;
         if (at == std::string::npos || (next != std::string::npos && at > next))
-            return "a konzolon a(z) " + brief(value) + " nem a(z) \"" + labels[k] +
-                   "\" címke után áll";
+            return "a kimenet " + std::to_string(k + 1) + ". sora (" + brief(value) + ") nem " +
+                   (k == 0 ? "az" : "a") + " \"" + labels[k] +
+                   "\" címke után jelenik meg; ha a kimenetnek négynél több sora van, "
+                   "valószínűleg egy hibakereső kiírás került a std::cout-ra (a std::cerr-t "
+                   "használd)";
         pos = at + value.size();
     }
     return "";
