@@ -29,6 +29,9 @@ std::string withArticle(const std::string &word)
         vowel = numberStartsWithVowel(word.substr(0, end));
     } else if (std::strchr("aeiouAEIOU", c) != nullptr && c != '\0') {
         vowel = true;
+    } else if (std::strchr("flmnrsxyFLMNRSXY", c) != nullptr &&
+               (word.size() == 1 || std::strchr("._- 0123456789", word[1]) != nullptr)) {
+        vowel = true; // a letter read by its name: ef, el, em, en, er, es, iksz, ipszilon
     } else {
         // á é í ó ö ő ú ü ű and their capitals, in UTF-8.
         static const char *const accented[] = {"á", "é", "í", "ó", "ö", "ő", "ú", "ü", "ű",
