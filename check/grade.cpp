@@ -1,9 +1,11 @@
 #include "grade.h"
 
+#include "report.h"
 #include "words.h"
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 
 namespace check {
@@ -192,7 +194,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<l
 {
     const fs::path file = folder / "smaller.in";
     const std::unique_ptr<Box> refBox = boxFor(ref, folder / "reference", o.limits.processes);
-    std::string expected, actual;
+    std::string expected, actual, crash;
     const auto failsSo = [&](const std::vector<long long> &e) {
         if (static_cast<long long>(e.size()) < o.kind.domain.countLo)
             return false;
@@ -208,6 +210,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<l
             return false;
         expected = task::split(r.output).lines[k];
         actual = task::split(j.outcome.output).lines[k];
+        crash = j.verdict == Verdict::RE ? describe(j.outcome) : "";
         return true;
     };
     Shrunk s;
@@ -234,6 +237,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<l
     s.actualLength = actual.size();
     s.expected = expected.substr(0, 200);
     s.actual = actual.substr(0, 200);
+    s.crash = crash;
     return s;
 }
 
@@ -273,7 +277,12 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
             res.judged = judge(runOnce(p.program, in.file, folder, o.limits, box.get()),
                                in.expected, o.acRule);
             // The report needs the first difference, which the judging kept,
-            // not the whole output of every run.
+            // and the lines of the parts that failed, not the whole output.
+            const task::Split lines = task::split(res.judged.outcome.output);
+            res.wrongLines.resize(task::partCount);
+            for (std::size_t k = 0; k < task::partCount; ++k)
+                if (!res.judged.parts[k])
+                    res.wrongLines[k] = lines.lines[k].substr(0, 200);
             res.judged.outcome.output.clear();
             res.judged.outcome.output.shrink_to_fit();
             const Judged &j = res.judged;
@@ -312,7 +321,8 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
             g.smallest.replay = shrunkReplay(o, given, g.smallest);
     }
     for (std::size_t k = 0; k < o.points.size() && k < task::partCount; ++k)
-        g.score += o.points[k] * g.partsPassed[k] / static_cast<double>(inputs.size());
+        // Over the inputs that ran: those after the time-out budget say nothing.
+        g.score += g.ran > 0 ? o.points[k] * g.partsPassed[k] / static_cast<double>(g.ran) : 0;
     return g;
 }
 
@@ -375,6 +385,73 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
             gr.unreached.push_back(c);
 }
 
+// Where more than half of the submissions that ran fail a part, and more than
+// half write the same line for it on an input.
+std::vector<Doubt> doubtsOf(const Grading &gr)
+{
+    std::vector<Doubt> doubts;
+    std::vector<const Graded *> ran;
+    for (const Graded &g : gr.graded)
+        if (g.verdict != Verdict::CE && g.ran > 0)
+            ran.push_back(&g);
+    if (ran.size() < 3)
+        return doubts;
+    const int most = static_cast<int>(ran.size());
+    for (std::size_t k = 0; k < task::partCount; ++k) {
+        const auto failing = std::count_if(
+            ran.begin(), ran.end(), [k](const Graded *g) { return g->partsPassed[k] < g->ran; });
+        if (2 * failing <= most)
+            continue;
+        Doubt d;
+        d.part = task::parts[k];
+        d.ran = most;
+        for (std::size_t i = 0; i < gr.inputs.size(); ++i) {
+            std::map<std::string, int> same;
+            for (const Graded *g : ran) {
+                const InputResult &r = g->results[i];
+                if (r.ran && !r.judged.parts[k] && r.judged.verdict != Verdict::TLE &&
+                    r.judged.verdict != Verdict::RE)
+                    ++same[r.wrongLines[k]];
+            }
+            for (const auto &line : same)
+                if (2 * line.second > most) {
+                    d.agreeing = std::max(d.agreeing, line.second);
+                    d.inputs.push_back(gr.inputs[i].sample
+                                           ? gr.inputs[i].name + " (minta)"
+                                           : "--seed " + std::to_string(gr.inputs[i].seed));
+                }
+        }
+        if (!d.inputs.empty())
+            doubts.push_back(d);
+    }
+    return doubts;
+}
+
+// A second reference must write what the first wrote, on every input.
+void compareReferences(const Grading &gr, const fs::path &scratch, bool statically)
+{
+    const GradeOptions &o = gr.options;
+    GradeOptions second = o;
+    second.reference = o.secondReference;
+    const Program other = reference(second, scratch / "reference-second", statically);
+    const std::unique_ptr<Box> box =
+        boxFor(other, scratch / "reference-second", o.limits.processes);
+    for (const Input &in : gr.inputs) {
+        const std::string got =
+            referenceOutput(other, in, scratch / "reference-second", o.limits, box.get());
+        if (rules[o.acRule].same(in.expected, got))
+            continue;
+        const Difference d = firstDifference(in.expected, got);
+        const char part = task::partOfLine(d.line);
+        throw Failure("a két mintamegoldás eltér " + inputName(in) +
+                      (part != '\0' ? ", " + withArticle(partName(part)) + " részfeladatnál" : "") +
+                      " (" + std::to_string(d.line) +
+                      ". sor)\n  első:    " + visible(d.expected, d.expectedLength) +
+                      "\n  második: " + visible(d.actual, d.actualLength) + "\n  a bemenet:\n" +
+                      readFile(in.file));
+    }
+}
+
 } // namespace
 
 Grading grade(const GradeOptions &o)
@@ -433,11 +510,13 @@ Grading grade(const GradeOptions &o)
                 const std::string got = referenceOutput(ref, in, folder, o.limits, box.get());
                 if (!in.expectedGiven)
                     in.expected = got;
-                else if (!rules[ruleIndex(defaultRule)].same(in.expected, got))
+                else if (!rules[ruleIndex(defaultRule)].same(in.expected, got)) {
+                    const Difference d = firstDifference(in.expected, got);
                     throw Failure("a mintamegoldás kimenete eltér " + withArticle(in.name) +
-                                  ".out tartalmától (" +
-                                  std::to_string(firstDifference(in.expected, got).line) +
-                                  ". sor)");
+                                  ".out tartalmától (" + std::to_string(d.line) +
+                                  ". sor)\n  várt:   " + visible(d.expected, d.expectedLength) +
+                                  "\n  kapott: " + visible(d.actual, d.actualLength));
+                }
             } catch (const std::exception &e) {
                 failures[i] = e.what();
             }
@@ -448,6 +527,8 @@ Grading grade(const GradeOptions &o)
             throw Failure(f);
     reachEveryClass(gr, ref, scratch.path, o);
     gr.random = static_cast<int>(gr.inputs.size()) - gr.samples;
+    if (!o.secondReference.empty())
+        compareReferences(gr, scratch.path, statically);
 
     gr.graded.resize(o.submissions.size());
     std::vector<std::string> errors(o.submissions.size());
@@ -463,10 +544,12 @@ Grading grade(const GradeOptions &o)
     for (const std::string &e : errors)
         if (!e.empty())
             throw Failure(e);
+    gr.doubts = doubtsOf(gr);
     return gr;
 }
 
-std::vector<std::string> writeExpected(const GradeOptions &o, const std::string &folder)
+std::vector<std::string> writeExpected(const GradeOptions &o, const std::string &folder,
+                                       std::vector<std::string> &kept)
 {
     const Samples found = findSamples(folder);
     Scratch scratch;
@@ -484,6 +567,11 @@ std::vector<std::string> writeExpected(const GradeOptions &o, const std::string 
         in.file = fs::absolute(s.in, ec);
         fs::path out = s.in;
         out.replace_extension(".out");
+        // A .out written by hand is the one guard against a wrong reference.
+        if (fs::exists(out, ec)) {
+            kept.push_back(out.string());
+            continue;
+        }
         writeFile(out, referenceOutput(ref, in, scratch.path / "reference", o.limits, nullptr));
         written.push_back(out.string());
     }

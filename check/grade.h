@@ -14,7 +14,8 @@ namespace check {
 
 struct GradeOptions {
     std::string reference;
-    std::string samples; // folder or NAME.in; empty: none
+    std::string secondReference; // empty: none; else it must agree with the first everywhere
+    std::string samples;         // folder or NAME.in; empty: none
     long long random = 200;
     std::uint64_t seed = 0;
     InputKind kind;
@@ -42,6 +43,15 @@ struct Input {
 struct InputResult {
     bool ran = false;
     Judged judged;
+    std::vector<std::string> wrongLines; // per part it failed, its line (cut at 200 bytes)
+};
+
+// Most submissions agree with one another and not with the reference on a
+// part, on these inputs: the reference may be the one that is wrong.
+struct Doubt {
+    char part = '\0';
+    int agreeing = 0, ran = 0;       // submissions that wrote the same line, of those that ran
+    std::vector<std::string> inputs; // where: "NAME (minta)" or "--seed S"
 };
 
 // The smallest input found on which a submission still fails a task the same way.
@@ -50,6 +60,7 @@ struct Shrunk {
     std::string input;
     std::string expected, actual; // that part's line of each output, cut at 200 bytes
     std::size_t expectedLength = 0, actualLength = 0; // before the cut
+    std::string crash;  // for a run that ends in a fault there: how it ended
     std::string replay; // a shell command that grades it on that input alone
 };
 
@@ -77,6 +88,7 @@ struct Grading {
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results
     std::vector<std::string> unreached; // task::resultClasses() that no input reached
+    std::vector<Doubt> doubts;
 };
 
 Grading grade(const GradeOptions &o); // throws Failure
@@ -84,9 +96,10 @@ Grading grade(const GradeOptions &o); // throws Failure
 // "a pelda mintán", "a --seed 8 bemeneten": where an input came from.
 std::string inputName(const Input &in);
 
-// Runs the reference on each NAME.in of the folder and writes NAME.out;
-// returns the files written.
-std::vector<std::string> writeExpected(const GradeOptions &o, const std::string &folder);
+// Runs the reference on each NAME.in of the folder that has no NAME.out yet
+// and writes one; returns the files written, and in `kept` those already there.
+std::vector<std::string> writeExpected(const GradeOptions &o, const std::string &folder,
+                                       std::vector<std::string> &kept);
 
 } // namespace check
 

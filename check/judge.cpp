@@ -54,15 +54,22 @@ Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule
     j.outcome = ran;
     j.passes.assign(ruleCount, false);
     j.parts.assign(task::partCount, false);
-    if (ran.kind == Outcome::TimedOut) {
-        j.verdict = Verdict::TLE;
-        return j;
-    }
-    if (ran.kind != Outcome::Exited || ran.code != 0) {
-        j.verdict = Verdict::RE;
-        return j;
-    }
     const std::string &out = ran.output;
+    if (ran.kind == Outcome::TimedOut || ran.kind != Outcome::Exited || ran.code != 0) {
+        j.verdict = ran.kind == Outcome::TimedOut ? Verdict::TLE : Verdict::RE;
+        // A part it printed, whole, before it stopped is answered: a crash in
+        // c costs c and d, not a and b. A line is whole with its line end;
+        // the last part has none, and counts where it equals the reference's.
+        const task::Split e = task::split(expected), a = task::split(out);
+        for (std::size_t k = 0; k < task::partCount; ++k) {
+            const bool last = k + 1 == task::partCount;
+            const bool whole =
+                last ? a.rest.empty() : !a.lines[k].empty() && a.lines[k].back() == '\n';
+            j.parts[k] = whole && rules[acRule].same(e.lines[k] + (last ? e.rest : ""),
+                                                     a.lines[k] + (last ? a.rest : ""));
+        }
+        return j;
+    }
     for (std::size_t r = 0; r < ruleCount; ++r)
         j.passes[r] = rules[r].same(expected, out);
     j.verdict = j.passes[acRule]                        ? Verdict::AC

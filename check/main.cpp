@@ -44,7 +44,9 @@ const char *const usage =
     "                        vagy tokens; alapértelmezés: line_ends\n"
     "  -h, --help            ez a súgó\n"
     "pontozáskor:\n"
-    "  --reference REF       a mintamegoldás: C++ forrás vagy futtatható program\n"
+    "  --reference REF       a mintamegoldás: C++ forrás vagy futtatható program; egy\n"
+    "                        második --reference egy másik mintamegoldás, amelynek\n"
+    "                        minden bemeneten ugyanazt kell írnia\n"
     "  --random N            ennyi generált bemenet; alapértelmezés: 200\n"
     "  --seed S              az i. generált bemenet véletlenmagja (seed): S + i;\n"
     "                        alapértelmezés: véletlen\n"
@@ -136,7 +138,15 @@ const std::vector<Option> &options()
                  throw Misuse("--compare: nincs ilyen szabály: " + v);
          }},
         {"--reference", true, Grade | WriteExpected, false,
-         [](P &p, S v) { p.grade.reference = v; }},
+         [](P &p, S v) {
+             // A second one is a second model solution, checked against the first.
+             if (p.grade.reference.empty())
+                 p.grade.reference = v;
+             else if (p.grade.secondReference.empty())
+                 p.grade.secondReference = v;
+             else
+                 throw Misuse("--reference: legfeljebb két mintamegoldás adható meg");
+         }},
         {"--random", true, Grade, false,
          [](P &p, S v) {
              p.grade.random = whole("--random", v);
@@ -334,8 +344,15 @@ int run(const std::vector<std::string> &args)
     if (mode == CheckSamples)
         return checkSamples(o.submissions[0], o.samples, o.limits, o.acRule);
     if (mode == WriteExpected) {
-        for (const std::string &f : check::writeExpected(o, p.writeExpected))
+        std::vector<std::string> kept;
+        const std::vector<std::string> written = check::writeExpected(o, p.writeExpected, kept);
+        for (const std::string &f : written)
             std::cout << "írva: " << check::shown(f) << "\n";
+        for (const std::string &f : kept)
+            std::cout << "megvan, nem írtam felül: " << check::shown(f) << "\n";
+        if (!written.empty())
+            std::cout << "Olvasd el mindegyiket egyszer: a mintamegoldás kimenete, és ha a "
+                         "mintamegoldás hibás, ezek is azok.\n";
         return 0;
     }
     if (!check::sandboxTurnedOff() && !check::sandboxProblem().empty())

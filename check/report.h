@@ -41,6 +41,11 @@ std::string shown(const std::string &text);
 // bytes there are not one.
 std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code);
 
+// A line's bytes (length before any cut) with blanks, tabs and other
+// control bytes made visible; marks at the end tell its line break, its lack,
+// or a cut.
+std::string visible(const std::string &line, std::size_t length);
+
 // The same, line by line: the line breaks are kept.
 std::string shownLines(const std::string &text);
 

@@ -30,38 +30,6 @@ bool hidden(unsigned code)
            code == 0xFEFF;
 }
 
-// A line's bytes with blanks, tabs and other control bytes made visible;
-// marks at the end tell its line break, its lack, or a cut.
-std::string visible(const std::string &line, std::size_t length)
-{
-    std::string s;
-    bool ended = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == '\n' && i + 1 == line.size()) {
-            ended = true;
-            break;
-        }
-        if (c == ' ')
-            s += blankMark;
-        else if (c == '\t')
-            s += tabMark;
-        else if (c < 0x20 || c == 0x7f)
-            s += hex(c);
-        else if (c < 0x80)
-            s += static_cast<char>(c);
-        else {
-            unsigned code = 0;
-            const std::size_t len = utf8At(line, i, code);
-            s += len == 0 ? hex(c) : shown(line.substr(i, len));
-            i += len == 0 ? 0 : len - 1;
-        }
-    }
-    if (length > line.size())
-        return s + "… (" + std::to_string(length) + " bájtos sor)";
-    return s + (ended ? lineEndMark : noLineEndMark);
-}
-
 std::string legend()
 {
     return std::string(blankMark) + " szóköz, " + tabMark + " tabulátor, " + lineEndMark +
@@ -164,6 +132,36 @@ std::string ratio(int a, int b)
 }
 
 } // namespace
+
+std::string visible(const std::string &line, std::size_t length)
+{
+    std::string s;
+    bool ended = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == '\n' && i + 1 == line.size()) {
+            ended = true;
+            break;
+        }
+        if (c == ' ')
+            s += blankMark;
+        else if (c == '\t')
+            s += tabMark;
+        else if (c < 0x20 || c == 0x7f)
+            s += hex(c);
+        else if (c < 0x80)
+            s += static_cast<char>(c);
+        else {
+            unsigned code = 0;
+            const std::size_t len = utf8At(line, i, code);
+            s += len == 0 ? hex(c) : shown(line.substr(i, len));
+            i += len == 0 ? 0 : len - 1;
+        }
+    }
+    if (length > line.size())
+        return s + "… (" + std::to_string(length) + " bájtos sor)";
+    return s + (ended ? lineEndMark : noLineEndMark);
+}
 
 std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code)
 {
@@ -332,11 +330,25 @@ void writeGradingText(std::ostream &out, const Grading &g)
     out << "\n";
     if (g.extra > 0)
         out << "ebből " << g.extra
-            << " bemenetet azért generált hozzá, hogy minden eredményfajta előforduljon\n";
+            << " bemenetet azért generált a kértek után, hogy minden eredményfajta (például az "
+               "a) részfeladatnál: nincs ilyen elem, az első, az utolsó, egy közbülső) "
+               "előforduljon a mintamegoldás válaszai között\n";
     if (!g.unreached.empty()) {
-        out << "egyik bemeneten sem fordult elő:";
+        out << "ezek az eredményfajták egyik bemeneten sem fordultak elő:";
         for (const std::string &c : g.unreached)
             out << " " << c;
+        out << "\n  (ha a feladatban előfordulhatnak, adj hozzá egy mintát, amelyre a "
+               "mintamegoldás ilyet válaszol; ha a feladat nem adhat ilyet, nem kell vele "
+               "törődnöd)\n";
+    }
+    for (const Doubt &d : g.doubts) {
+        out << "FIGYELEM: lehet, hogy a mintamegoldás hibás " << withArticle(partName(d.part))
+            << " részfeladatban: a futott " << d.ran << " megoldás közül " << d.agreeing
+            << " ugyanazt írja rá, és mást, mint a mintamegoldás, ezeken a bemeneteken:";
+        for (std::size_t i = 0; i < d.inputs.size() && i < 5; ++i)
+            out << (i == 0 ? " " : ", ") << shown(d.inputs[i]);
+        if (d.inputs.size() > 5)
+            out << " és még " << d.inputs.size() - 5;
         out << "\n";
     }
     out << "\n";
@@ -358,7 +370,7 @@ void writeGradingText(std::ostream &out, const Grading &g)
                                         ce ? "-" : ratio(s.samplesPassed, g.samples),
                                         ce ? "-" : ratio(s.randomPassed, g.random)};
         for (std::size_t k = 0; k < task::partCount; ++k)
-            row.push_back(ce ? "-" : ratio(s.partsPassed[k], inputs));
+            row.push_back(ce ? "-" : ratio(s.partsPassed[k], s.ran));
         for (std::size_t r = 0; r < ruleCount; ++r)
             row.emplace_back(s.passes[r] ? "yes" : "no");
         if (!o.points.empty())
@@ -396,14 +408,22 @@ void writeGradingText(std::ostream &out, const Grading &g)
                 << " bemeneten már nem futtatta)\n";
         if (s.smallest.part != '\0') {
             const Shrunk &m = s.smallest;
-            out << "  a legkisebb bemenet, amelyen " << withArticle(partName(m.part))
-                << " részfeladat hibás:\n";
+            if (m.crash.empty())
+                out << "  a legkisebb bemenet, amelyen " << withArticle(partName(m.part))
+                    << " részfeladat hibás:\n";
+            else
+                out << "  a legkisebb bemenet, amelyen a program még "
+                    << withArticle(partName(m.part)) << " részfeladat előtt leáll:\n";
             std::istringstream input(m.input);
             for (std::string line; std::getline(input, line);)
                 out << "    " << shown(line) << "\n";
-            out << "  várt:   " << visible(m.expected, m.expectedLength) << "\n"
-                << "  kapott: " << visible(m.actual, m.actualLength) << "\n"
-                << "  újrafuttatás: " << shown(m.replay) << "\n";
+            if (!m.crash.empty())
+                out << "  " << m.crash << "\n";
+            // The same line on both sides is no difference to show.
+            if (m.expected != m.actual || m.expectedLength != m.actualLength)
+                out << "  várt:   " << visible(m.expected, m.expectedLength) << "\n"
+                    << "  kapott: " << visible(m.actual, m.actualLength) << "\n";
+            out << "  újrafuttatás: " << shown(m.replay) << "\n";
             anyDifference = true;
         }
         if (s.warnings > 0) {

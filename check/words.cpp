@@ -23,22 +23,20 @@ std::string withArticle(const std::string &word)
     if (word.empty())
         return "a";
     const unsigned char c = static_cast<unsigned char>(word[0]);
-    bool vowel = false;
-    if (c >= '0' && c <= '9') {
-        std::size_t end = word.find_first_not_of("0123456789");
-        vowel = numberStartsWithVowel(word.substr(0, end));
-    } else if (std::strchr("aeiouAEIOU", c) != nullptr && c != '\0') {
-        vowel = true;
-    } else if (std::strchr("flmnrsxyFLMNRSXY", c) != nullptr &&
-               (word.size() == 1 || std::strchr("._- 0123456789", word[1]) != nullptr)) {
-        vowel = true; // a letter read by its name: ef, el, em, en, er, es, iksz, ipszilon
-    } else {
-        // á é í ó ö ő ú ü ű and their capitals, in UTF-8.
-        static const char *const accented[] = {"á", "é", "í", "ó", "ö", "ő", "ú", "ü", "ű",
-                                               "Á", "É", "Í", "Ó", "Ö", "Ő", "Ú", "Ü", "Ű"};
-        for (const char *v : accented)
-            vowel = vowel || word.compare(0, std::strlen(v), v) == 0;
-    }
+    if (c >= '0' && c <= '9')
+        return (numberStartsWithVowel(word.substr(0, word.find_first_not_of("0123456789")))
+                    ? "az "
+                    : "a ") +
+               word;
+    // A letter alone is read by its name: ef, el, em, en, er, es, iksz, ipszilon.
+    const bool letterName = std::strchr("flmnrsxyFLMNRSXY", c) != nullptr &&
+                            (word.size() == 1 || std::strchr("._- 0123456789", word[1]) != nullptr);
+    bool vowel = letterName || std::strchr("aeiouAEIOU", c) != nullptr;
+    // á é í ó ö ő ú ü ű and their capitals, in UTF-8.
+    static const char *const accented[] = {"á", "é", "í", "ó", "ö", "ő", "ú", "ü", "ű",
+                                           "Á", "É", "Í", "Ó", "Ö", "Ő", "Ú", "Ü", "Ű"};
+    for (const char *v : accented)
+        vowel = vowel || word.compare(0, std::strlen(v), v) == 0;
     return (vowel ? "az " : "a ") + word;
 }
 

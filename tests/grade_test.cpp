@@ -62,6 +62,14 @@ const Submission submissions[] = {
 #endif
     {"endless_loop", "aI = -1;", "aI = -1;\n    for (volatile bool forever = true; forever;) {}",
      "TLE", "nnnnn", "abcd", "(3 időtúllépés után"},
+    // A fault after some lines: the tasks it printed count, shrunk to where it still stops.
+    {"crash_in_c", "std::cerr << \"c: \";",
+     "std::cerr << \"c: \";\n    if (n > 3 && bek[0] < bek[1])\n"
+     "        static_cast<volatile int *>(bek)[100000000] = 1;",
+     "RE", "nnnnn", "cd", "a program még a c) részfeladat előtt leáll"},
+    {"loop_in_d", "std::cerr << \"d: \";",
+     "std::cerr << \"d: \";\n    for (volatile bool f = n > 3 && bek[0] < bek[1]; f;) {}", "TLE",
+     "nnnnn", "d", "(3 időtúllépés után"},
     {"syntax_error", "aI = -1;", "aI = ;", "CE", "nnnnn", "", "error"},
     {"output_flood", "aI = -1;", "for (;;) std::cout << \"1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\\n\";",
      "RE", "nnnnn", "abcd", "túl sok kimenetet írt"},
@@ -149,7 +157,7 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
         for (int k = 0; k < 4; ++k)
             if (f[7 + k] != f[6])
                 parts += static_cast<char>('a' + k);
-        if (s.verdict != "CE" && s.verdict != "TLE" && s.verdict != "RE") {
+        if (s.verdict != "CE") {
             EXPECT_EQ(parts, s.parts) << line;
         }
         if (s.verdict == "AC") {
@@ -270,16 +278,53 @@ TEST(Grading, PointsGiveAScorePerTask)
     EXPECT_EQ(std::stod(fields(line)[16]), 8.0) << line;
 }
 
-TEST(Grading, WriteExpectedMakesTheOutFiles)
+// Only the missing ones: a .out typed by hand guards against a wrong reference.
+TEST(Grading, WriteExpectedMakesTheMissingOutFiles)
 {
     TempFolder dir, samples;
     const std::string ref = dir.add("reference.cpp", source());
     samples.add("elso.in", "3\n5 -2 7\n");
     samples.add("masodik.in", "0\n");
+    samples.add("kezzel.in", "0\n");
+    samples.add("kezzel.out", "typed by hand");
     const Graded g = grade({"--reference", ref, "--write-expected", samples.path.string()});
     ASSERT_EQ(g.status, 0) << g.errors;
     EXPECT_EQ(readFile((samples.path / "elso.out").string()), "0\n3\nIGEN\n1 2 ");
     EXPECT_EQ(readFile((samples.path / "masodik.out").string()), "0\n1\nNEM\n0 ");
+    EXPECT_EQ(readFile((samples.path / "kezzel.out").string()), "typed by hand");
+    EXPECT_NE(g.report.find("írva: " + (samples.path / "elso.out").string()), std::string::npos)
+        << g.report;
+    EXPECT_NE(g.report.find("megvan, nem írtam felül: " + (samples.path / "kezzel.out").string()),
+              std::string::npos)
+        << g.report;
+}
+
+// A reference wrong in b: the right submissions agree with one another and
+// not with it, and the report says so; a second reference stops the grading
+// at the first input on which the two differ.
+TEST(Grading, AWrongReferenceIsNamed)
+{
+    TempFolder dir;
+    const std::string wrongB = edited("bek[i] > bek[bMaxI]", "bek[i] >= bek[bMaxI]");
+    const std::string ref = dir.add("reference.cpp", wrongB);
+    std::vector<std::string> args = {"--reference", ref, "--seed", "5", "--random", "40"};
+    for (const char *name : {"r1.cpp", "r2.cpp", "r3.cpp"})
+        args.push_back(dir.add(name, source()));
+    args.push_back(dir.add("same_mistake.cpp", wrongB));
+    const Graded g = grade(args);
+    ASSERT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find("FIGYELEM: lehet, hogy a mintamegoldás hibás a b) részfeladatban: a "
+                            "futott 4 megoldás közül 3 ugyanazt írja rá"),
+              std::string::npos)
+        << g.report;
+
+    const std::string right = dir.add("right_reference.cpp", source());
+    const Graded two = grade(
+        {"--reference", right, "--reference", ref, "--random", "40", "--seed", "5", args.back()});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.errors.find("a két mintamegoldás eltér a --seed "), std::string::npos)
+        << two.errors;
+    EXPECT_NE(two.errors.find(", a b) részfeladatnál"), std::string::npos) << two.errors;
 }
 
 struct Refusal {
@@ -313,6 +358,11 @@ const Refusal refusals[] = {
      {"--random", "5"},
      "a mintamegoldás hibás"},
     {"nothing_to_judge", source(), {"--random", "0"}, "nincs mit pontozni"},
+    // The skeleton's own samples, which the filled-in task does not write.
+    {"reference_differs_from_a_sample",
+     source(),
+     {"--samples", SAMPLES_DIR, "--random", "0"},
+     "eltér a hibas_elem.out tartalmától (1. sor)\n  várt:   1↵\n  kapott: 0↵"},
 };
 
 INSTANTIATE_TEST_SUITE_P(References, GradingRefuses, ::testing::ValuesIn(refusals),
