@@ -1,6 +1,7 @@
 #include "generate.h"
 
 #include <algorithm>
+#include <locale>
 #include <random>
 #include <sstream>
 
@@ -201,6 +202,23 @@ std::string inputOf(const std::vector<long long> &elements)
     for (std::size_t i = 0; i < elements.size(); ++i)
         s += (i == 0 ? "" : " ") + std::to_string(elements[i]);
     return s + "\n";
+}
+
+bool readsAs(const std::string &input, std::vector<long long> &elements)
+{
+    std::istringstream in(input);
+    in.imbue(std::locale::classic());
+    int count = 0;
+    if (!(in >> count))
+        return false;
+    elements.assign(static_cast<std::size_t>(std::max(0, std::min(count, capacity))), 0);
+    for (long long &v : elements) {
+        int x = 0;
+        if (!(in >> x))
+            return false;
+        v = x;
+    }
+    return true;
 }
 
 bool elementsOf(const std::string &input, std::vector<long long> &elements)

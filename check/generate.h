@@ -29,6 +29,11 @@ std::string inputOf(const std::vector<long long> &elements);
 // The elements of an input that inputOf made; false for any other text.
 bool elementsOf(const std::string &input, std::vector<long long> &elements);
 
+// The elements the program's dialogue reads from any input, as it reads
+// them (int extraction; the first failed read ends the reading; at most the
+// capacity); false when a read fails before the count's elements are in.
+bool readsAs(const std::string &input, std::vector<long long> &elements);
+
 } // namespace check
 
 #endif

@@ -297,6 +297,7 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
             if (j.verdict != Verdict::AC && g.firstFailed < 0) {
                 g.firstFailed = static_cast<int>(i);
                 g.replay = replay(o, given, in);
+                g.firstInput = readFile(in.file);
             }
             timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
         }
@@ -355,7 +356,8 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
     std::set<std::string> left(task::resultClasses().begin(), task::resultClasses().end());
     for (const Input &in : gr.inputs) {
         std::vector<long long> elements;
-        if (elementsOf(readFile(in.file), elements))
+        // Hostile inputs too, as the dialogue reads them.
+        if (readsAs(readFile(in.file), elements))
             for (const std::string &c : task::classesOf(elements, in.expected))
                 left.erase(c);
     }
@@ -367,7 +369,7 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
         in.name = std::to_string(in.seed);
         const std::string text = generateInput(in.seed, o.kind);
         std::vector<long long> elements;
-        if (!elementsOf(text, elements))
+        if (!readsAs(text, elements))
             continue;
         in.file = scratch / "inputs" / (in.name + ".in");
         writeFile(in.file, text);

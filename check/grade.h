@@ -75,8 +75,9 @@ struct Graded {
     std::vector<bool> passes;     // every run's output passes rules[r]
     std::vector<int> partsPassed; // per task part, inputs that answered it right
     double score = 0;
-    int firstFailed = -1; // the index of the first input that failed
-    std::string replay;   // the command that grades it on that input alone
+    int firstFailed = -1;   // the index of the first input that failed
+    std::string replay;     // the command that grades it on that input alone
+    std::string firstInput; // that input's text
     Shrunk smallest;
 };
 

@@ -167,9 +167,10 @@ const std::vector<Option> &options()
          [](P &p, S v) {
              check::task::Domain &d = p.grade.kind.domain;
              span("--count", v, d.countLo, d.countHi);
-             if (d.countLo < 0 || d.countHi > check::task::capacity)
-                 throw Misuse("--count: 0 és " + std::to_string(check::task::capacity) +
-                              " között legyen");
+             // The dialogue handles any count (none read at 0 or less, the first
+             // hundred above); inputs stay of a size to look at.
+             if (d.countLo < -1000 || d.countHi > 1000)
+                 throw Misuse("--count: -1000 és 1000 között legyen");
          }},
         {"--hostile", false, Grade, true, [](P &p, S) { p.grade.kind.hostile = true; }},
         {"--points", true, Grade, false,

@@ -318,6 +318,26 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
     out << results.size() << " mintából " << right << " helyes\n";
 }
 
+namespace {
+
+// An input as it was typed, escaped; a long one cut, its length said.
+void writeInput(std::ostream &out, const std::string &text)
+{
+    const std::size_t most = 300;
+    out << "  a bemenet:\n";
+    const std::string head = text.substr(0, most);
+    for (std::size_t at = 0; at < head.size();) {
+        const std::size_t end = std::min(head.find('\n', at), head.size() - 1) + 1;
+        const std::string line = head.substr(at, end - at);
+        out << "    " << visible(line, line.size()) << "\n";
+        at = end;
+    }
+    if (text.size() > most)
+        out << "    … (" << text.size() << " bájtból az első " << most << ")\n";
+}
+
+} // namespace
+
 void writeGradingText(std::ostream &out, const Grading &g)
 {
     const GradeOptions &o = g.options;
@@ -397,6 +417,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
             const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
             out << ", először " << shown(inputName(in)) << "\n  újrafuttatás: " << shown(s.replay)
                 << "\n";
+            if (!in.sample)
+                writeInput(out, s.firstInput);
             for (const std::string &line : detail(j, o.limits))
                 out << "  " << line << "\n";
             anyDifference = anyDifference || showsDifference(j);

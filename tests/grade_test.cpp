@@ -299,6 +299,28 @@ TEST(Grading, WriteExpectedMakesTheMissingOutFiles)
         << g.report;
 }
 
+// The dialogue's own domain beyond the prompt's: a submission that breaks the
+// clamping of a count above 100 passes the default inputs and fails these.
+TEST(Grading, CountsBeyondThePromptAreGradedOnRequest)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    const std::string unclamped =
+        dir.add("unclamped.cpp", edited("    if (n > maxN)\n        n = maxN;", ""));
+    const Graded inside = grade({"--reference", ref, "--seed", "3", "--random", "30", unclamped});
+    const Graded beyond = grade(
+        {"--reference", ref, "--seed", "3", "--random", "30", "--count", "-3:120", unclamped});
+    ASSERT_EQ(beyond.status, 0) << beyond.errors;
+    EXPECT_EQ(beyond.report.find("unclamped.cpp  AC"), std::string::npos) << beyond.report;
+    EXPECT_NE(inside.report.find("unclamped.cpp  AC"), std::string::npos) << inside.report;
+    // A hostile input that it fails is shown as it was typed.
+    const Graded hostile =
+        grade({"--reference", ref, "--seed", "3", "--random", "30", "--hostile", unclamped});
+    ASSERT_EQ(hostile.status, 0) << hostile.errors;
+    EXPECT_NE(hostile.report.find("--hostile -- "), std::string::npos) << hostile.report;
+    EXPECT_NE(hostile.report.find("\n  a bemenet:\n    "), std::string::npos) << hostile.report;
+}
+
 // A reference wrong in b: the right submissions agree with one another and
 // not with it, and the report says so; a second reference stops the grading
 // at the first input on which the two differ.
