@@ -187,6 +187,21 @@ std::vector<std::vector<long long>> smaller(const std::vector<long long> &e)
     return c;
 }
 
+// Where a run's dialogue first leaves the reference's: that line of each.
+std::string changedDialogue(const std::string &expectedText, const std::string &actualText)
+{
+    const std::string e = unixLineEnds(expectedText), a = unixLineEnds(actualText);
+    std::size_t at = 0;
+    while (at < e.size() && at < a.size() && e[at] == a[at])
+        ++at;
+    const std::size_t from = at == 0 ? 0 : e.rfind('\n', at - 1) + 1;
+    const auto lineAt = [from](const std::string &text) {
+        return from >= text.size() ? std::string()
+                                   : text.substr(from, text.find('\n', from) - from);
+    };
+    return "várt: „" + lineAt(e).substr(0, 200) + "”, kapott: „" + lineAt(a).substr(0, 200) + "”";
+}
+
 // Shrinks a failing input while the submission fails part k of it the same
 // way, within a bound of runs and of time.
 Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<long long> elements,
@@ -274,8 +289,18 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
         InputResult res;
         if (timeOuts < o.timeOutBudget) {
             res.ran = true;
-            res.judged = judge(runOnce(p.program, in.file, folder, o.limits, box.get()),
+            std::string dialogue;
+            res.judged = judge(runOnce(p.program, in.file, folder, o.limits, box.get(), &dialogue),
                                in.expected, o.acRule);
+            // The prompts, where the run got through them: a crash may cut them short.
+            const Verdict v = res.judged.verdict;
+            if (v != Verdict::RE && v != Verdict::TLE && !sameDialogue(in.dialogue, dialogue)) {
+                if (g.dialogue)
+                    g.dialogueChange = changedDialogue(in.dialogue, dialogue);
+                g.dialogue = false;
+                if (o.requireDialogue)
+                    res.judged.verdict = std::max(v, Verdict::PE);
+            }
             // The report needs the first difference, which the judging kept,
             // and the lines of the parts that failed, not the whole output.
             const task::Split lines = task::split(res.judged.outcome.output);
@@ -329,9 +354,9 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
 
 // The reference's output on an input, which it must produce without fault.
 std::string referenceOutput(const Program &ref, const Input &in, const fs::path &folder,
-                            const Limits &limits, Box *box)
+                            const Limits &limits, Box *box, std::string *dialogue = nullptr)
 {
-    const Outcome out = runOnce(ref, in.file, folder, limits, box);
+    const Outcome out = runOnce(ref, in.file, folder, limits, box, dialogue);
     if (out.kind != Outcome::Exited || out.code != 0)
         throw Failure("a mintamegoldás hibás " + inputName(in) + ": " + describe(out));
     return out.output;
@@ -373,7 +398,8 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
             continue;
         in.file = scratch / "inputs" / (in.name + ".in");
         writeFile(in.file, text);
-        in.expected = referenceOutput(ref, in, scratch / "reference", o.limits, box.get());
+        in.expected =
+            referenceOutput(ref, in, scratch / "reference", o.limits, box.get(), &in.dialogue);
         bool adds = false;
         for (const std::string &c : task::classesOf(elements, in.expected))
             adds = left.erase(c) > 0 || adds;
@@ -509,7 +535,8 @@ Grading grade(const GradeOptions &o)
         for (std::size_t i = w; i < gr.inputs.size(); i += workers) {
             Input &in = gr.inputs[i];
             try {
-                const std::string got = referenceOutput(ref, in, folder, o.limits, box.get());
+                const std::string got =
+                    referenceOutput(ref, in, folder, o.limits, box.get(), &in.dialogue);
                 if (!in.expectedGiven)
                     in.expected = got;
                 else if (!rules[ruleIndex(defaultRule)].same(in.expected, got)) {

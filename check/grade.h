@@ -23,8 +23,9 @@ struct GradeOptions {
     std::string cxx = "c++";
     unsigned jobs = 1;
     std::size_t acRule = 0;
-    std::vector<double> points; // per task part; empty: no score
-    int timeOutBudget = 3;      // a submission's inputs after this many TLEs are not run
+    std::vector<double> points;   // per task part; empty: no score
+    int timeOutBudget = 3;        // a submission's inputs after this many TLEs are not run
+    bool requireDialogue = false; // a dialogue other than the reference's is at least PE
     std::vector<std::string> submissions;
     // The options as given that the replay command repeats (range, count,
     // limits, rule), each followed by its value.
@@ -38,6 +39,7 @@ struct Input {
     fs::path file; // absolute
     std::string expected;
     bool expectedGiven = false; // a sample's .out; otherwise the reference's output
+    std::string dialogue;       // the reference's standard error on it
 };
 
 struct InputResult {
@@ -78,6 +80,11 @@ struct Graded {
     int firstFailed = -1;   // the index of the first input that failed
     std::string replay;     // the command that grades it on that input alone
     std::string firstInput; // that input's text
+    // Its standard error holds the reference's prompts and labels on every
+    // input it got through, its own debug lines aside; where not, the first
+    // line that differs.
+    bool dialogue = true;
+    std::string dialogueChange;
     Shrunk smallest;
 };
 

@@ -1,5 +1,7 @@
 #include "judge.h"
 
+#include <fstream>
+
 namespace check {
 
 std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes)
@@ -9,7 +11,7 @@ std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int 
 }
 
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
-                const Limits &limits, Box *box)
+                const Limits &limits, Box *box, std::string *errors)
 {
     const fs::path work = folder / "work";
     emptyFolder(work);
@@ -23,7 +25,53 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
     r.limits = limits;
     r.sandboxed = program.sandboxed;
     r.visible = program.visible;
-    return box != nullptr ? box->run(r) : run(r);
+    if (errors != nullptr)
+        r.errors = (folder / "errors.txt").string();
+    const Outcome o = box != nullptr ? box->run(r) : run(r);
+    if (errors != nullptr) {
+        std::ifstream f(r.errors, std::ios::binary);
+        errors->assign(64 * 1024, '\0');
+        f.read(&(*errors)[0], static_cast<std::streamsize>(errors->size()));
+        errors->resize(static_cast<std::size_t>(f.gcount()));
+    }
+    return o;
+}
+
+bool sameDialogue(const std::string &expected, const std::string &actual)
+{
+    const std::string e = unixLineEnds(expected), a = unixLineEnds(actual);
+    if (e == a)
+        return true;
+    // Line by line of the actual: each is the expected continued, or the
+    // expected continued for a while and then a line of its own to its end.
+    // at[i]: the expected's first i bytes can be done by here.
+    const std::size_t n = e.size();
+    std::vector<char> at(n + 1, 0), next(n + 1, 0);
+    at[0] = 1;
+    for (std::size_t start = 0; start < a.size();) {
+        if (at[n] != 0)
+            return true; // whatever follows the dialogue is the task's own
+        const std::size_t end = a.find('\n', start);
+        const bool broken = end != std::string::npos;
+        const std::size_t length = (broken ? end + 1 : a.size()) - start;
+        std::fill(next.begin(), next.end(), 0);
+        for (std::size_t i = 0; i <= n; ++i) {
+            if (at[i] == 0)
+                continue;
+            std::size_t same = 0;
+            while (same < length && i + same < n && a[start + same] == e[i + same])
+                ++same;
+            if (same == length || i + same == n) {
+                next[i + same] = 1;
+            }
+            if (broken) // a line of its own from any point of the common part
+                for (std::size_t l = 0; l <= same && l < length; ++l)
+                    next[i + l] = 1;
+        }
+        at.swap(next);
+        start += length;
+    }
+    return at[n] != 0;
 }
 
 std::string describe(const Outcome &o)

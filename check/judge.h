@@ -36,8 +36,9 @@ struct Program {
 // discarded, in folder/work, emptied first; what it writes is kept in
 // Outcome::output.
 // With a box, in it: the box made for this program and folder/work.
+// With `errors`, standard error is kept there too (its first 64 KiB).
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
-                const Limits &limits, Box *box = nullptr);
+                const Limits &limits, Box *box = nullptr, std::string *errors = nullptr);
 
 // A box for the runs of a program in folder/work.
 std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes);
@@ -53,6 +54,11 @@ struct Judged {
 
 // acRule: the index of the rule behind AC.
 Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule);
+
+// Whether a run's standard error holds the expected dialogue: the same bytes,
+// but for lines of its own put in anywhere (a debug line on std::cerr),
+// each ending with a line break, and anything after the dialogue's end.
+bool sameDialogue(const std::string &expected, const std::string &actual);
 
 // The UTF-8 byte-order mark some editors put at the start of a file.
 bool startsWithBom(const std::string &text);

@@ -53,6 +53,8 @@ const char *const usage =
     "  --range TÓL:IG        a generált elemek tartománya; alapértelmezés: -1000:1000\n"
     "  --count TÓL:IG        a generált elemszámok tartománya; alapértelmezés: 1:100\n"
     "  --hostile             hibás és szélsőséges bemenetek is\n"
+    "  --require-dialogue    a mintamegoldásétól eltérő párbeszéd (kérdések, címkék)\n"
+    "                        legalább PE; alapértelmezés: csak a dialogue oszlop jelzi\n"
     "  --points A,B,C,D      a részfeladatok pontjai; a táblázatban pontszámoszlop is lesz\n"
     "  --csv FÁJL            az eredmények CSV-ben is\n"
     "  --json FÁJL           az eredmények JSON-ban is, bemenetenként\n"
@@ -173,6 +175,7 @@ const std::vector<Option> &options()
                  throw Misuse("--count: -1000 és 1000 között legyen");
          }},
         {"--hostile", false, Grade, true, [](P &p, S) { p.grade.kind.hostile = true; }},
+        {"--require-dialogue", false, Grade, true, [](P &p, S) { p.grade.requireDialogue = true; }},
         {"--points", true, Grade, false,
          [](P &p, S v) {
              std::istringstream in(v);

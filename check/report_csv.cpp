@@ -36,7 +36,7 @@ std::string gradingCsv(const Grading &g)
         csv << "," << p << "_passed";
     for (std::size_t r = 0; r < ruleCount; ++r)
         csv << "," << rules[r].name;
-    csv << ",score,warnings,first_failed,replay\n";
+    csv << ",score,warnings,first_failed,replay,dialogue\n";
     for (const Graded &s : g.graded) {
         const bool ce = s.verdict == Verdict::CE;
         const auto count = [&](int n) { return ce ? std::string() : std::to_string(n); };
@@ -52,7 +52,11 @@ std::string gradingCsv(const Grading &g)
                 : s.firstFailed >= 0
                     ? field(where(g.inputs[static_cast<std::size_t>(s.firstFailed)]))
                     : "")
-            << "," << field(s.replay) << "\n";
+            << "," << field(s.replay) << ","
+            << (ce           ? ""
+                : s.dialogue ? "yes"
+                             : "no")
+            << "\n";
     }
     return csv.str();
 }

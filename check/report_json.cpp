@@ -97,7 +97,10 @@ std::string gradingJson(const Grading &g)
             j << ",\"score\":" << sub.score;
         j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)
           << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")
-          << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay));
+          << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay)) << ",\"dialogue\":"
+          << (sub.verdict == Verdict::CE ? "null"
+              : sub.dialogue             ? "true"
+                                         : "false");
         if (sub.smallest.part != '\0')
             j << ",\"smallest_failing\":{\"part\":\"" << sub.smallest.part
               << "\",\"input\":" << str(sub.smallest.input)

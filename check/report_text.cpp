@@ -382,6 +382,7 @@ void writeGradingText(std::ostream &out, const Grading &g)
     if (!o.points.empty())
         head.emplace_back("score");
     head.emplace_back("warnings");
+    head.emplace_back("dialogue");
     rows.push_back(head);
     const int inputs = static_cast<int>(g.inputs.size());
     for (const Graded &s : g.graded) {
@@ -396,13 +397,14 @@ void writeGradingText(std::ostream &out, const Grading &g)
         if (!o.points.empty())
             row.push_back(seconds(s.score));
         row.push_back(std::to_string(s.warnings));
+        row.emplace_back(ce ? "-" : s.dialogue ? "yes" : "no");
         rows.push_back(row);
     }
     writeTable(out, rows);
 
     bool anyDifference = false;
     for (const Graded &s : g.graded) {
-        if (s.verdict == Verdict::AC && s.warnings == 0)
+        if (s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue)
             continue;
         out << "\n" << shown(s.name) << ": " << word(s.verdict);
         if (s.verdict == Verdict::CE) {
@@ -425,6 +427,9 @@ void writeGradingText(std::ostream &out, const Grading &g)
         } else {
             out << "\n";
         }
+        if (!s.dialogue && s.verdict != Verdict::CE)
+            out << "  a párbeszéde eltér a mintamegoldásétól (a kérdések vagy a címkék): "
+                << shown(s.dialogueChange) << "\n";
         if (s.ran < inputs)
             out << "  (" << o.timeOutBudget << " időtúllépés után a maradék " << inputs - s.ran
                 << " bemeneten már nem futtatta)\n";

@@ -4,6 +4,7 @@
 // shows it.
 
 #include "compare.h"
+#include "judge.h"
 #include "task.h"
 
 #include <gtest/gtest.h>
@@ -116,5 +117,53 @@ TEST(FirstDifference, CutsALongLineAndKeepsItsLength)
     EXPECT_EQ(d.actual.size(), 200u);
     EXPECT_EQ(d.actualLength, longLine.size());
 }
+
+// The dialogue on standard error against the reference's: a task's own
+// debug lines may come in anywhere; a changed prompt may not.
+struct DialogueRow {
+    const char *name;
+    std::string actual;
+    bool same;
+};
+
+const std::string reference =
+    "Feladat-tema\n\nElemszam (1..100):Sorozat-elemek:\n1.:2.:Eredmenyek:\n"
+    "a: b: c: d: ";
+
+// clang-format off
+const DialogueRow dialogueRows[] = {
+    {"the_same", reference, true},
+    {"crlf", "Feladat-tema\r\n\r\nElemszam (1..100):Sorozat-elemek:\r\n1.:2.:Eredmenyek:\r\n"
+             "a: b: c: d: ", true},
+    {"debug_line_after_a_label", "Feladat-tema\n\nElemszam (1..100):Sorozat-elemek:\n1.:2.:"
+                                 "Eredmenyek:\na: i = 3\nb: c: d: ", true},
+    // The debug line begins as the next label does.
+    {"debug_line_like_a_label", "Feladat-tema\n\nElemszam (1..100):Sorozat-elemek:\n1.:2.:"
+                                "Eredmenyek:\na: b=2\nb: c: d: ", true},
+    {"debug_lines_first", "start\nn?\n" + reference, true},
+    {"debug_after_the_end", reference + "kész\n", true},
+    {"title_changed", "Kupac\n\nElemszam (1..100):Sorozat-elemek:\n1.:2.:Eredmenyek:\n"
+                      "a: b: c: d: ", false},
+    {"prompt_with_a_blank", "Feladat-tema\n\nElemszam (1..100): Sorozat-elemek:\n1.:2.:"
+                            "Eredmenyek:\na: b: c: d: ", false},
+    {"label_missing", "Feladat-tema\n\nElemszam (1..100):Sorozat-elemek:\n1.:2.:Eredmenyek:\n"
+                      "a: b: d: ", false},
+    {"debug_without_a_line_break", "Feladat-tema\n\nElemszam (1..100):Sorozat-elemek:\n1.:2.:"
+                                   "Eredmenyek:\na: i = 3b: c: d: ", false},
+    {"nothing", "", false},
+};
+// clang-format on
+
+class Dialogue : public ::testing::TestWithParam<DialogueRow> {};
+
+TEST_P(Dialogue, IsTheReferencesButForLinesOfItsOwn)
+{
+    EXPECT_EQ(check::sameDialogue(reference, GetParam().actual), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, Dialogue, ::testing::ValuesIn(dialogueRows),
+                         [](const ::testing::TestParamInfo<DialogueRow> &p) {
+                             return std::string(p.param.name);
+                         });
 
 } // namespace

@@ -141,7 +141,7 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
     std::getline(csv, line);
     EXPECT_EQ(line, "submission,verdict,samples_passed,samples,random_passed,random,inputs_run,"
                     "a_passed,b_passed,c_passed,d_passed,exact,line_ends,trailing_blanks,lines,"
-                    "tokens,score,warnings,first_failed,replay");
+                    "tokens,score,warnings,first_failed,replay,dialogue");
     const std::string json = readFile(jsonPath);
     for (const Submission &s : submissions) {
         SCOPED_TRACE(s.name);
@@ -255,7 +255,7 @@ TEST(Grading, NamesTheResultsNoInputReached)
     // Every element above 10 and none negative.
     const Graded g = grade({"--reference", ref, "--random", "20", "--range", "20:30", ref});
     ASSERT_EQ(g.status, 0) << g.errors;
-    EXPECT_NE(g.report.find("egyik bemeneten sem fordult elő: a:nincs"), std::string::npos)
+    EXPECT_NE(g.report.find("egyik bemeneten sem fordultak elő: a:nincs"), std::string::npos)
         << g.report;
     EXPECT_NE(g.report.find(" c:IGEN"), std::string::npos) << g.report;
     EXPECT_EQ(g.report.find(" c:NEM"), std::string::npos) << g.report;
@@ -297,6 +297,39 @@ TEST(Grading, WriteExpectedMakesTheMissingOutFiles)
     EXPECT_NE(g.report.find("megvan, nem írtam felül: " + (samples.path / "kezzel.out").string()),
               std::string::npos)
         << g.report;
+}
+
+// The prompts on standard error against the reference's: a changed title is
+// named, a debug line on std::cerr is not; the verdict changes only when the
+// teacher asks.
+TEST(Grading, TheDialogueColumnSaysWhetherThePromptsAreTheReferences)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    const std::string title = dir.add("title.cpp", edited("Feladat-tema", "Kupac"));
+    const std::string debug =
+        dir.add("debug.cpp", edited("std::cerr << \"b: \";",
+                                    "std::cerr << \"b: \";\n    std::cerr << n << \"\\n\";"));
+    const std::string csvPath = (dir.path / "grades.csv").string();
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required ? "--require-dialogue" : "default");
+        std::vector<std::string> args = {"--reference", ref, "--random", "10", "--csv", csvPath};
+        if (required)
+            args.emplace_back("--require-dialogue");
+        args.insert(args.end(), {title, debug});
+        const Graded g = grade(args);
+        ASSERT_EQ(g.status, 0) << g.errors;
+        std::ifstream csv(csvPath);
+        std::string line;
+        std::getline(csv, line);
+        std::getline(csv, line);
+        EXPECT_EQ(fields(line)[1] + " " + fields(line).back(), required ? "PE no" : "AC no")
+            << line;
+        std::getline(csv, line);
+        EXPECT_EQ(fields(line)[1] + " " + fields(line).back(), "AC yes") << line;
+        EXPECT_NE(g.report.find("várt: „Feladat-tema”, kapott: „Kupac”"), std::string::npos)
+            << g.report;
+    }
 }
 
 // The dialogue's own domain beyond the prompt's: a submission that breaks the
