@@ -161,11 +161,17 @@ std::string replay(const GradeOptions &o, const std::string &submission, const I
                                 : " --random 1 --seed " + std::to_string(in.seed));
 }
 
-// Smaller inputs made from one: an element fewer, every element or one of
-// them nearer zero.
+// Smaller inputs made from one: the first or the last half of it, an
+// element fewer, every element or one of them nearer zero.
 std::vector<std::vector<long long>> smaller(const std::vector<long long> &e)
 {
     std::vector<std::vector<long long>> c;
+    const auto half = static_cast<std::ptrdiff_t>(e.size() / 2);
+    if (e.size() > 3) {
+        c.emplace_back(e.begin(), e.begin() + half);
+        c.emplace_back(e.begin() + half, e.end());
+        c.emplace_back(e.begin(), e.end() - half / 2);
+    }
     std::vector<long long> halved = e;
     for (long long &v : halved)
         v /= 2;

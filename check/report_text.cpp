@@ -446,8 +446,10 @@ void writeGradingText(std::ostream &out, const Grading &g)
                 out << "    " << shown(line) << "\n";
             if (!m.crash.empty())
                 out << "  " << m.crash << "\n";
-            // The same line on both sides is no difference to show.
-            if (m.expected != m.actual || m.expectedLength != m.actualLength)
+            // The same line on both sides is no difference to show, nor is a
+            // line that a run which stopped never began.
+            if ((m.expected != m.actual || m.expectedLength != m.actualLength) &&
+                (m.crash.empty() || !m.actual.empty()))
                 out << "  várt:   " << visible(m.expected, m.expectedLength) << "\n"
                     << "  kapott: " << visible(m.actual, m.actualLength) << "\n";
             out << "  újrafuttatás: " << shown(m.replay) << "\n";
