@@ -27,10 +27,10 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
     r.visible = program.visible;
     if (errors != nullptr)
         r.errors = (folder / "errors.txt").string();
-    const Outcome o = box != nullptr ? box->run(r) : run(r);
+    Outcome o = box != nullptr ? box->run(r) : run(r);
     if (errors != nullptr) {
         std::ifstream f(r.errors, std::ios::binary);
-        errors->assign(64 * 1024, '\0');
+        errors->assign(std::size_t{64} << 10, '\0');
         f.read(&(*errors)[0], static_cast<std::streamsize>(errors->size()));
         errors->resize(static_cast<std::size_t>(f.gcount()));
     }
