@@ -16,6 +16,7 @@
 #include "platform.h"
 #include "report.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -40,9 +41,11 @@ const char *const usage =
     "  --time-limit MP       időkorlát futásonként, másodpercben; alapértelmezés: 2\n"
     "  --memory-limit MB     memóriakorlát folyamatonként, megabájtban (0: nincs);\n"
     "                        alapértelmezés: 256\n"
+    "  --part R              csak az R részfeladat sorát ellenőrzi (a, b, c vagy d)\n"
     "  --compare SZABÁLY     mi számít AC-nek: exact, line_ends, trailing_blanks, lines\n"
     "                        vagy tokens; alapértelmezés: line_ends\n"
     "  -h, --help            ez a súgó\n"
+    "  --version             a feladat-check változata\n"
     "pontozáskor:\n"
     "  --reference REF       a mintamegoldás: C++ forrás vagy futtatható program; egy\n"
     "                        második --reference egy másik mintamegoldás, amelynek\n"
@@ -58,12 +61,22 @@ const char *const usage =
     "  --points A,B,C,D      a részfeladatok pontjai; a táblázatban pontszámoszlop is lesz\n"
     "  --csv FÁJL            az eredmények CSV-ben is\n"
     "  --json FÁJL           az eredmények JSON-ban is, bemenetenként\n"
+    "  --junit FÁJL          az eredmények JUnit XML-ben is (GitLab, GitHub)\n"
+    "  --vpl                 egy megoldás értékelése Moodle VPL-nek (Grade :=>> sor);\n"
+    "                        ahol ott nem működik homokozó, nélküle fut, és ezt megírja\n"
     "  --cxx FORDÍTÓ         a forrásokat ez fordítja (-std=c++11 -O2); alapértelmezés: c++\n"
     "  -j N                  ennyi futás egyszerre; alapértelmezés: a processzormagok száma\n"
     "  --no-sandbox          homokozó (sandbox) nélkül, csak a korlátokkal\n"
+    "  --verdict-status      a kilépési kód a legrosszabb ítélet: AC 0, PE 10, WA 11,\n"
+    "                        TLE 12, RE 13, CE 14 (alapértelmezés: 0, ha a pontozás lefutott)\n"
     "  --write-expected MAPPA  a mintamegoldás kimenetét minden NÉV.in mellé NÉV.out\n"
     "                        fájlba írja\n"
     "  --                    a kapcsolók vége: ami utána jön, mind beadott megoldás\n";
+
+#ifndef FELADAT_VERSION // built without CMake, which knows it
+#define FELADAT_VERSION "(CMake nélkül fordítva)"
+#endif
+const char *const version = FELADAT_VERSION;
 
 struct Misuse : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -74,8 +87,9 @@ enum Mode { CheckSamples = 1, Grade = 2, WriteExpected = 4 };
 struct Parsed {
     check::GradeOptions grade;
     std::string samples;
-    bool samplesGiven = false, seedGiven = false;
-    std::string csv, json, writeExpected;
+    bool samplesGiven = false, seedGiven = false, verdictStatus = false, vpl = false;
+    std::size_t part = check::task::partCount; // --part: only this one's line; partCount: all
+    std::string csv, json, junit, writeExpected;
     double seconds = 2, megabytes = 256;
 };
 
@@ -133,6 +147,14 @@ const std::vector<Option> &options()
          }},
         {"--memory-limit", true, CheckSamples | Grade | WriteExpected, true,
          [](P &p, S v) { p.megabytes = number("--memory-limit", v, 1 << 20); }},
+        {"--part", true, CheckSamples, false,
+         [](P &p, S v) {
+             for (std::size_t k = 0; k < check::task::partCount; ++k)
+                 if (v.size() == 1 && v[0] == check::task::parts[k])
+                     p.part = k;
+             if (p.part == check::task::partCount)
+                 throw Misuse("--part: a, b, c vagy d legyen, nem " + v);
+         }},
         {"--compare", true, CheckSamples | Grade, true,
          [](P &p, S v) {
              p.grade.acRule = check::ruleIndex(v);
@@ -175,6 +197,7 @@ const std::vector<Option> &options()
                  throw Misuse("--count: -1000 és 1000 között legyen");
          }},
         {"--hostile", false, Grade, true, [](P &p, S) { p.grade.kind.hostile = true; }},
+        {"--verdict-status", false, Grade, false, [](P &p, S) { p.verdictStatus = true; }},
         {"--require-dialogue", false, Grade, true, [](P &p, S) { p.grade.requireDialogue = true; }},
         {"--points", true, Grade, false,
          [](P &p, S v) {
@@ -187,6 +210,8 @@ const std::vector<Option> &options()
          }},
         {"--csv", true, Grade, false, [](P &p, S v) { p.csv = v; }},
         {"--json", true, Grade, false, [](P &p, S v) { p.json = v; }},
+        {"--junit", true, Grade, false, [](P &p, S v) { p.junit = v; }},
+        {"--vpl", false, Grade, false, [](P &p, S) { p.vpl = true; }},
         {"--cxx", true, Grade | WriteExpected, false, [](P &p, S v) { p.grade.cxx = v; }},
         {"-j", true, Grade, false,
          [](P &p, S v) {
@@ -232,6 +257,10 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         }
         if (a == "-h" || a == "--help") {
             std::cout << usage;
+            std::exit(0);
+        }
+        if (a == "--version") {
+            std::cout << "feladat-check " << version << "\n";
             std::exit(0);
         }
         const Option *found = nullptr;
@@ -282,6 +311,15 @@ bool endsWithLineBreak(const std::string &text)
     return !text.empty() && text.back() == '\n';
 }
 
+// A number from the environment (VPL's grade range), or the fallback.
+double environmentNumber(const char *name, double fallback)
+{
+    const char *text = std::getenv(name);
+    char *end = nullptr;
+    const double v = text != nullptr ? std::strtod(text, &end) : 0;
+    return text != nullptr && *text != '\0' && *end == '\0' ? v : fallback;
+}
+
 // When the program file was last written, in local time: a student sees
 // that the check ran on the build just made.
 std::string builtAt(const std::string &program)
@@ -303,7 +341,7 @@ std::string builtAt(const std::string &program)
 
 // Checks one program on the samples.
 int checkSamples(const std::string &program, const std::string &where, const check::Limits &limits,
-                 std::size_t acRule)
+                 std::size_t acRule, std::size_t part)
 {
     const check::Samples found = check::findSamples(where);
     check::Scratch scratch;
@@ -332,6 +370,18 @@ int checkSamples(const std::string &program, const std::string &where, const che
                             endsWithLineBreak(check::unixLineEnds(ran.output));
             if (r.bothEndLine)
                 r.judged.verdict = check::Verdict::PE;
+            // One part alone (a Classroom step per part): its line decides.
+            if (part < check::task::partCount && r.judged.parts[part]) {
+                r.judged.verdict = check::Verdict::AC;
+            } else if (part < check::task::partCount &&
+                       r.judged.outcome.kind == check::Outcome::Exited) {
+                // The difference shown is that part's own line.
+                const check::task::Split e = check::task::split(expected),
+                                         a = check::task::split(ran.output);
+                check::Difference d = check::firstDifference(e.lines[part], a.lines[part]);
+                d.line = part + 1;
+                r.judged.difference = d;
+            }
             right += r.judged.verdict == check::Verdict::AC ? 1 : 0;
         }
         results.push_back(r);
@@ -346,7 +396,7 @@ int run(const std::vector<std::string> &args)
     Parsed p = parse(mode, args);
     check::GradeOptions &o = p.grade;
     if (mode == CheckSamples)
-        return checkSamples(o.submissions[0], o.samples, o.limits, o.acRule);
+        return checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
     if (mode == WriteExpected) {
         std::vector<std::string> kept;
         const std::vector<std::string> written = check::writeExpected(o, p.writeExpected, kept);
@@ -359,6 +409,15 @@ int run(const std::vector<std::string> &args)
                          "mintamegoldás hibás, ezek is azok.\n";
         return 0;
     }
+    // VPL's jail is the sandbox there: where bubblewrap cannot work inside
+    // it, grading goes on without, and the student's report says so.
+    std::string vplComment;
+    if (p.vpl && o.submissions.size() != 1)
+        throw Misuse("--vpl: egy megoldást adj meg");
+    if (p.vpl && !check::sandboxTurnedOff() && !check::sandboxProblem().empty()) {
+        vplComment = "homokozó nélkül, a VPL saját börtönében fut: " + check::sandboxProblem();
+        check::turnSandboxOff();
+    }
     if (!check::sandboxTurnedOff() && !check::sandboxProblem().empty())
         throw check::Failure("homokozó nélkül nem pontozok: " + check::sandboxProblem() +
                              ". Ha szándékosan pontoznál nélküle (például egy erre szánt "
@@ -366,12 +425,23 @@ int run(const std::vector<std::string> &args)
     if (!p.seedGiven)
         o.seed = std::random_device{}();
     const check::Grading g = check::grade(o);
-    check::writeGradingText(std::cout, g);
+    if (p.vpl)
+        std::cout << check::gradingVpl(g, environmentNumber("VPL_GRADEMIN", 0),
+                                       environmentNumber("VPL_GRADEMAX", 10), vplComment);
+    else
+        check::writeGradingText(std::cout, g);
     if (!p.csv.empty())
         check::writeFile(p.csv, check::gradingCsv(g));
     if (!p.json.empty())
         check::writeFile(p.json, check::gradingJson(g));
-    return 0;
+    if (!p.junit.empty())
+        check::writeFile(p.junit, check::gradingJunit(g));
+    if (!p.verdictStatus)
+        return 0;
+    check::Verdict worst = check::Verdict::AC;
+    for (const check::Graded &s : g.graded)
+        worst = std::max(worst, s.verdict);
+    return check::exitStatus(worst);
 }
 
 } // namespace

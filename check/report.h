@@ -32,6 +32,11 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
 void writeGradingText(std::ostream &out, const Grading &g);
 std::string gradingCsv(const Grading &g);
 std::string gradingJson(const Grading &g);
+std::string gradingJunit(const Grading &g);
+// Moodle VPL's format for the one submission graded, its grade scaled to
+// gradeMin..gradeMax; `comment`, when given, is one comment line first.
+std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
+                       const std::string &comment);
 
 // Text from outside (a file name, a compiler's message) with its control
 // characters, C1 characters and bidirectional marks shown as escapes, so that

@@ -4,12 +4,12 @@ namespace check {
 
 // clang-format off
 const VerdictInfo verdicts[] = {
-    {Verdict::AC,  "AC",  "elfogadva"},
-    {Verdict::PE,  "PE",  "formai hiba"},
-    {Verdict::WA,  "WA",  "rossz válasz"},
-    {Verdict::TLE, "TLE", "időtúllépés"},
-    {Verdict::RE,  "RE",  "futási hiba"},
-    {Verdict::CE,  "CE",  "fordítási hiba"},
+    {Verdict::AC,  "AC",  "elfogadva",      0},
+    {Verdict::PE,  "PE",  "formai hiba",    10},
+    {Verdict::WA,  "WA",  "rossz válasz",   11},
+    {Verdict::TLE, "TLE", "időtúllépés",    12},
+    {Verdict::RE,  "RE",  "futási hiba",    13},
+    {Verdict::CE,  "CE",  "fordítási hiba", 14},
 };
 // clang-format on
 const std::size_t verdictCount = sizeof verdicts / sizeof verdicts[0];
@@ -34,6 +34,11 @@ const char *word(Verdict v)
 const char *meaning(Verdict v)
 {
     return info(v).meaning;
+}
+
+int exitStatus(Verdict v)
+{
+    return info(v).status;
 }
 
 } // namespace check

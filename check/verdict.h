@@ -21,6 +21,7 @@ struct VerdictInfo {
     Verdict verdict;
     const char *word;    // as reports print it
     const char *meaning; // for a legend, in Hungarian
+    int status;          // grading's exit status with --verdict-status
 };
 
 extern const VerdictInfo verdicts[];
@@ -28,6 +29,7 @@ extern const std::size_t verdictCount;
 
 const char *word(Verdict v);
 const char *meaning(Verdict v);
+int exitStatus(Verdict v);
 
 } // namespace check
 

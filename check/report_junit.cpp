@@ -1,0 +1,117 @@
+// JUnit XML, as GitLab's and GitHub's test views read it: a test suite per
+// submission, a test case for compiling and one per task part, a failure
+// with what the report says of it.
+#include "report.h"
+
+#include "words.h"
+
+#include <sstream>
+
+namespace check {
+
+namespace {
+
+// Text as XML takes it: control characters made visible first, as XML 1.0
+// has no way to hold most of them.
+std::string xml(const std::string &raw)
+{
+    std::string s;
+    for (char c : shown(raw)) {
+        switch (c) {
+        case '&':
+            s += "&amp;";
+            break;
+        case '<':
+            s += "&lt;";
+            break;
+        case '>':
+            s += "&gt;";
+            break;
+        case '"':
+            s += "&quot;";
+            break;
+        default:
+            s += c;
+        }
+    }
+    return s;
+}
+
+// A name as an identifier: letters, digits and _ only, accents dropped.
+std::string identifier(const std::string &name)
+{
+    static const char *const accented[][2] = {
+        {"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ö", "o"}, {"ő", "o"},
+        {"ú", "u"}, {"ü", "u"}, {"ű", "u"}, {"Á", "A"}, {"É", "E"}, {"Í", "I"},
+        {"Ó", "O"}, {"Ö", "O"}, {"Ő", "O"}, {"Ú", "U"}, {"Ü", "U"}, {"Ű", "U"}};
+    std::string id;
+    for (std::size_t i = 0; i < name.size();) {
+        bool folded = false;
+        for (const auto &pair : accented)
+            if (name.compare(i, 2, pair[0]) == 0) {
+                id += pair[1];
+                i += 2;
+                folded = true;
+                break;
+            }
+        if (folded)
+            continue;
+        const unsigned char c = static_cast<unsigned char>(name[i++]);
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        id += plain ? static_cast<char>(c) : '_';
+    }
+    return id.empty() ? std::string("_") : id;
+}
+
+void testCase(std::ostream &out, const std::string &suite, const std::string &name,
+              const std::string &failure, const std::string &detail)
+{
+    out << "    <testcase classname=\"" << suite << "\" name=\"" << name << "\"";
+    if (failure.empty()) {
+        out << "/>\n";
+        return;
+    }
+    out << ">\n      <failure message=\"" << xml(failure) << "\">" << xml(detail)
+        << "</failure>\n    </testcase>\n";
+}
+
+} // namespace
+
+std::string gradingJunit(const Grading &g)
+{
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"feladat-check\">\n";
+    for (const Graded &s : g.graded) {
+        const std::string suite = identifier(fs::path(s.name).stem().string());
+        int failures = s.verdict == Verdict::CE ? 1 : 0;
+        for (std::size_t k = 0; k < task::partCount; ++k)
+            failures += s.verdict == Verdict::CE || s.partsPassed[k] < s.ran ? 1 : 0;
+        out << "  <testsuite name=\"" << suite << "\" tests=\"" << task::partCount + 1
+            << "\" failures=\"" << failures << "\">\n";
+        testCase(out, suite, "compile", s.verdict == Verdict::CE ? "a forrás nem fordul le" : "",
+                 s.compileLog);
+        for (std::size_t k = 0; k < task::partCount; ++k) {
+            const char part = task::parts[k];
+            std::string failure, detail;
+            if (s.verdict == Verdict::CE) {
+                failure = "nem fordult le";
+            } else if (s.partsPassed[k] < s.ran) {
+                failure = withArticle(partName(part)) + " részfeladat " + std::to_string(s.ran) +
+                          " bemenetből " + std::to_string(s.partsPassed[k]) + " esetben helyes (" +
+                          word(s.verdict) + ")";
+                if (s.smallest.part == part)
+                    detail = "a legkisebb bemenet, amelyen hibás:\n" + s.smallest.input +
+                             (s.smallest.crash.empty() ? "" : s.smallest.crash + "\n") +
+                             "várt:   " + visible(s.smallest.expected, s.smallest.expectedLength) +
+                             "\nkapott: " + visible(s.smallest.actual, s.smallest.actualLength);
+            }
+            testCase(out, suite, std::string("part_") + part, failure, detail);
+        }
+        out << "  </testsuite>\n";
+    }
+    out << "</testsuites>\n";
+    return out.str();
+}
+
+} // namespace check

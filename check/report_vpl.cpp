@@ -1,0 +1,73 @@
+// Moodle VPL's evaluation format: a block per task part shown to the
+// student, and one grade line, the last. VPL takes the grade from the last
+// line that starts "Grade :=>>" and a block from "<|--" to "--|>"; whatever
+// the submission wrote comes only in lines that start with ">", so it can
+// forge neither.
+#include "report.h"
+
+#include "words.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace check {
+
+namespace {
+
+// Text as preformatted lines of a block.
+void quoted(std::ostream &out, const std::string &text)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        out << ">" << shown(line) << "\n";
+}
+
+} // namespace
+
+std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
+                       const std::string &comment)
+{
+    std::ostringstream out;
+    if (!comment.empty())
+        out << "Comment :=>> " << shown(comment) << "\n";
+    const Graded &s = g.graded.front();
+    if (s.verdict == Verdict::CE) {
+        out << "<|--\n-A program nem fordul le (CE)\n";
+        quoted(out, s.compileLog);
+        out << "--|>\n";
+    }
+    const GradeOptions &o = g.options;
+    double total = 0, earned = 0;
+    for (std::size_t k = 0; k < task::partCount; ++k) {
+        const char part = task::parts[k];
+        const double points = k < o.points.size() ? o.points[k] : 1;
+        const int passed = s.verdict == Verdict::CE ? 0 : s.partsPassed[k];
+        total += points;
+        earned += s.ran > 0 ? points * passed / s.ran : 0;
+        if (s.verdict == Verdict::CE)
+            continue;
+        const bool right = passed == s.ran;
+        out << "<|--\n-" << partName(part) << " részfeladat: " << (right ? "helyes" : "hibás")
+            << " (" << s.ran << " bemenetből " << passed << " helyes)\n";
+        if (!right && s.smallest.part == part) {
+            const Shrunk &m = s.smallest;
+            out << "A legkisebb bemenet, amelyen hibás:\n";
+            quoted(out, m.input);
+            if (!m.crash.empty())
+                out << m.crash << "\n";
+            out << "A várt és a kapott sor (· szóköz, ↵ sortörés):\n";
+            quoted(out, "várt:   " + visible(m.expected, m.expectedLength) +
+                            "\nkapott: " + visible(m.actual, m.actualLength));
+        } else if (!right) {
+            out << "Ítélet: " << word(s.verdict) << " (" << meaning(s.verdict) << ")\n";
+        }
+        out << "--|>\n";
+    }
+    const double grade = gradeMin + (gradeMax - gradeMin) * (total > 0 ? earned / total : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", grade);
+    out << "Grade :=>> " << text << "\n";
+    return out.str();
+}
+
+} // namespace check
