@@ -387,8 +387,6 @@ Waited waitFor(pid_t pid, const Run &r, Streams &s, Clock::time_point begun)
     return w;
 }
 
-namespace {
-
 std::vector<char *> argvOf(std::vector<std::string> &words)
 {
     std::vector<char *> argv;
@@ -399,6 +397,39 @@ std::vector<char *> argvOf(std::vector<std::string> &words)
     return argv;
 }
 
+Child childOf(const Limits &limits, int in, int out, int err, const std::vector<char *> &argv,
+              volatile int *startError)
+{
+    Child c;
+    c.limits = &limits;
+    c.in = in;
+    c.out = out;
+    c.err = err;
+    c.argv = argv.data();
+    c.startError = startError;
+    return c;
+}
+
+bool runChild(const Child &c, const Run &r, Streams &s, Clock::time_point begun, Waited &w,
+              int parentEnd)
+{
+    const pid_t pid = startChild(c);
+    const int startErrno = errno;
+    if (parentEnd >= 0)
+        close(parentEnd);
+    if (pid < 0) {
+        errno = startErrno;
+        return false;
+    }
+    enter(pid);
+    s.closeChildEnds();
+    w = waitFor(pid, r, s, begun);
+    leave(pid);
+    return true;
+}
+
+namespace {
+
 Outcome runPlain(const Run &r)
 {
     Outcome o;
@@ -408,24 +439,14 @@ Outcome runPlain(const Run &r)
     std::vector<std::string> words = r.command;
     const std::vector<char *> argv = argvOf(words);
     volatile int startError = 0;
-    Child c;
-    c.limits = &r.limits;
-    c.in = s.in;
-    c.out = s.out;
-    c.err = s.err;
+    Child c = childOf(r.limits, s.in, s.out, s.err, argv, &startError);
     c.folder = r.folder.empty() ? nullptr : r.folder.c_str();
-    c.argv = argv.data();
-    c.startError = &startError;
     const Clock::time_point begun = Clock::now();
-    const pid_t pid = startChild(c);
-    if (pid < 0) {
+    Waited w;
+    if (!runChild(c, r, s, begun, w)) {
         o.detail = std::string("nem indítható: ") + std::strerror(errno);
         return o;
     }
-    enter(pid);
-    s.closeChildEnds();
-    const Waited w = waitFor(pid, r, s, begun);
-    leave(pid);
     o.seconds = secondsSince(begun);
     o.log = w.log;
     if (r.readBack)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -33,6 +34,14 @@ struct Child {
     const void *prepareWith = nullptr;
     volatile int *startError = nullptr;
 };
+
+// An argument vector for exec over these words, which must outlive it.
+std::vector<char *> argvOf(std::vector<std::string> &words);
+
+// A child with these limits, streams and words, started with an error of
+// its own to report; the rest as the caller sets it.
+Child childOf(const Limits &limits, int in, int out, int err, const std::vector<char *> &argv,
+              volatile int *startError);
 
 // Starts the child with vfork, every signal blocked meanwhile; -1 with errno
 // when it cannot. The child is the leader of a session of its own.
@@ -82,6 +91,11 @@ struct Waited {
     std::string log;
 };
 Waited waitFor(pid_t pid, const Run &r, Streams &s, Clock::time_point begun);
+
+// startChild(), then waitFor(): false, with errno, when it cannot start.
+// `parentEnd` (a pipe's end the child holds) is closed once it has started.
+bool runChild(const Child &c, const Run &r, Streams &s, Clock::time_point begun, Waited &w,
+              int parentEnd = -1);
 
 // Removes a tree whatever a run made of it: any depth, any modes, no link
 // followed.

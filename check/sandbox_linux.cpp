@@ -499,25 +499,15 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     rusage before{};
     getrusage(RUSAGE_CHILDREN, &before);
     std::vector<std::string> words = q.command;
-    std::vector<char *> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string &w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
+    const std::vector<char *> argv = argvOf(words);
     Limits limits;
     limits.seconds = q.seconds;
     limits.memoryBytes = q.memoryBytes;
     limits.outputBytes = q.outputBytes;
     volatile int failed = 0;
-    Child c;
-    c.limits = &limits;
-    c.in = in;
-    c.out = out;
-    c.err = err;
-    c.argv = argv.data();
+    Child c = childOf(limits, in, out, err, argv, &failed);
     c.prepare = enterPrison;
     c.prepareWith = &helper.prison;
-    c.startError = &failed;
     const Clock::time_point begun = Clock::now();
     const pid_t child = startChild(c);
     Reply r;
@@ -626,16 +616,6 @@ Outcome outcomeOf(const Reply &reply, const Run &r, const Streams &s)
     return o;
 }
 
-std::vector<char *> argvOf(std::vector<std::string> &words)
-{
-    std::vector<char *> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string &w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    return argv;
-}
-
 } // namespace
 
 int runInsideSandbox(int argc, char **argv)
@@ -685,26 +665,15 @@ Outcome runAlone(const Run &r)
     std::vector<std::string> words = sandboxWords(r.folder, r.visible, false, helperWords);
     const std::vector<char *> argv = argvOf(words);
     volatile int startError = 0;
-    Child c;
-    c.limits = &r.limits;
-    c.in = s.in;
-    c.out = s.out;
-    c.err = s.err;
+    Child c = childOf(r.limits, s.in, s.out, s.err, argv, &startError);
     c.channel = reportWrite;
-    c.argv = argv.data();
-    c.startError = &startError;
     const Clock::time_point begun = Clock::now();
-    const pid_t pid = startChild(c);
-    close(reportWrite);
-    if (pid < 0) {
-        close(reportRead);
+    Waited w;
+    if (!runChild(c, r, s, begun, w, reportWrite)) {
         o.detail = std::string("nem indítható: ") + std::strerror(errno);
+        close(reportRead);
         return o;
     }
-    enter(pid);
-    s.closeChildEnds();
-    const Waited w = waitFor(pid, r, s, begun);
-    leave(pid);
     char text[128] = {};
     const ssize_t got = read(reportRead, text, sizeof text - 1);
     close(reportRead);
@@ -800,12 +769,8 @@ bool startBox(Box::Inside &in)
     const std::vector<char *> argv = argvOf(words);
     volatile int startError = 0;
     const Limits none;
-    Child c;
-    c.limits = &none;
-    c.in = c.out = c.err = null;
+    Child c = childOf(none, null, null, null, argv, &startError);
     c.channel = pair[1];
-    c.argv = argv.data();
-    c.startError = &startError;
     const pid_t pid = startChild(c);
     close(pair[1]);
     if (null >= 0)

@@ -109,6 +109,12 @@ std::vector<std::string> folderNames(const fs::path &folder)
 
 const uid_t nobody = 65534;
 
+// The solution with an endless loop before its first answer.
+std::string looping(std::string solution)
+{
+    return solution.replace(solution.find("aI = -1;"), 8, "for (volatile bool f = true; f;) {}");
+}
+
 // The grader as a teacher starts it from a shell: descriptor 8 open on a
 // folder, 9 on a file of the teacher's (both without close-on-exec), a
 // session keyring holding a secret, TMPDIR given; as `nobody` when
@@ -331,9 +337,7 @@ TEST(Sandbox, AKilledGradersFolderGoesWithTheNextGrader)
     TempFolder dir, temp;
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
     const std::string ref = dir.add("reference.cpp", solution);
-    std::string looping = solution;
-    looping.replace(looping.find("aI = -1;"), 8, "for (volatile bool f = true; f;) {}");
-    const std::string loop = dir.add("loop.cpp", looping);
+    const std::string loop = dir.add("loop.cpp", looping(solution));
     const std::string teachers = dir.add("teacher.log", "");
     std::vector<std::string> command = graderCommand();
     command.insert(command.end(),
@@ -376,9 +380,7 @@ TEST_P(Stopping, TheGraderEndsItsRunsAndRemovesItsFolders)
     TempFolder dir, temp;
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
     const std::string ref = dir.add("reference.cpp", solution);
-    std::string looping = solution;
-    looping.replace(looping.find("aI = -1;"), 8, "for (volatile bool f = true; f;) {}");
-    const std::string loop = dir.add("loop.cpp", looping);
+    const std::string loop = dir.add("loop.cpp", looping(solution));
     TempFile in, out, err;
     const pid_t pid = fork();
     if (pid == 0) {
