@@ -494,9 +494,14 @@ Grading grade(const GradeOptions &o)
     gr.options = o;
     gr.sandbox = sandboxProblem();
     std::error_code ec;
-    for (const std::string &s : o.submissions)
+    for (const std::string &s : o.submissions) {
         if (!fs::exists(s, ec))
             throw Failure("nincs ilyen fájl: " + s);
+        // A folder run as a program would be a verdict for nobody.
+        if (fs::is_directory(s, ec))
+            throw Failure("mappa, nem beadott megoldás: " + s +
+                          " (a benne lévő forrásokat add meg, például: " + s + "/*/*.cpp)");
+    }
     Scratch scratch;
     const bool anySource =
         isSource(o.reference) || std::any_of(o.submissions.begin(), o.submissions.end(), isSource);
