@@ -413,7 +413,9 @@ const Refusal refusals[] = {
      {"--random", "5"},
      "a mintamegoldás hibás"},
     {"nothing_to_judge", source(), {"--random", "0"}, "nincs mit pontozni"},
-    {"a_folder_for_a_submission", source(), {"--random", "1", SAMPLES_DIR},
+    {"a_folder_for_a_submission",
+     source(),
+     {"--random", "1", SAMPLES_DIR},
      "mappa, nem beadott megoldás"},
     // The skeleton's own samples, which the filled-in task does not write.
     {"reference_differs_from_a_sample",
