@@ -498,9 +498,11 @@ Grading grade(const GradeOptions &o)
         if (!fs::exists(s, ec))
             throw Failure("nincs ilyen fájl: " + s);
         // A folder run as a program would be a verdict for nobody.
-        if (fs::is_directory(s, ec))
-            throw Failure("mappa, nem beadott megoldás: " + s +
-                          " (a benne lévő forrásokat add meg, például: " + s + "/*/*.cpp)");
+        if (fs::is_directory(s, ec)) {
+            std::string why = "mappa, nem beadott megoldás: " + s;
+            why += " (a benne lévő forrásokat add meg, például: " + s + "/*/*.cpp)";
+            throw Failure(why);
+        }
     }
     Scratch scratch;
     const bool anySource =
