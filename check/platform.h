@@ -48,6 +48,8 @@ struct Outcome {
         NotStarted   // detail says why
     };
     Kind kind = NotStarted;
+    bool sandboxFault =
+        false; // NotStarted because the sandbox could not be made: not the program's
     int code = 0;
     std::string detail;
     double seconds = 0; // wall time

@@ -687,6 +687,7 @@ Outcome runAlone(const Run &r)
     } else if (w.timedOut || w.overflow) {
         classify(o, w.status, 0, w.timedOut, w.overflow, r.limits);
     } else {
+        o.sandboxFault = true;
         o.detail = "a homokozó nem indult el (bwrap " +
                    std::string(WIFEXITED(w.status)
                                    ? "kilépési kód " + std::to_string(WEXITSTATUS(w.status))
@@ -733,7 +734,7 @@ struct Box::Inside {
     pid_t pid = -1;
     int sock = -1;
     User user;
-    bool failed = false; // it cannot be made here
+    std::string failed; // why it cannot be made here; empty: it can
 };
 
 namespace {
@@ -752,16 +753,19 @@ void endBox(Box::Inside &in)
     in.pid = -1;
 }
 
-bool startBox(Box::Inside &in)
+// Empty when the box started; otherwise why not, in Hungarian.
+std::string startBox(Box::Inside &in)
 {
     if (in.user.uid == 0 && geteuid() == 0) {
         takeUser(in.user);
-        if (in.user.failed || chown(in.folder.c_str(), in.user.uid, in.user.uid) != 0)
-            return false;
+        if (in.user.failed)
+            return std::string("nincs szabad homokozó-felhasználó (") + lockFolder + ")";
+        if (chown(in.folder.c_str(), in.user.uid, in.user.uid) != 0)
+            return std::string("a munkamappa nem adható át: ") + std::strerror(errno);
     }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-        return false;
+        return std::string("nem nyitható csatorna: ") + std::strerror(errno);
     const int null = open(nullDevice, O_RDWR | O_CLOEXEC);
     std::vector<std::string> words = sandboxWords(
         in.folder, in.visible, true,
@@ -772,17 +776,18 @@ bool startBox(Box::Inside &in)
     Child c = childOf(none, null, null, null, argv, &startError);
     c.channel = pair[1];
     const pid_t pid = startChild(c);
+    const int error = pid < 0 ? errno : startError;
     close(pair[1]);
     if (null >= 0)
         close(null);
     if (pid < 0 || startError != 0) {
         close(pair[0]);
-        return false;
+        return std::string("a bwrap nem indítható: ") + std::strerror(error);
     }
     enter(pid);
     in.pid = pid;
     in.sock = pair[0];
-    return true;
+    return "";
 }
 
 // The grader's own clock over a box's run: the limit and this much more.
@@ -814,10 +819,11 @@ Outcome Box::run(const Run &r)
     if (inside == nullptr || !r.sandboxed || r.output.empty() || r.folder != inside->folder)
         return check::run(r);
     Outcome o;
-    if (inside->pid < 0 && !inside->failed && !startBox(*inside))
-        inside->failed = true;
-    if (inside->failed) {
-        o.detail = "a homokozó nem indult el";
+    if (inside->pid < 0 && inside->failed.empty())
+        inside->failed = startBox(*inside);
+    if (!inside->failed.empty()) {
+        o.sandboxFault = true;
+        o.detail = "a homokozó nem indult el: " + inside->failed;
         return o;
     }
     Streams s;
