@@ -28,6 +28,12 @@ void writeFile(const fs::path &path, const std::string &content)
         throw Failure("nem írható: " + path.string());
 }
 
+bool isSource(const std::string &path)
+{
+    const std::string e = fs::path(path).extension().string();
+    return e == ".cpp" || e == ".cc" || e == ".cxx" || e == ".c++" || e == ".C" || e == ".CPP";
+}
+
 namespace {
 
 // A name an editor made of a sample's by hiding or adding an extension.

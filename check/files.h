@@ -16,6 +16,9 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A C++ source, by its extension; anything else is a program to run.
+bool isSource(const std::string &path);
+
 std::string readFile(const fs::path &path); // throws Failure
 void writeFile(const fs::path &path, const std::string &content);
 

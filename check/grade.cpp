@@ -5,18 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <set>
 
 namespace check {
 
 namespace {
-
-bool isSource(const std::string &p)
-{
-    const std::string e = fs::path(p).extension().string();
-    return e == ".cpp" || e == ".cc" || e == ".cxx" || e == ".c++" || e == ".C";
-}
 
 int countOf(const std::string &text, const std::string &what)
 {
@@ -272,14 +267,39 @@ std::string shrunkReplay(const GradeOptions &o, const std::string &submission, c
            replayWith(o, submission, " --samples " + file + " --random 0");
 }
 
-Graded gradeOne(const std::string &given, const fs::path &folder, const std::vector<Input> &inputs,
-                const GradeOptions &o, bool statically, const Program &ref)
+// Over the inputs that ran: those after the time-out budget say nothing. A
+// share of a part's points per input, or all of them only for every input
+// right; rounded to hundredths, as a gradebook shows it.
+double scoreOf(const Graded &g, const GradeOptions &o)
+{
+    double score = 0;
+    for (std::size_t k = 0; k < o.points.size() && k < task::partCount; ++k) {
+        if (g.ran == 0)
+            continue;
+        const double share = g.partsPassed[k] / static_cast<double>(g.ran);
+        const bool whole = g.partsPassed[k] == g.ran && g.ran == static_cast<int>(g.results.size());
+        score += o.points[k] * (o.allOrNothing ? (whole ? 1.0 : 0.0) : share);
+    }
+    return std::round(score * 100) / 100;
+}
+
+Graded gradeOne(const Submission &student, const fs::path &folder,
+                const std::vector<Input> &inputs, const GradeOptions &o, bool statically,
+                const Program &ref)
 {
     Graded g;
-    g.name = given;
+    g.name = student.name;
+    g.student = student;
     g.passes.assign(ruleCount, true);
     g.partsPassed.assign(task::partCount, 0);
-    const Prepared p = prepare(given, folder, o, statically);
+    if (!student.problem.empty()) {
+        g.verdict = Verdict::NS;
+        g.compileLog = student.problem + "\n";
+        g.passes.assign(ruleCount, false);
+        return g;
+    }
+    const std::string &given = student.regrade;
+    const Prepared p = prepare(student.source, folder, o, statically);
     g.compileLog = p.compileLog;
     g.warnings = p.warnings;
     g.linkedStatically = p.linkedStatically;
@@ -327,7 +347,7 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
             g.verdict = std::max(g.verdict, j.verdict);
             if (j.verdict != Verdict::AC && g.firstFailed < 0) {
                 g.firstFailed = static_cast<int>(i);
-                g.replay = replay(o, given, in);
+                g.replay = given.empty() ? "" : replay(o, given, in);
                 g.firstInput = readFile(in.file);
             }
             timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
@@ -336,6 +356,25 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
     }
     if (g.ran < static_cast<int>(inputs.size()))
         g.passes.assign(ruleCount, false);
+    for (std::size_t k = 0; k < task::partCount; ++k)
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const InputResult &res = g.results[i];
+            if (!res.ran || res.judged.parts[k])
+                continue;
+            PartFailure f;
+            f.part = task::parts[k];
+            f.input = readFile(inputs[i].file);
+            const std::string expected = task::split(inputs[i].expected).lines[k];
+            f.expected = expected.substr(0, 200);
+            f.expectedLength = expected.size();
+            f.actual = res.wrongLines[k];
+            f.actualLength = f.actual.size();
+            const Verdict v = res.judged.verdict;
+            if (v == Verdict::RE || v == Verdict::TLE)
+                f.crash = describe(res.judged.outcome);
+            g.failures.push_back(f);
+            break;
+        }
     // The first input of the task's domain that it fails, made as small as it goes.
     for (std::size_t i = 0; i < inputs.size() && g.smallest.part == '\0'; ++i) {
         const InputResult &res = g.results[i];
@@ -349,12 +388,10 @@ Graded gradeOne(const std::string &given, const fs::path &folder, const std::vec
         g.smallest = shrink(ref, p.program, *box, elements,
                             static_cast<std::size_t>(failed - res.judged.parts.begin()),
                             res.judged.verdict, folder, o);
-        if (g.smallest.part != '\0')
+        if (g.smallest.part != '\0' && !given.empty())
             g.smallest.replay = shrunkReplay(o, given, g.smallest);
     }
-    for (std::size_t k = 0; k < o.points.size() && k < task::partCount; ++k)
-        // Over the inputs that ran: those after the time-out budget say nothing.
-        g.score += g.ran > 0 ? o.points[k] * g.partsPassed[k] / static_cast<double>(g.ran) : 0;
+    g.score = scoreOf(g, o);
     return g;
 }
 
@@ -426,7 +463,7 @@ std::vector<Doubt> doubtsOf(const Grading &gr)
     std::vector<Doubt> doubts;
     std::vector<const Graded *> ran;
     for (const Graded &g : gr.graded)
-        if (g.verdict != Verdict::CE && g.ran > 0)
+        if (!nothingRan(g.verdict) && g.ran > 0)
             ran.push_back(&g);
     if (ran.size() < 3)
         return doubts;
@@ -494,19 +531,13 @@ Grading grade(const GradeOptions &o)
     gr.options = o;
     gr.sandbox = sandboxProblem();
     std::error_code ec;
-    for (const std::string &s : o.submissions) {
-        if (!fs::exists(s, ec))
-            throw Failure("nincs ilyen fájl: " + s);
-        // A folder run as a program would be a verdict for nobody.
-        if (fs::is_directory(s, ec)) {
-            std::string why = "mappa, nem beadott megoldás: " + s;
-            why += " (a benne lévő forrásokat add meg, például: " + s + "/*/*.cpp)";
-            throw Failure(why);
-        }
-    }
     Scratch scratch;
+    gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
+    const std::vector<Submission> &students = gr.roster.submissions;
     const bool anySource =
-        isSource(o.reference) || std::any_of(o.submissions.begin(), o.submissions.end(), isSource);
+        isSource(o.reference) || std::any_of(students.begin(), students.end(), [](const Submission &s) {
+            return isSource(s.source);
+        });
     const bool statically = anySource && linksStatically(o.cxx, scratch.path / "probe");
     const Program ref = reference(o, scratch.path / "reference", statically);
 
@@ -572,13 +603,12 @@ Grading grade(const GradeOptions &o)
     if (!o.secondReference.empty())
         compareReferences(gr, scratch.path, statically);
 
-    gr.graded.resize(o.submissions.size());
-    std::vector<std::string> errors(o.submissions.size());
-    forEach(o.submissions.size(), o.jobs, [&](std::size_t i) {
+    gr.graded.resize(students.size());
+    std::vector<std::string> errors(students.size());
+    forEach(students.size(), o.jobs, [&](std::size_t i) {
         try {
-            gr.graded[i] =
-                gradeOne(o.submissions[i], scratch.path / ("submission-" + std::to_string(i)),
-                         gr.inputs, o, statically, ref);
+            gr.graded[i] = gradeOne(students[i], scratch.path / ("submission-" + std::to_string(i)),
+                                    gr.inputs, o, statically, ref);
         } catch (const std::exception &e) {
             errors[i] = e.what();
         }

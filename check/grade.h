@@ -5,6 +5,7 @@
 
 #include "generate.h"
 #include "judge.h"
+#include "roster.h"
 
 #include <cstdint>
 #include <string>
@@ -24,9 +25,10 @@ struct GradeOptions {
     unsigned jobs = 1;
     std::size_t acRule = 0;
     std::vector<double> points;   // per task part; empty: no score
+    bool allOrNothing = false;    // a part's points only for every input right
     int timeOutBudget = 3;        // a submission's inputs after this many TLEs are not run
     bool requireDialogue = false; // a dialogue other than the reference's is at least PE
-    std::vector<std::string> submissions;
+    std::vector<std::string> submissions; // as named: files, folders, zips
     // The options as given that the replay command repeats (range, count,
     // limits, rule), each followed by its value.
     std::vector<std::string> replayOptions;
@@ -66,8 +68,18 @@ struct Shrunk {
     std::string replay; // a shell command that grades it on that input alone
 };
 
+// A task part it failed: the first input that shows it, and that part's line.
+struct PartFailure {
+    char part = '\0';
+    std::string input;
+    std::string expected, actual; // cut at 200 bytes
+    std::size_t expectedLength = 0, actualLength = 0;
+    std::string crash; // where the run ended in a fault or a time-out there: how
+};
+
 struct Graded {
     std::string name;
+    Submission student;
     Verdict verdict = Verdict::AC;
     std::string compileLog; // the start of the compiler's messages
     int warnings = 0;       // counted in the compiler's messages
@@ -86,12 +98,14 @@ struct Graded {
     bool dialogue = true;
     std::string dialogueChange;
     Shrunk smallest;
+    std::vector<PartFailure> failures; // one per part failed, in order of part
 };
 
 struct Grading {
     GradeOptions options;
     std::string sandbox; // empty: every run in a sandbox; otherwise why not
     std::vector<Input> inputs;
+    Roster roster;               // the layouts recognised; graded[i].student are its rows
     std::vector<Graded> graded;
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results

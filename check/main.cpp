@@ -59,9 +59,17 @@ const char *const usage =
     "  --require-dialogue    a mintamegoldásétól eltérő párbeszéd (kérdések, címkék)\n"
     "                        legalább PE; alapértelmezés: csak a dialogue oszlop jelzi\n"
     "  --points A,B,C,D      a részfeladatok pontjai; a táblázatban pontszámoszlop is lesz\n"
+    "  --all-or-nothing      egy részfeladat pontja csak akkor jár, ha minden bemeneten\n"
+    "                        helyes (alapértelmezés: a helyes bemenetek arányában)\n"
     "  --csv FÁJL            az eredmények CSV-ben is\n"
+    "  --csv-dialect FAJTA   plain (vessző, tizedespont; alapértelmezés) vagy excel-hu\n"
+    "                        (pontosvessző, tizedesvessző, BOM: a magyar Excel így nyitja meg)\n"
     "  --json FÁJL           az eredmények JSON-ban is, bemenetenként\n"
     "  --junit FÁJL          az eredmények JUnit XML-ben is (GitLab, GitHub)\n"
+    "  --html FÁJL           az osztály eredménye egy weboldalon: tanulók és részfeladatok\n"
+    "  --feedback MAPPA      tanulónként egy visszajelzés-fájl ebbe a mappába; Moodle-\n"
+    "                        beadásoknál a letöltés mappáinak nevével, így a mappa\n"
+    "                        tömörítve feltölthető visszajelzésként\n"
     "  --vpl                 egy megoldás értékelése Moodle VPL-nek (Grade :=>> sor);\n"
     "                        ahol ott nem működik homokozó, nélküle fut, és ezt megírja\n"
     "  --cxx FORDÍTÓ         a forrásokat ez fordítja (-std=c++11 -O2); alapértelmezés: c++\n"
@@ -89,7 +97,8 @@ struct Parsed {
     std::string samples;
     bool samplesGiven = false, seedGiven = false, verdictStatus = false, vpl = false;
     std::size_t part = check::task::partCount; // --part: only this one's line; partCount: all
-    std::string csv, json, junit, writeExpected;
+    std::string csv, json, junit, html, feedback, writeExpected;
+    const check::CsvDialect *dialect = &check::csvDialects[0];
     double seconds = 2, megabytes = 256;
 };
 
@@ -208,9 +217,21 @@ const std::vector<Option> &options()
                  throw Misuse("--points: " + std::to_string(check::task::partCount) +
                               " szám kell, vesszővel elválasztva");
          }},
+        {"--all-or-nothing", false, Grade, false, [](P &p, S) { p.grade.allOrNothing = true; }},
         {"--csv", true, Grade, false, [](P &p, S v) { p.csv = v; }},
+        {"--csv-dialect", true, Grade, false,
+         [](P &p, S v) {
+             p.dialect = nullptr;
+             for (std::size_t i = 0; i < check::csvDialectCount; ++i)
+                 if (v == check::csvDialects[i].name)
+                     p.dialect = &check::csvDialects[i];
+             if (p.dialect == nullptr)
+                 throw Misuse("--csv-dialect: plain vagy excel-hu legyen, nem " + v);
+         }},
         {"--json", true, Grade, false, [](P &p, S v) { p.json = v; }},
         {"--junit", true, Grade, false, [](P &p, S v) { p.junit = v; }},
+        {"--html", true, Grade, false, [](P &p, S v) { p.html = v; }},
+        {"--feedback", true, Grade, false, [](P &p, S v) { p.feedback = v; }},
         {"--vpl", false, Grade, false, [](P &p, S) { p.vpl = true; }},
         {"--cxx", true, Grade | WriteExpected, false, [](P &p, S v) { p.grade.cxx = v; }},
         {"-j", true, Grade, false,
@@ -299,6 +320,8 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("a --write-expected mellé csak a --reference kell");
     if (mode != CheckSamples && p.grade.reference.empty())
         throw Misuse("hiányzik a --reference");
+    if (p.grade.allOrNothing && p.grade.points.empty())
+        throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
     if (mode == Grade && p.samplesGiven)
         p.grade.samples = p.samples;
     if (mode == CheckSamples)
@@ -431,11 +454,19 @@ int run(const std::vector<std::string> &args)
     else
         check::writeGradingText(std::cout, g);
     if (!p.csv.empty())
-        check::writeFile(p.csv, check::gradingCsv(g));
+        check::writeFile(p.csv, check::gradingCsv(g, *p.dialect));
     if (!p.json.empty())
         check::writeFile(p.json, check::gradingJson(g));
     if (!p.junit.empty())
         check::writeFile(p.junit, check::gradingJunit(g));
+    if (!p.html.empty())
+        check::writeFile(p.html, check::gradingHtml(g));
+    if (!p.feedback.empty())
+        for (const check::FeedbackFile &f : check::feedbackFiles(g)) {
+            const std::filesystem::path path = std::filesystem::path(p.feedback) / f.path;
+            std::filesystem::create_directories(path.parent_path());
+            check::writeFile(path, f.content);
+        }
     if (!p.verdictStatus)
         return 0;
     check::Verdict worst = check::Verdict::AC;

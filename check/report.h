@@ -30,13 +30,39 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
                       const std::vector<std::string> &stray, const Limits &limits,
                       const std::string &program, const std::string &built);
 void writeGradingText(std::ostream &out, const Grading &g);
-std::string gradingCsv(const Grading &g);
+// How a CSV is written: for scripts, or for a spreadsheet in a Hungarian
+// locale (Excel there splits on ';' and reads a file without a byte-order
+// mark as cp1250). One row each.
+struct CsvDialect {
+    const char *name;
+    char separator, decimal;
+    bool byteOrderMark;
+    const char *lineEnd;
+};
+extern const CsvDialect csvDialects[];
+extern const std::size_t csvDialectCount;
+std::string gradingCsv(const Grading &g, const CsvDialect &d = csvDialects[0]);
+// A score as gradebooks show it: two decimals, with this decimal mark.
+std::string hundredths(double value, char decimal);
 std::string gradingJson(const Grading &g);
 std::string gradingJunit(const Grading &g);
+// One self-contained page: students by tasks, a row per task, each student's detail.
+std::string gradingHtml(const Grading &g);
 // Moodle VPL's format for the one submission graded, its grade scaled to
 // gradeMin..gradeMax; `comment`, when given, is one comment line first.
 std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
                        const std::string &comment);
+
+// Feedback for one student, in Hungarian, with nothing of the teacher's
+// machine in it: no path, no replay command.
+std::string studentFeedback(const Grading &g, const Graded &s);
+struct FeedbackFile {
+    std::string path; // relative: Moodle's "NAME_ID_assignsubmission_file_/visszajelzes.txt"
+    std::string content;
+};
+std::vector<FeedbackFile> feedbackFiles(const Grading &g);
+// A name made safe as one file name: no separators, no control bytes, not hidden.
+std::string safeFileName(const std::string &name);
 
 // Text from outside (a file name, a compiler's message) with its control
 // characters, C1 characters and bidirectional marks shown as escapes, so that

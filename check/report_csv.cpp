@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace check {
@@ -8,12 +10,12 @@ namespace {
 
 // A field as spreadsheets read it back, and never as a formula: a leading
 // =, +, -, @ (or a tab or CR before one) is made text by a quote mark.
-std::string field(const std::string &raw)
+std::string field(const std::string &raw, char separator)
 {
     std::string f = shown(raw);
     if (!f.empty() && std::string("=+-@\t\r").find(f[0]) != std::string::npos)
         f = "'" + f;
-    if (f.find_first_of(",\"\r\n") == std::string::npos)
+    if (f.find_first_of(std::string("\"\r\n") + separator) == std::string::npos)
         return f;
     std::string q = "\"";
     for (char c : f)
@@ -28,35 +30,61 @@ std::string where(const Input &in)
 
 } // namespace
 
-std::string gradingCsv(const Grading &g)
+// clang-format off
+const CsvDialect csvDialects[] = {
+    {"plain",    ',', '.', false, "\n"},
+    {"excel-hu", ';', ',', true,  "\r\n"},
+};
+// clang-format on
+const std::size_t csvDialectCount = sizeof csvDialects / sizeof csvDialects[0];
+
+std::string hundredths(double value, char decimal)
 {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', decimal);
+    return s;
+}
+
+std::string gradingCsv(const Grading &g, const CsvDialect &d)
+{
+    const char sep = d.separator;
     std::ostringstream csv;
-    csv << "submission,verdict,samples_passed,samples,random_passed,random,inputs_run";
+    if (d.byteOrderMark)
+        csv << "\xEF\xBB\xBF";
+    csv << "name" << sep << "id" << sep << "submission" << sep << "verdict" << sep
+        << "samples_passed" << sep << "samples" << sep << "random_passed" << sep << "random" << sep
+        << "inputs_run";
     for (char p : task::parts)
-        csv << "," << p << "_passed";
+        csv << sep << p << "_passed";
     for (std::size_t r = 0; r < ruleCount; ++r)
-        csv << "," << rules[r].name;
-    csv << ",score,warnings,first_failed,replay,dialogue\n";
+        csv << sep << rules[r].name;
+    csv << sep << "score" << sep << "warnings" << sep << "first_failed" << sep << "replay" << sep
+        << "dialogue" << d.lineEnd;
     for (const Graded &s : g.graded) {
-        const bool ce = s.verdict == Verdict::CE;
-        const auto count = [&](int n) { return ce ? std::string() : std::to_string(n); };
-        csv << field(s.name) << "," << word(s.verdict) << "," << count(s.samplesPassed) << ","
-            << g.samples << "," << count(s.randomPassed) << "," << g.random << "," << s.ran;
+        const bool none = nothingRan(s.verdict);
+        const auto count = [&](int n) { return none ? std::string() : std::to_string(n); };
+        csv << field(s.name, sep) << sep << field(s.student.id, sep) << sep
+            << field(s.student.shownAs, sep) << sep << word(s.verdict) << sep
+            << count(s.samplesPassed) << sep << g.samples << sep << count(s.randomPassed) << sep
+            << g.random << sep << s.ran;
         for (int passed : s.partsPassed)
-            csv << "," << count(passed);
+            csv << sep << count(passed);
         for (bool pass : s.passes)
-            csv << "," << (pass ? "yes" : "no");
-        csv << "," << (g.options.points.empty() ? "" : std::to_string(s.score)) << "," << s.warnings
-            << ","
-            << (ce ? "compile"
+            csv << sep << (pass ? "yes" : "no");
+        csv << sep << (g.options.points.empty() ? "" : hundredths(s.score, d.decimal)) << sep
+            << s.warnings << sep
+            << (s.verdict == Verdict::CE ? "compile"
+                : none                   ? "none"
                 : s.firstFailed >= 0
-                    ? field(where(g.inputs[static_cast<std::size_t>(s.firstFailed)]))
+                    ? field(where(g.inputs[static_cast<std::size_t>(s.firstFailed)]), sep)
                     : "")
-            << "," << field(s.replay) << ","
-            << (ce           ? ""
+            << sep << field(s.replay, sep) << sep
+            << (none         ? ""
                 : s.dialogue ? "yes"
                              : "no")
-            << "\n";
+            << d.lineEnd;
     }
     return csv.str();
 }

@@ -72,11 +72,14 @@ std::string gradingJson(const Grading &g)
     j << "{\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
       << ",\"extra_inputs\":" << g.extra << ",\"classes_unreached\":" << list(g.unreached)
       << ",\"sandbox\":" << (g.sandbox.empty() ? "true" : "false") << ",\"samples\":" << g.samples
-      << ",\"random\":" << g.random << ",\"submissions\":[";
+      << ",\"random\":" << g.random << ",\"layouts\":" << list(g.roster.layouts)
+      << ",\"submissions\":[";
     for (std::size_t s = 0; s < g.graded.size(); ++s) {
         const Graded &sub = g.graded[s];
-        const bool ce = sub.verdict == Verdict::CE;
-        j << (s ? "," : "") << "\n{\"submission\":" << str(sub.name)
+        const bool ce = nothingRan(sub.verdict);
+        j << (s ? "," : "") << "\n{\"name\":" << str(sub.name) << ",\"id\":"
+          << (sub.student.id.empty() ? "null" : str(sub.student.id))
+          << ",\"submission\":" << str(sub.student.shownAs)
           << ",\"verdict\":" << str(word(sub.verdict));
         if (ce) {
             j << ",\"samples_passed\":null,\"random_passed\":null";
@@ -98,7 +101,7 @@ std::string gradingJson(const Grading &g)
         j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)
           << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")
           << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay)) << ",\"dialogue\":"
-          << (sub.verdict == Verdict::CE ? "null"
+          << (nothingRan(sub.verdict) ? "null"
               : sub.dialogue             ? "true"
                                          : "false");
         if (sub.smallest.part != '\0')

@@ -84,18 +84,22 @@ std::string gradingJunit(const Grading &g)
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"feladat-check\">\n";
     for (const Graded &s : g.graded) {
         const std::string suite = identifier(fs::path(s.name).stem().string());
-        int failures = s.verdict == Verdict::CE ? 1 : 0;
+        const bool none = nothingRan(s.verdict);
+        int failures = none ? 1 : 0;
         for (std::size_t k = 0; k < task::partCount; ++k)
-            failures += s.verdict == Verdict::CE || s.partsPassed[k] < s.ran ? 1 : 0;
+            failures += none || s.partsPassed[k] < s.ran ? 1 : 0;
         out << "  <testsuite name=\"" << suite << "\" tests=\"" << task::partCount + 1
             << "\" failures=\"" << failures << "\">\n";
-        testCase(out, suite, "compile", s.verdict == Verdict::CE ? "a forrás nem fordul le" : "",
+        testCase(out, suite, "compile",
+                 s.verdict == Verdict::CE ? "a forrás nem fordul le"
+                 : none                   ? "nincs mit pontozni"
+                                          : "",
                  s.compileLog);
         for (std::size_t k = 0; k < task::partCount; ++k) {
             const char part = task::parts[k];
             std::string failure, detail;
-            if (s.verdict == Verdict::CE) {
-                failure = "nem fordult le";
+            if (none) {
+                failure = s.verdict == Verdict::CE ? "nem fordult le" : "nincs mit pontozni";
             } else if (s.partsPassed[k] < s.ran) {
                 failure = withArticle(partName(part)) + " részfeladat " + std::to_string(s.ran) +
                           " bemenetből " + std::to_string(s.partsPassed[k]) + " esetben helyes (" +

@@ -45,15 +45,10 @@ std::string verdictLegend()
     return s;
 }
 
+// Hungarian writes a decimal comma.
 std::string seconds(double s)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", s);
-    // Hungarian writes a decimal comma.
-    for (char *c = text; *c != '\0'; ++c)
-        if (*c == '.')
-            *c = ',';
-    return text;
+    return hundredths(s, ',');
 }
 
 // Why a judged run is not AC, in lines; the difference in three of them.
@@ -348,6 +343,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
     if (g.random > 0)
         out << " (--seed " << o.seed << (o.kind.hostile ? ", --hostile" : "") << ")";
     out << "\n";
+    for (const std::string &l : g.roster.layouts)
+        out << "beadások, felismerve: " << shown(l) << "\n";
     if (g.extra > 0)
         out << "ebből " << g.extra
             << " bemenetet azért generált a kértek után, hogy minden eredményfajta (például az "
@@ -375,6 +372,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
 
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {"submission", "verdict", "samples", "random"};
+    if (g.roster.moodle)
+        head.insert(head.begin() + 1, "id");
     for (char p : task::parts)
         head.push_back(std::string(1, p));
     for (std::size_t r = 0; r < ruleCount; ++r)
@@ -386,10 +385,12 @@ void writeGradingText(std::ostream &out, const Grading &g)
     rows.push_back(head);
     const int inputs = static_cast<int>(g.inputs.size());
     for (const Graded &s : g.graded) {
-        const bool ce = s.verdict == Verdict::CE;
+        const bool ce = nothingRan(s.verdict);
         std::vector<std::string> row = {shown(s.name), word(s.verdict),
                                         ce ? "-" : ratio(s.samplesPassed, g.samples),
                                         ce ? "-" : ratio(s.randomPassed, g.random)};
+        if (g.roster.moodle)
+            row.insert(row.begin() + 1, shown(s.student.id));
         for (std::size_t k = 0; k < task::partCount; ++k)
             row.push_back(ce ? "-" : ratio(s.partsPassed[k], s.ran));
         for (std::size_t r = 0; r < ruleCount; ++r)
@@ -407,7 +408,7 @@ void writeGradingText(std::ostream &out, const Grading &g)
         if (s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue)
             continue;
         out << "\n" << shown(s.name) << ": " << word(s.verdict);
-        if (s.verdict == Verdict::CE) {
+        if (nothingRan(s.verdict)) {
             out << "\n";
             std::istringstream log(s.compileLog);
             for (std::string line; std::getline(log, line);)
@@ -417,8 +418,9 @@ void writeGradingText(std::ostream &out, const Grading &g)
         if (s.firstFailed >= 0) {
             const Input &in = g.inputs[static_cast<std::size_t>(s.firstFailed)];
             const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
-            out << ", először " << shown(inputName(in)) << "\n  újrafuttatás: " << shown(s.replay)
-                << "\n";
+            out << ", először " << shown(inputName(in)) << "\n";
+            if (!s.replay.empty())
+                out << "  újrafuttatás: " << shown(s.replay) << "\n";
             if (!in.sample)
                 writeInput(out, s.firstInput);
             for (const std::string &line : detail(j, o.limits))
@@ -427,7 +429,7 @@ void writeGradingText(std::ostream &out, const Grading &g)
         } else {
             out << "\n";
         }
-        if (!s.dialogue && s.verdict != Verdict::CE)
+        if (!s.dialogue && !nothingRan(s.verdict))
             out << "  a párbeszéde eltér a mintamegoldásétól (a kérdések vagy a címkék): "
                 << shown(s.dialogueChange) << "\n";
         if (s.ran < inputs)
@@ -452,7 +454,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
                 (m.crash.empty() || !m.actual.empty()))
                 out << "  várt:   " << visible(m.expected, m.expectedLength) << "\n"
                     << "  kapott: " << visible(m.actual, m.actualLength) << "\n";
-            out << "  újrafuttatás: " << shown(m.replay) << "\n";
+            if (!m.replay.empty())
+                out << "  újrafuttatás: " << shown(m.replay) << "\n";
             anyDifference = true;
         }
         if (s.warnings > 0) {

@@ -31,8 +31,9 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
     if (!comment.empty())
         out << "Comment :=>> " << shown(comment) << "\n";
     const Graded &s = g.graded.front();
-    if (s.verdict == Verdict::CE) {
-        out << "<|--\n-A program nem fordul le (CE)\n";
+    if (nothingRan(s.verdict)) {
+        out << (s.verdict == Verdict::CE ? "<|--\n-A program nem fordul le (CE)\n"
+                                         : "<|--\n-Nincs mit pontozni (NS)\n");
         quoted(out, s.compileLog);
         out << "--|>\n";
     }
@@ -41,10 +42,10 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
     for (std::size_t k = 0; k < task::partCount; ++k) {
         const char part = task::parts[k];
         const double points = k < o.points.size() ? o.points[k] : 1;
-        const int passed = s.verdict == Verdict::CE ? 0 : s.partsPassed[k];
+        const int passed = nothingRan(s.verdict) ? 0 : s.partsPassed[k];
         total += points;
         earned += s.ran > 0 ? points * passed / s.ran : 0;
-        if (s.verdict == Verdict::CE)
+        if (nothingRan(s.verdict))
             continue;
         const bool right = passed == s.ran;
         out << "<|--\n-" << partName(part) << " részfeladat: " << (right ? "helyes" : "hibás")

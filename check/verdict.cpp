@@ -10,6 +10,7 @@ const VerdictInfo verdicts[] = {
     {Verdict::TLE, "TLE", "időtúllépés",    12},
     {Verdict::RE,  "RE",  "futási hiba",    13},
     {Verdict::CE,  "CE",  "fordítási hiba", 14},
+    {Verdict::NS,  "NS",  "nincs mit pontozni", 15},
 };
 // clang-format on
 const std::size_t verdictCount = sizeof verdicts / sizeof verdicts[0];
@@ -39,6 +40,11 @@ const char *meaning(Verdict v)
 int exitStatus(Verdict v)
 {
     return info(v).status;
+}
+
+bool nothingRan(Verdict v)
+{
+    return v >= Verdict::CE;
 }
 
 } // namespace check

@@ -14,7 +14,8 @@ enum class Verdict {
     WA,  // wrong answer
     TLE, // time limit exceeded
     RE,  // runtime error
-    CE   // compile error
+    CE,  // compile error
+    NS   // no submission: nothing found to grade
 };
 
 struct VerdictInfo {
@@ -30,6 +31,8 @@ extern const std::size_t verdictCount;
 const char *word(Verdict v);
 const char *meaning(Verdict v);
 int exitStatus(Verdict v);
+// Nothing of it ran: there are no counts to show.
+bool nothingRan(Verdict v);
 
 } // namespace check
 

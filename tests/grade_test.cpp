@@ -139,7 +139,7 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
     std::ifstream csv(csvPath);
     std::string line;
     std::getline(csv, line);
-    EXPECT_EQ(line, "submission,verdict,samples_passed,samples,random_passed,random,inputs_run,"
+    EXPECT_EQ(line, "name,id,submission,verdict,samples_passed,samples,random_passed,random,inputs_run,"
                     "a_passed,b_passed,c_passed,d_passed,exact,line_ends,trailing_blanks,lines,"
                     "tokens,score,warnings,first_failed,replay,dialogue");
     const std::string json = readFile(jsonPath);
@@ -147,24 +147,25 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(std::getline(csv, line));
         const std::vector<std::string> f = fields(line);
-        ASSERT_GE(f.size(), 16u) << line;
-        EXPECT_EQ(fs::path(f[0]).stem().string(), s.name);
-        EXPECT_EQ(f[1], s.verdict) << g.report;
+        ASSERT_GE(f.size(), 18u) << line;
+        EXPECT_EQ(fs::path(f[2]).stem().string(), s.name);
+        EXPECT_EQ(f[0], f[2]) << "a file named is its own row's name";
+        EXPECT_EQ(f[3], s.verdict) << g.report;
         std::string rules, parts;
-        for (int r = 11; r < 16; ++r)
+        for (int r = 13; r < 18; ++r)
             rules += f[r] == "yes" ? 'y' : 'n';
         EXPECT_EQ(rules, s.rules) << line;
         for (int k = 0; k < 4; ++k)
-            if (f[7 + k] != f[6])
+            if (f[9 + k] != f[8])
                 parts += static_cast<char>('a' + k);
         if (s.verdict != "CE") {
             EXPECT_EQ(parts, s.parts) << line;
         }
         if (s.verdict == "AC") {
-            EXPECT_EQ(f[2] + " " + f[4], "3 200") << line;
+            EXPECT_EQ(f[4] + " " + f[6], "3 200") << line;
         }
         // The JSON says the same of it.
-        EXPECT_NE(json.find("{\"submission\":\"" +
+        EXPECT_NE(json.find(",\"submission\":\"" +
                             (dir.path / (std::string(s.name) + ".cpp")).string() +
                             "\",\"verdict\":\"" + s.verdict + "\""),
                   std::string::npos);
@@ -188,10 +189,10 @@ TEST(Grading, ACompileErrorHasNoCountsAndATimeOutLeavesTheRestUnrun)
     std::getline(csv, line);
     std::getline(csv, line);
     std::vector<std::string> f = fields(line);
-    EXPECT_EQ(f[1] + "|" + f[2] + "|" + f[4] + "|" + f[6], "CE|||0") << line;
+    EXPECT_EQ(f[3] + "|" + f[4] + "|" + f[6] + "|" + f[8], "CE|||0") << line;
     std::getline(csv, line);
     f = fields(line);
-    EXPECT_EQ(f[1] + "|" + f[4] + "|" + f[6], "TLE|0|3") << line;
+    EXPECT_EQ(f[3] + "|" + f[6] + "|" + f[8], "TLE|0|3") << line;
     EXPECT_NE(g.report.find("(3 időtúllépés után "), std::string::npos) << g.report;
 }
 
@@ -275,7 +276,7 @@ TEST(Grading, PointsGiveAScorePerTask)
     std::string line;
     std::getline(csv, line);
     std::getline(csv, line);
-    EXPECT_EQ(std::stod(fields(line)[16]), 8.0) << line;
+    EXPECT_EQ(fields(line)[18], "8.00") << line;
 }
 
 // Only the missing ones: a .out typed by hand guards against a wrong reference.
@@ -323,10 +324,10 @@ TEST(Grading, TheDialogueColumnSaysWhetherThePromptsAreTheReferences)
         std::string line;
         std::getline(csv, line);
         std::getline(csv, line);
-        EXPECT_EQ(fields(line)[1] + " " + fields(line).back(), required ? "PE no" : "AC no")
+        EXPECT_EQ(fields(line)[3] + " " + fields(line).back(), required ? "PE no" : "AC no")
             << line;
         std::getline(csv, line);
-        EXPECT_EQ(fields(line)[1] + " " + fields(line).back(), "AC yes") << line;
+        EXPECT_EQ(fields(line)[3] + " " + fields(line).back(), "AC yes") << line;
         EXPECT_NE(g.report.find("várt: „Feladat-tema”, kapott: „Kupac”"), std::string::npos)
             << g.report;
     }
@@ -413,10 +414,10 @@ const Refusal refusals[] = {
      {"--random", "5"},
      "a mintamegoldás hibás"},
     {"nothing_to_judge", source(), {"--random", "0"}, "nincs mit pontozni"},
-    {"a_folder_for_a_submission",
+    {"a_folder_of_no_known_layout",
      source(),
      {"--random", "1", SAMPLES_DIR},
-     "mappa, nem beadott megoldás"},
+     "ebben a mappában nincs mit pontozni"},
     // The skeleton's own samples, which the filled-in task does not write.
     {"reference_differs_from_a_sample",
      source(),

@@ -225,7 +225,13 @@ TEST_P(Hostile, SubmissionsGetNothingAndLeaveNothing)
 
     std::ifstream csv(dir.path / "grades.csv");
     std::string line;
-    const auto nameAndVerdict = [&] { return line.substr(0, line.find(',', line.find(',') + 1)); };
+    // name,id,submission,verdict,...
+    const auto nameAndVerdict = [&] {
+        std::size_t at = 0;
+        for (int i = 0; i < 3; ++i)
+            at = line.find(',', at) + 1;
+        return line.substr(0, line.find(',')) + "," + line.substr(at, line.find(',', at) - at);
+    };
     std::getline(csv, line);
     std::getline(csv, line);
     EXPECT_EQ(nameAndVerdict(), other + ",AC");
@@ -435,7 +441,7 @@ TEST(Sandbox, NamesAreShownInertInTheReportAndTheCsv)
     EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
     EXPECT_NE(report.find("\\x1B]0;pwned\\x07.cpp  CE"), std::string::npos) << report;
     EXPECT_EQ(csv.find('\x1b'), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\n'=1+1.cpp,AC,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n'=1+1.cpp,,'=1+1.cpp,AC,"), std::string::npos) << csv;
     // The replay line, pasted into a shell, names that one file.
     EXPECT_NE(report.find("-- $'" + dir.path.string() + "/a\\nrm -rf x.cpp'\n"), std::string::npos)
         << report;

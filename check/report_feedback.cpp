@@ -1,0 +1,150 @@
+#include "report.h"
+#include "words.h"
+
+#include <set>
+#include <sstream>
+
+namespace check {
+
+namespace {
+
+// What to try, addressed to the student, by verdict.
+// clang-format off
+const struct {
+    Verdict verdict;
+    const char *advice;
+} advice[] = {
+    {Verdict::AC,  "Minden bemeneten helyes. Szép munka!"},
+    {Verdict::PE,  "A válaszaid jók, csak a kiírás formája tér el: nézd meg a szóközöket és a "
+                   "sortöréseket a várt és a kapott sorban."},
+    {Verdict::WA,  "Futtasd a programodat a fenti bemenettel, és gondold végig kézzel, mit "
+                   "kellene kiírnia: hol tér el a várttól?"},
+    {Verdict::TLE, "A program nem állt meg időben: keress végtelen ciklust, például olyat, "
+                   "amelynek a ciklusváltozója nem változik, vagy amelynek a feltétele sosem "
+                   "lesz hamis."},
+    {Verdict::RE,  "A program hibával leállt: nézd meg, nem olvasol vagy írsz-e a tömbön kívül "
+                   "(az indexek 0 és n-1 között vannak), és nem osztasz-e nullával."},
+    {Verdict::CE,  "A program nem fordul le: javítsd ki az első hibát, amelyet a fordító jelez, "
+                   "fordítsd újra, és csak utána nézd a többit."},
+    {Verdict::NS,  "Egyetlen C++ forrásfájlt (.cpp) adj be: a main.cpp-t, amelyben a feladatot "
+                   "megoldottad."},
+};
+// clang-format on
+
+// The compiler's words with the teacher's folders taken out: the source is
+// named by its file name only.
+std::string withoutPaths(std::string log, const Graded &s)
+{
+    std::error_code ec;
+    const std::string name = fs::path(s.student.source).filename().string();
+    for (const std::string &path :
+         {fs::absolute(s.student.source, ec).string(), s.student.source}) {
+        if (path.empty())
+            continue;
+        for (std::size_t at = log.find(path); at != std::string::npos;
+             at = log.find(path, at + name.size()))
+            log.replace(at, path.size(), name);
+    }
+    return log;
+}
+
+void indented(std::ostream &out, const std::string &text, const char *indent)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        out << indent << shown(line) << "\n";
+}
+
+} // namespace
+
+std::string studentFeedback(const Grading &g, const Graded &s)
+{
+    std::ostringstream out;
+    out << "Visszajelzés: " << shown(s.name) << "\n\n";
+    out << "Az eredmény: " << word(s.verdict) << " (" << meaning(s.verdict) << ")";
+    const GradeOptions &o = g.options;
+    if (!o.points.empty()) {
+        double total = 0;
+        for (double p : o.points)
+            total += p;
+        out << ", " << hundredths(s.score, ',') << " / " << hundredths(total, ',') << " pont";
+    }
+    out << "\n";
+    if (s.verdict == Verdict::NS) {
+        out << "\nNem találtam pontozható megoldást: ";
+        indented(out, s.compileLog, "");
+    } else if (s.verdict == Verdict::CE) {
+        out << "\nA fordító üzenete:\n";
+        indented(out, withoutPaths(s.compileLog, s), "  ");
+    } else {
+        out << "\nA részfeladatok (" << s.ran << " bemeneten):\n";
+        for (std::size_t k = 0; k < task::partCount; ++k) {
+            const bool right = s.partsPassed[k] == s.ran && s.ran > 0;
+            out << "  " << task::parts[k] << ") " << (right ? "helyes" : "hibás");
+            if (!right)
+                out << " (" << s.ran << " bemenetből " << s.partsPassed[k] << " esetben helyes)";
+            out << "\n";
+        }
+        for (const PartFailure &f : s.failures) {
+            // The smallest input found, where there is one for this part.
+            const bool small = s.smallest.part == f.part;
+            const std::string input = small ? s.smallest.input : f.input;
+            out << "\n" << (small ? "A legkisebb bemenet, amelyen " : "Egy bemenet, amelyen ")
+                << withArticle(partName(f.part)) << " részfeladat hibás:\n";
+            indented(out, input, "    ");
+            const std::string crash = small ? s.smallest.crash : f.crash;
+            if (!crash.empty())
+                out << "  a program ezen: " << crash << "\n";
+            if (small)
+                out << "  várt:   " << visible(s.smallest.expected, s.smallest.expectedLength)
+                    << "\n  kapott: " << visible(s.smallest.actual, s.smallest.actualLength)
+                    << "\n";
+            else
+                out << "  várt:   " << visible(f.expected, f.expectedLength)
+                    << "\n  kapott: " << visible(f.actual, f.actualLength) << "\n";
+        }
+        if (!s.failures.empty())
+            out << "  (· szóköz, → tabulátor, ↵ sortörés)\n";
+        if (!s.dialogue)
+            out << "\nA kérdések vagy a címkék szövege eltér a feladatban megadottól: "
+                << shown(s.dialogueChange) << "\n";
+        if (s.warnings > 0) {
+            out << "\nA fordító " << s.warnings << " figyelmeztetést adott; az első:\n";
+            indented(out, withoutPaths(s.compileLog, s), "  ");
+        }
+    }
+    for (const auto &a : advice)
+        if (a.verdict == s.verdict)
+            out << "\nMit próbálj ki: " << a.advice << "\n";
+    return out.str();
+}
+
+std::vector<FeedbackFile> feedbackFiles(const Grading &g)
+{
+    std::vector<FeedbackFile> files;
+    std::set<std::string> taken;
+    for (const Graded &s : g.graded) {
+        FeedbackFile f;
+        // Moodle takes a zip of folders named as its download's.
+        const bool moodle = !s.student.folder.empty() && !s.student.id.empty();
+        const std::string base = safeFileName(moodle ? s.student.folder : s.name);
+        f.path = moodle ? base + "/visszajelzes.txt" : base + ".txt";
+        for (int n = 2; !taken.insert(f.path).second; ++n)
+            f.path = base + " (" + std::to_string(n) + ").txt";
+        f.content = studentFeedback(g, s);
+        files.push_back(f);
+    }
+    return files;
+}
+
+std::string safeFileName(const std::string &name)
+{
+    std::string n;
+    for (char c : name)
+        n += static_cast<unsigned char>(c) < 0x20 || c == '/' || c == '\\' ? '_' : c;
+    if (n.empty() || n[0] == '.')
+        n = "_" + n;
+    return n;
+}
+
+} // namespace check

@@ -1,0 +1,176 @@
+#include "report.h"
+#include "words.h"
+
+#include <sstream>
+
+namespace check {
+
+namespace {
+
+// Text as HTML shows it, never as markup: what a student named a folder or
+// printed is data.
+std::string escaped(const std::string &raw)
+{
+    std::string e;
+    for (char c : shown(raw)) {
+        switch (c) {
+        case '&': e += "&amp;"; break;
+        case '<': e += "&lt;"; break;
+        case '>': e += "&gt;"; break;
+        case '"': e += "&quot;"; break;
+        case '\'': e += "&#39;"; break;
+        default: e += c;
+        }
+    }
+    return e;
+}
+
+std::string visibleHtml(const std::string &line, std::size_t length)
+{
+    return escaped(visible(line, length));
+}
+
+// Colours are DOMjudge's; every state has its symbol too, for print and for
+// readers who cannot tell the colours apart.
+const char *const style = R"(
+body { font: 15px/1.4 system-ui, sans-serif; margin: 1.5em; color: #111; }
+h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; }
+table { border-collapse: collapse; }
+th, td { border: 1px solid #999; padding: .25em .6em; text-align: center; }
+td.name { text-align: left; white-space: pre; }
+th button { font: inherit; font-weight: bold; border: none; background: none; cursor: pointer; }
+.ok { background: #60e760; } .bad { background: #e87272; } .none { background: #ddd; }
+a { color: inherit; }
+pre { background: #f4f4f4; padding: .4em .6em; margin: .3em 0; white-space: pre-wrap; }
+section { border-top: 1px solid #999; page-break-inside: avoid; }
+section:target { outline: 3px solid #6666ff; }
+@media print { th button { display: none; } }
+)";
+
+// Sorting the rows by a column: names in Hungarian order, scores as numbers.
+const char *const script = R"(
+function sortBy(column, numeric) {
+  var body = document.querySelector('#osztaly tbody');
+  var rows = Array.prototype.slice.call(body.rows);
+  var key = function (r) { return r.cells[column].getAttribute('data-key'); };
+  rows.sort(function (x, y) {
+    return numeric ? parseFloat(key(y)) - parseFloat(key(x))
+                   : key(x).localeCompare(key(y), 'hu');
+  });
+  rows.forEach(function (r) { body.appendChild(r); });
+}
+)";
+
+bool passedPart(const Graded &s, std::size_t k)
+{
+    return !nothingRan(s.verdict) && s.ran > 0 && s.partsPassed[k] == s.ran;
+}
+
+void cell(std::ostream &out, const Graded &s, std::size_t k, std::size_t row)
+{
+    if (nothingRan(s.verdict)) {
+        out << "<td class=\"none\">–</td>";
+        return;
+    }
+    const bool ok = passedPart(s, k);
+    out << "<td class=\"" << (ok ? "ok" : "bad") << "\"><a href=\"#t" << row << "-"
+        << task::parts[k] << "\">" << (ok ? "✓ " : "✗ ") << s.partsPassed[k] << "/" << s.ran
+        << "</a></td>";
+}
+
+void detail(std::ostream &out, const Graded &s, std::size_t row)
+{
+    out << "<section id=\"t" << row << "\"><h2>" << escaped(s.name);
+    if (!s.student.id.empty())
+        out << " (" << escaped(s.student.id) << ")";
+    out << ": " << word(s.verdict) << ", " << meaning(s.verdict) << "</h2>\n<p>"
+        << escaped(s.student.shownAs) << "</p>\n";
+    if (nothingRan(s.verdict) || s.warnings > 0)
+        out << "<p>" << (s.verdict == Verdict::NS ? "Miért nincs mit pontozni:" : "A fordító:")
+            << "</p><pre>" << escaped(s.compileLog) << "</pre>\n";
+    for (const PartFailure &f : s.failures) {
+        const bool small = s.smallest.part == f.part;
+        out << "<div id=\"t" << row << "-" << f.part << "\"><p>" << escaped(partName(f.part))
+            << " részfeladat: " << (small ? "a legkisebb bemenet, amelyen hibás" : "az első "
+                                                                                   "bemenet, "
+                                                                                   "amelyen "
+                                                                                   "hibás")
+            << "</p><pre>" << escaped(small ? s.smallest.input : f.input) << "</pre>";
+        const std::string crash = small ? s.smallest.crash : f.crash;
+        if (!crash.empty())
+            out << "<p>" << escaped(crash) << "</p>";
+        out << "<pre>várt:   "
+            << (small ? visibleHtml(s.smallest.expected, s.smallest.expectedLength)
+                      : visibleHtml(f.expected, f.expectedLength))
+            << "\nkapott: "
+            << (small ? visibleHtml(s.smallest.actual, s.smallest.actualLength)
+                      : visibleHtml(f.actual, f.actualLength))
+            << "</pre></div>\n";
+    }
+    for (std::size_t k = 0; k < task::partCount; ++k)
+        if (passedPart(s, k))
+            out << "<div id=\"t" << row << "-" << task::parts[k] << "\"><p>"
+                << escaped(partName(task::parts[k])) << " részfeladat: minden bemeneten helyes"
+                << "</p></div>\n";
+    if (!s.dialogue && !nothingRan(s.verdict))
+        out << "<p>A párbeszéde eltér a mintamegoldásétól: " << escaped(s.dialogueChange)
+            << "</p>\n";
+    out << "</section>\n";
+}
+
+} // namespace
+
+std::string gradingHtml(const Grading &g)
+{
+    const GradeOptions &o = g.options;
+    std::ostringstream out;
+    out << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<title>feladat-check: az osztály eredménye</title>\n<style>" << style
+        << "</style>\n<script>" << script << "</script>\n</head>\n<body>\n"
+        << "<h1>Az osztály eredménye</h1>\n<p>mintamegoldás: " << escaped(o.reference) << "; "
+        << g.samples << " minta, " << g.random << " generált bemenet";
+    if (g.random > 0)
+        out << " (--seed " << o.seed << ")";
+    out << "</p>\n";
+    for (const std::string &l : g.roster.layouts)
+        out << "<p>beadások, felismerve: " << escaped(l) << "</p>\n";
+    out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, – nem futott. Egy "
+           "cellára kattintva a tanuló részletei nyílnak meg.</p>\n";
+    out << "<table id=\"osztaly\">\n<thead><tr>"
+        << "<th><button type=\"button\" onclick=\"sortBy(0, false)\">név ▾</button></th>"
+        << "<th>azonosító</th><th>ítélet</th>";
+    for (char p : task::parts)
+        out << "<th>" << p << "</th>";
+    out << "<th><button type=\"button\" onclick=\"sortBy(" << 3 + task::partCount
+        << ", true)\">pont ▾</button></th></tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < g.graded.size(); ++i) {
+        const Graded &s = g.graded[i];
+        const bool ok = s.verdict == Verdict::AC;
+        out << "<tr><td class=\"name\" data-key=\"" << escaped(s.name) << "\"><a href=\"#t" << i
+            << "\">" << escaped(s.name) << "</a></td><td>" << escaped(s.student.id)
+            << "</td><td class=\"" << (ok ? "ok" : nothingRan(s.verdict) ? "none" : "bad")
+            << "\">" << (ok ? "✓ " : "✗ ") << word(s.verdict) << "</td>";
+        for (std::size_t k = 0; k < task::partCount; ++k)
+            cell(out, s, k, i);
+        double share = 0;
+        for (std::size_t k = 0; k < task::partCount; ++k)
+            share += passedPart(s, k) ? 1 : 0;
+        const double key = o.points.empty() ? share : s.score;
+        out << "<td data-key=\"" << hundredths(key, '.') << "\">"
+            << (o.points.empty() ? "" : hundredths(s.score, ',')) << "</td></tr>\n";
+    }
+    out << "</tbody>\n<tfoot><tr><th colspan=\"3\">minden bemeneten helyes</th>";
+    for (std::size_t k = 0; k < task::partCount; ++k) {
+        int passed = 0;
+        for (const Graded &s : g.graded)
+            passed += passedPart(s, k) ? 1 : 0;
+        out << "<td>" << passed << " / " << g.graded.size() << "</td>";
+    }
+    out << "<td></td></tr></tfoot>\n</table>\n";
+    for (std::size_t i = 0; i < g.graded.size(); ++i)
+        detail(out, g.graded[i], i);
+    out << "</body>\n</html>\n";
+    return out.str();
+}
+
+} // namespace check

@@ -1,0 +1,429 @@
+#include "roster.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#ifndef FELADAT_NO_ZIP
+#include <sys/stat.h>
+#include <zip.h>
+#endif
+
+namespace check {
+
+namespace {
+
+// A zip is unpacked only as far as this: a class's sources are a few MiB.
+constexpr std::uint64_t unpackCap = std::uint64_t{256} << 20;
+constexpr std::int64_t entryCap = 10000;
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool isZip(const fs::path &p)
+{
+    return lower(p.extension().string()) == ".zip";
+}
+
+// Version control, editors' and macOS's folders hold no one's solution.
+bool skipped(const fs::path &p)
+{
+    const std::string n = p.filename().string();
+    return n.empty() || n[0] == '.' || n == "__MACOSX";
+}
+
+std::vector<fs::path> children(const fs::path &folder)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!skipped(it->path()))
+            found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string relative(const fs::path &p, const fs::path &root, const std::string &rootShown)
+{
+    std::error_code ec;
+    const fs::path r = fs::relative(p, root, ec);
+    return ec || r.empty() ? p.string() : (fs::path(rootShown) / r).generic_string();
+}
+
+int unpacked = 0; // names the folders zips are unpacked into
+
+fs::path freshFolder(const fs::path &under)
+{
+    const fs::path f = under / std::to_string(++unpacked);
+    emptyFolder(f);
+    return f;
+}
+
+// The one C++ source a student's folder holds: at its top, or else in a zip
+// or a folder one level down. Sets `problem` where there is none or more.
+void findSource(Submission &s, const fs::path &folder, const std::string &shownAs,
+                const fs::path &unpackTo)
+{
+    std::error_code ec;
+    std::vector<fs::path> top, below;
+    std::vector<std::string> unreadable;
+    std::map<fs::path, std::string> shown; // unpacked files as the student named them
+    std::map<fs::path, fs::path> cameIn;   // and the zip each came in
+    const auto sourcesIn = [&](const fs::path &dir, std::vector<fs::path> &into) {
+        for (const fs::path &c : children(dir))
+            if (isSource(c.string()) && fs::is_regular_file(c, ec))
+                into.push_back(c);
+    };
+    sourcesIn(folder, top);
+    if (top.empty()) {
+        const auto look = [&](const fs::path &dir, const std::string &dirShown) {
+            for (const fs::path &c : children(dir)) {
+                if (fs::is_directory(c, ec) && !fs::is_symlink(c, ec)) {
+                    std::vector<fs::path> in;
+                    sourcesIn(c, in);
+                    for (const fs::path &f : in)
+                        shown[f] = relative(f, dir, dirShown);
+                    below.insert(below.end(), in.begin(), in.end());
+                } else if (isZip(c) && fs::is_regular_file(c, ec)) {
+                    const fs::path into = freshFolder(unpackTo);
+                    const std::string why = unpackZip(c, into);
+                    const std::string zipShown = relative(c, dir, dirShown);
+                    if (!why.empty()) {
+                        unreadable.push_back(zipShown + ": " + why);
+                        continue;
+                    }
+                    std::vector<fs::path> in;
+                    sourcesIn(into, in);
+                    for (const fs::path &sub : children(into))
+                        if (fs::is_directory(sub, ec))
+                            sourcesIn(sub, in);
+                    for (const fs::path &f : in) {
+                        shown[f] = zipShown + ": " + fs::relative(f, into, ec).generic_string();
+                        cameIn[f] = c;
+                    }
+                    below.insert(below.end(), in.begin(), in.end());
+                }
+            }
+        };
+        look(folder, shownAs);
+    }
+    const std::vector<fs::path> &found = top.empty() ? below : top;
+    const auto nameOf = [&](const fs::path &f) {
+        return shown.count(f) != 0 ? shown[f] : relative(f, folder, shownAs);
+    };
+    if (found.size() == 1) {
+        s.source = found[0].string();
+        s.shownAs = nameOf(found[0]);
+        s.regrade = cameIn.count(found[0]) != 0 ? cameIn[found[0]].string() : s.source;
+        return;
+    }
+    s.shownAs = shownAs;
+    if (found.empty() && !unreadable.empty()) {
+        s.problem = "nem olvasható ZIP: " + unreadable[0];
+        return;
+    }
+    if (found.empty()) {
+        s.problem = "nincs benne C++ forrás (.cpp)";
+        return;
+    }
+    s.problem = "több C++ forrás van benne, nem tudom, melyiket pontozzam:";
+    for (std::size_t i = 0; i < found.size(); ++i)
+        s.problem += (i == 0 ? " " : ", ") + fs::path(nameOf(found[i])).filename().string();
+}
+
+// Moodle names what it hands over NAME_ID_assignsubmission_PLUGIN_, a folder
+// or, without folders, a prefix of each file's name.
+const std::regex moodleName("^(.*)_([0-9]+)_assignsubmission_([a-z]+)_?(.*)$");
+
+bool moodleLayout(const std::vector<fs::path> &entries)
+{
+    return std::any_of(entries.begin(), entries.end(), [](const fs::path &e) {
+        return std::regex_match(e.filename().string(), moodleName);
+    });
+}
+
+void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::string &rootShown,
+               const fs::path &root, const fs::path &unpackTo)
+{
+    struct Student {
+        Submission s;
+        std::vector<fs::path> files; // handed in as files (no folders)
+        fs::path folder;
+        bool onlineText = false;
+    };
+    std::map<std::string, Student> students; // by participant number
+    std::vector<std::string> order;
+    std::error_code ec;
+    for (const fs::path &e : entries) {
+        std::smatch m;
+        const std::string n = e.filename().string();
+        if (!std::regex_match(n, m, moodleName))
+            continue;
+        Student &st = students[m[2]];
+        if (st.s.id.empty()) {
+            st.s.name = m[1];
+            st.s.id = m[2];
+            order.push_back(m[2]);
+        }
+        if (m[3] != "file") {
+            st.onlineText = true;
+            if (st.s.folder.empty())
+                st.s.folder = n; // where its feedback goes, if nothing else comes
+            continue;
+        }
+        if (fs::is_directory(e, ec)) {
+            st.folder = e;
+            st.s.folder = n;
+        } else {
+            st.files.push_back(e);
+            st.s.folder = n.substr(0, n.size() - m[4].length());
+        }
+    }
+    for (const std::string &id : order) {
+        Student &st = students[id];
+        if (!st.folder.empty()) {
+            findSource(st.s, st.folder, relative(st.folder, root, rootShown), unpackTo);
+        } else if (!st.files.empty()) {
+            // Files without folders: the student's own gather in one folder.
+            const fs::path own = freshFolder(unpackTo);
+            for (const fs::path &f : st.files) {
+                std::smatch m;
+                const std::string n = f.filename().string();
+                std::regex_match(n, m, moodleName);
+                fs::copy_file(f, own / m[4].str(), ec);
+            }
+            findSource(st.s, own, relative(st.files[0].parent_path(), root, rootShown), unpackTo);
+            if (st.files.size() == 1 && st.s.problem.empty())
+                st.s.regrade = st.files[0].string();
+        } else {
+            st.s.shownAs = relative(root / st.s.folder, root, rootShown);
+            st.s.problem = st.onlineText ? "csak online szöveget adott be, C++ forrást nem"
+                                         : "nincs benne C++ forrás (.cpp)";
+        }
+        r.submissions.push_back(st.s);
+    }
+    std::sort(r.submissions.end() - static_cast<std::ptrdiff_t>(order.size()),
+              r.submissions.end(), [](const Submission &a, const Submission &b) {
+                  return a.name != b.name ? a.name < b.name : a.id < b.id;
+              });
+    r.layouts.push_back("Moodle: " + rootShown);
+    r.moodle = true;
+}
+
+// GitHub Classroom clones each student's repository as ASSIGNMENT-LOGIN.
+std::string classroomPrefix(const std::vector<fs::path> &folders)
+{
+    std::error_code ec;
+    const bool cloned = std::any_of(folders.begin(), folders.end(),
+                                    [&](const fs::path &f) { return fs::exists(f / ".git", ec); });
+    if (folders.empty() || (folders.size() < 2 && !cloned))
+        return "";
+    std::string prefix = folders[0].filename().string();
+    for (const fs::path &f : folders) {
+        const std::string n = f.filename().string();
+        std::size_t i = 0;
+        while (i < prefix.size() && i < n.size() && prefix[i] == n[i])
+            ++i;
+        prefix.resize(i);
+    }
+    const std::size_t dash = prefix.rfind('-');
+    prefix = dash == std::string::npos ? "" : prefix.substr(0, dash + 1);
+    return prefix.empty() && !cloned ? "" : prefix.empty() ? "-" : prefix;
+}
+
+void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
+               const fs::path &unpackTo)
+{
+    std::error_code ec;
+    const std::vector<fs::path> entries = children(root);
+    if (moodleLayout(entries)) {
+        addMoodle(r, entries, rootShown, root, unpackTo);
+        return;
+    }
+    std::vector<fs::path> folders, files;
+    for (const fs::path &e : entries)
+        (fs::is_directory(e, ec) ? folders : files).push_back(e);
+    const std::string prefix = classroomPrefix(folders);
+    if (!prefix.empty()) {
+        for (const fs::path &f : folders) {
+            Submission s;
+            const std::string n = f.filename().string();
+            s.name = prefix == "-" ? n : n.substr(prefix.size());
+            s.folder = n;
+            findSource(s, f, relative(f, root, rootShown), unpackTo);
+            r.submissions.push_back(s);
+        }
+        r.layouts.push_back("GitHub Classroom: " + rootShown);
+        return;
+    }
+    const std::size_t before = r.submissions.size();
+    for (const fs::path &f : files) {
+        Submission s;
+        s.name = f.filename().string();
+        if (isSource(f.string())) {
+            s.source = s.regrade = f.string();
+            s.shownAs = relative(f, root, rootShown);
+        } else if (isZip(f)) {
+            s.name = f.stem().string();
+            const fs::path into = freshFolder(unpackTo);
+            const std::string why = unpackZip(f, into);
+            if (why.empty())
+                findSource(s, into, relative(f, root, rootShown), unpackTo);
+            else
+                s.shownAs = relative(f, root, rootShown), s.problem = "nem olvasható ZIP: " + why;
+        } else {
+            continue;
+        }
+        r.submissions.push_back(s);
+    }
+    if (r.submissions.size() == before)
+        throw Failure("ebben a mappában nincs mit pontozni: " + rootShown +
+                      " (sem C++ forrás vagy ZIP, sem a Moodle „összes beadás letöltése” "
+                      "mappája, sem GitHub Classroom-tárolók)");
+    r.layouts.push_back("források mappája: " + rootShown);
+}
+
+} // namespace
+
+Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo)
+{
+    Roster r;
+    std::error_code ec;
+    for (const std::string &g : given) {
+        if (!fs::exists(g, ec))
+            throw Failure("nincs ilyen fájl: " + g);
+        if (fs::is_directory(g, ec)) {
+            addFolder(r, g, g, unpackTo);
+        } else if (isZip(g)) {
+            const fs::path into = freshFolder(unpackTo);
+            const std::string why = unpackZip(g, into);
+            if (!why.empty())
+                throw Failure("nem olvasható ZIP: " + g + ": " + why);
+            const std::size_t before = r.submissions.size();
+            addFolder(r, into, g, unpackTo);
+            // What came out of the teacher's zip goes with the scratch folder.
+            for (std::size_t i = before; i < r.submissions.size(); ++i)
+                if (r.submissions[i].regrade.rfind(into.string(), 0) == 0)
+                    r.submissions[i].regrade.clear();
+        } else {
+            Submission s;
+            s.name = s.source = s.shownAs = s.regrade = g;
+            r.submissions.push_back(s);
+        }
+    }
+    return r;
+}
+
+#ifdef FELADAT_NO_ZIP
+
+std::string unpackZip(const fs::path &, const fs::path &)
+{
+    return "ez a feladat-check ZIP-olvasás nélkül készült: csomagold ki, és a mappát add meg";
+}
+
+#else
+
+namespace {
+
+// An entry's place inside the folder, or why it has none there.
+std::string placeOf(const std::string &name, fs::path &place)
+{
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
+        name.find(':') != std::string::npos)
+        return "kilépne a mappából: " + name;
+    std::size_t from = 0;
+    while (from <= name.size()) {
+        std::size_t to = name.find('/', from);
+        if (to == std::string::npos)
+            to = name.size();
+        const std::string part = name.substr(from, to - from);
+        if (part == "..")
+            return "kilépne a mappából: " + name;
+        if (!part.empty() && part != ".")
+            place /= part;
+        from = to + 1;
+    }
+    return "";
+}
+
+struct Closer {
+    zip_t *z;
+    ~Closer() { zip_discard(z); }
+};
+
+} // namespace
+
+std::string unpackZip(const fs::path &zipPath, const fs::path &into)
+{
+    int code = 0;
+    zip_t *z = zip_open(zipPath.string().c_str(), ZIP_RDONLY, &code);
+    if (z == nullptr) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        std::string why = zip_error_strerror(&e);
+        zip_error_fini(&e);
+        return why;
+    }
+    const Closer closer{z};
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    if (count > entryCap)
+        return "túl sok benne a fájl (" + std::to_string(count) + ")";
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char *raw = zip_get_name(z, index, ZIP_FL_ENC_GUESS);
+        if (raw == nullptr)
+            return zip_strerror(z);
+        const std::string name = raw;
+        if (name.rfind("__MACOSX/", 0) == 0)
+            continue;
+        fs::path place = into;
+        const std::string why = placeOf(name, place);
+        if (!why.empty())
+            return why;
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) == 0 &&
+            system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16))
+            return "hivatkozás (link) van benne: " + name;
+        if (name.back() == '/') {
+            fs::create_directories(place, ec);
+            continue;
+        }
+        fs::create_directories(place.parent_path(), ec);
+        zip_file_t *f = zip_fopen_index(z, index, 0);
+        if (f == nullptr)
+            return name + ": " + zip_strerror(z);
+        std::ofstream out(place, std::ios::binary | std::ios::trunc);
+        char buffer[65536];
+        zip_int64_t got = 0;
+        // The bound counts the bytes as they come, not what the zip claims.
+        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0) {
+            total += static_cast<std::uint64_t>(got);
+            if (total > unpackCap) {
+                zip_fclose(f);
+                return "kicsomagolva nagyobb lenne " + std::to_string(unpackCap >> 20) + " MiB-nál";
+            }
+            out.write(buffer, got);
+        }
+        const bool broken = got < 0;
+        zip_fclose(f);
+        out.close();
+        if (broken)
+            return name + ": sérült";
+        if (!out)
+            return name + ": nem írható ki";
+    }
+    return "";
+}
+
+#endif
+
+} // namespace check

@@ -1,0 +1,43 @@
+// The class to grade, from what the teacher names: sources and programs, or
+// the folder or zip a learning platform hands over (Moodle's "download all
+// submissions", GitHub Classroom's clones, a plain folder of sources).
+#ifndef FELADAT_CHECK_ROSTER_H
+#define FELADAT_CHECK_ROSTER_H
+
+#include "files.h"
+
+#include <string>
+#include <vector>
+
+namespace check {
+
+struct Submission {
+    std::string name;    // the student's (Moodle, Classroom), or the file's as given
+    std::string id;      // Moodle's participant number; empty elsewhere
+    std::string source;  // the source or program to grade; empty: nothing to grade
+    std::string shownAs; // where it is, relative to what the teacher named
+    std::string regrade; // what to name to grade it again: the source, or the zip it came in
+    std::string folder;  // the student's folder as the download names it (Moodle)
+    std::string problem; // why nothing is graded, in Hungarian
+};
+
+struct Roster {
+    std::vector<Submission> submissions;
+    // Per folder or zip named: its layout as recognised, "Moodle: PATH".
+    std::vector<std::string> layouts;
+    bool moodle = false; // some of it came in Moodle's layout
+};
+
+// Zips are unpacked below `unpackTo`, which the caller keeps for the grading.
+// Throws Failure for a name that is missing, and for a folder of no known
+// layout that holds nothing to grade.
+Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo);
+
+// What unpacking a zip into an empty folder found wrong; empty: it went well.
+// Refuses entries that climb out of the folder or are links, and stops at
+// a bound on the bytes and entries unpacked.
+std::string unpackZip(const fs::path &zip, const fs::path &into);
+
+} // namespace check
+
+#endif
