@@ -1,5 +1,6 @@
 #include "grade.h"
 
+#include "cache.h"
 #include "report.h"
 #include "words.h"
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace check {
@@ -38,6 +40,8 @@ struct Compiled {
     std::string log;
     bool built = false;
     Outcome outcome;
+    std::string key; // what decides the program made: compiler, flags, source
+    bool fromCache = false;
 };
 
 // What the compiler may write into one file: a program of this task is a few
@@ -66,6 +70,27 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     r.sandboxed = true;
     r.visible = {source.string()};
     Compiled c;
+    c.program.command = exe.string();
+    c.program.visible = {exe.string()};
+    const std::string compiler = compilerIdentity(cxx);
+    if (!compiler.empty()) {
+        c.key = "compile\n" + compiler + "\n" + std::to_string(memoryLimit);
+        for (std::size_t i = 1; i + 2 < r.command.size(); ++i)
+            c.key += " " + r.command[i];
+        c.key += "\n" + readFile(source);
+    }
+    // Compiled before: the program, or the compiler's refusal, as it was.
+    if (const auto was = c.key.empty() ? std::nullopt : cached(c.key)) {
+        c.fromCache = true;
+        c.built = (*was)[0] == "built";
+        c.log = (*was)[1];
+        c.outcome.kind = Outcome::Exited;
+        c.outcome.code = c.built ? 0 : 1;
+        if (c.built) {
+            writeProgram(exe.string(), (*was)[2]);
+        }
+        return c;
+    }
     c.outcome = run(r);
     c.log = c.outcome.log;
     if (c.log.find("File size limit exceeded") != std::string::npos ||
@@ -74,8 +99,9 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
                 " MiB-nál (például egy túl nagy, kezdőértékkel megadott tömb miatt)\n" + c.log;
     std::error_code ec;
     c.built = c.outcome.kind == Outcome::Exited && c.outcome.code == 0 && fs::exists(exe, ec);
-    c.program.command = exe.string();
-    c.program.visible = {exe.string()};
+    // Only what the compiler decided: not a time-out or a limit it reached.
+    if (!c.key.empty() && c.outcome.kind == Outcome::Exited && (c.built || c.outcome.code != 0))
+        keep(c.key, {c.built ? "built" : "refused", c.log, c.built ? readFile(exe) : ""});
     return c;
 }
 
@@ -95,6 +121,7 @@ struct Prepared {
     bool failed = false;
     int warnings = 0;
     bool linkedStatically = false;
+    bool fromCache = false;
 };
 
 Prepared prepare(const std::string &given, const fs::path &folder, const GradeOptions &o,
@@ -106,6 +133,9 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     if (!isSource(given)) {
         p.program.command = path.string();
         p.program.visible = {path.string()};
+        const auto written = fs::last_write_time(path, ec).time_since_epoch().count();
+        p.program.identity = "program " + path.string() + " " + std::to_string(fs::file_size(path, ec)) +
+                     " " + std::to_string(written);
         return p;
     }
     // No limit on the runs (--memory-limit 0) is none on the compiler either.
@@ -113,6 +143,8 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     if (c.outcome.kind == Outcome::NotStarted)
         throw Failure("a fordító (" + o.cxx + ") nem indult el: " + c.outcome.detail);
     p.program = c.program;
+    p.program.identity = c.key;
+    p.fromCache = c.fromCache;
     p.linkedStatically = statically;
     p.warnings = countOf(c.log, "warning:");
     if (!c.built) {
@@ -303,6 +335,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder,
     g.compileLog = p.compileLog;
     g.warnings = p.warnings;
     g.linkedStatically = p.linkedStatically;
+    g.fromCache = p.fromCache;
     if (p.failed) {
         g.verdict = Verdict::CE;
         g.passes.assign(ruleCount, false);
@@ -399,9 +432,26 @@ Graded gradeOne(const Submission &student, const fs::path &folder,
 std::string referenceOutput(const Program &ref, const Input &in, const fs::path &folder,
                             const Limits &limits, Box *box, std::string *dialogue = nullptr)
 {
-    const Outcome out = runOnce(ref, in.file, folder, limits, box, dialogue);
+    // The same reference on the same input under the same limits wrote this before.
+    const std::string key = ref.identity.empty()
+                                ? ""
+                                : "reference run\n" + ref.identity + "\n" +
+                                      std::to_string(limits.seconds) + " " +
+                                      std::to_string(limits.memoryBytes) + "\n" +
+                                      readFile(in.file);
+    if (const auto was = key.empty() ? std::nullopt : cached(key)) {
+        if (dialogue != nullptr)
+            *dialogue = (*was)[1];
+        return (*was)[0];
+    }
+    std::string said;
+    const Outcome out = runOnce(ref, in.file, folder, limits, box, &said);
     if (out.kind != Outcome::Exited || out.code != 0)
         throw Failure("a mintamegoldás hibás " + inputName(in) + ": " + describe(out));
+    if (!key.empty())
+        keep(key, {out.output, said});
+    if (dialogue != nullptr)
+        *dialogue = said;
     return out.output;
 }
 

@@ -84,6 +84,7 @@ struct Graded {
     std::string compileLog; // the start of the compiler's messages
     int warnings = 0;       // counted in the compiler's messages
     bool linkedStatically = false;
+    bool fromCache = false; // compiled in an earlier grading, with the same compiler and flags
     std::vector<InputResult> results; // one per input, in order
     int samplesPassed = 0, randomPassed = 0, ran = 0;
     std::vector<bool> passes;     // every run's output passes rules[r]

@@ -30,6 +30,7 @@ struct Program {
     std::string command;
     std::vector<std::string> visible;
     bool sandboxed = true; // false: the user's own program, run as it is
+    std::string identity;  // what decides what it does (cache.h); empty: unknown
 };
 
 // Runs the program with the input file as standard input and standard error

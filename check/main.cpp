@@ -10,6 +10,7 @@
 //     feladat-check --reference REF --write-expected DIR
 // Exit status 2: a usage error, or the check itself cannot run.
 
+#include "cache.h"
 #include "files.h"
 #include "grade.h"
 #include "judge.h"
@@ -66,6 +67,8 @@ const char *const usage =
     "                        (pontosvessző, tizedesvessző, BOM: a magyar Excel így nyitja meg)\n"
     "  --json FÁJL           az eredmények JSON-ban is, bemenetenként\n"
     "  --junit FÁJL          az eredmények JUnit XML-ben is (GitLab, GitHub)\n"
+    "  --worksheet FÁJL      a Moodle-feladat értékelőlapja (CSV): mellé írja NÉV.pontozva.csv\n"
+    "                        néven, kitöltve a pontokkal, feltölthető értékelőlapként\n"
     "  --html FÁJL           az osztály eredménye egy weboldalon: tanulók és részfeladatok\n"
     "  --feedback MAPPA      tanulónként egy visszajelzés-fájl ebbe a mappába; Moodle-\n"
     "                        beadásoknál a letöltés mappáinak nevével, így a mappa\n"
@@ -74,7 +77,11 @@ const char *const usage =
     "                        ahol ott nem működik homokozó, nélküle fut, és ezt megírja\n"
     "  --cxx FORDÍTÓ         a forrásokat ez fordítja (-std=c++11 -O2); alapértelmezés: c++\n"
     "  -j N                  ennyi futás egyszerre; alapértelmezés: a processzormagok száma\n"
-    "  --no-sandbox          homokozó (sandbox) nélkül, csak a korlátokkal\n"
+    "  --no-sandbox          homokozó (sandbox) nélkül, csak a korlátokkal (és gyorsítótár\n"
+    "                        nélkül)\n"
+    "  --no-cache            minden forrást újra fordít, és a mintamegoldást minden\n"
+    "                        bemeneten újra futtatja (alapértelmezés: a korábbiakat a\n"
+    "                        felhasználó gyorsítótár-mappájából veszi, ha homokozóban fut)\n"
     "  --verdict-status      a kilépési kód a legrosszabb ítélet: AC 0, PE 10, WA 11,\n"
     "                        TLE 12, RE 13, CE 14 (alapértelmezés: 0, ha a pontozás lefutott)\n"
     "  --write-expected MAPPA  a mintamegoldás kimenetét minden NÉV.in mellé NÉV.out\n"
@@ -97,7 +104,7 @@ struct Parsed {
     std::string samples;
     bool samplesGiven = false, seedGiven = false, verdictStatus = false, vpl = false;
     std::size_t part = check::task::partCount; // --part: only this one's line; partCount: all
-    std::string csv, json, junit, html, feedback, writeExpected;
+    std::string csv, json, junit, html, feedback, worksheet, writeExpected;
     const check::CsvDialect *dialect = &check::csvDialects[0];
     double seconds = 2, megabytes = 256;
 };
@@ -230,6 +237,7 @@ const std::vector<Option> &options()
          }},
         {"--json", true, Grade, false, [](P &p, S v) { p.json = v; }},
         {"--junit", true, Grade, false, [](P &p, S v) { p.junit = v; }},
+        {"--worksheet", true, Grade, false, [](P &p, S v) { p.worksheet = v; }},
         {"--html", true, Grade, false, [](P &p, S v) { p.html = v; }},
         {"--feedback", true, Grade, false, [](P &p, S v) { p.feedback = v; }},
         {"--vpl", false, Grade, false, [](P &p, S) { p.vpl = true; }},
@@ -243,6 +251,7 @@ const std::vector<Option> &options()
          }},
         {"--no-sandbox", false, Grade | WriteExpected, true,
          [](P &, S) { check::turnSandboxOff(); }},
+        {"--no-cache", false, Grade | WriteExpected, false, [](P &, S) { check::turnCacheOff(); }},
         {"--write-expected", true, WriteExpected, false, [](P &p, S v) { p.writeExpected = v; }},
     };
     return table;
@@ -320,6 +329,8 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("a --write-expected mellé csak a --reference kell");
     if (mode != CheckSamples && p.grade.reference.empty())
         throw Misuse("hiányzik a --reference");
+    if (!p.worksheet.empty() && p.grade.points.empty())
+        throw Misuse("--worksheet: add meg a pontokat is (--points A,B,C,D)");
     if (p.grade.allOrNothing && p.grade.points.empty())
         throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
     if (mode == Grade && p.samplesGiven)
@@ -413,6 +424,23 @@ int checkSamples(const std::string &program, const std::string &where, const che
     return right == static_cast<int>(found.samples.size()) ? 0 : 1;
 }
 
+// The worksheet filled in beside it, and who was not matched.
+void writeWorksheet(const std::string &from, const check::Grading &g)
+{
+    const check::Worksheet w = check::fillWorksheet(check::readFile(from), g);
+    std::filesystem::path to = from;
+    to.replace_extension(".pontozva.csv");
+    check::writeFile(to, w.text);
+    std::cout << "\nértékelőlap: " << check::shown(to.string()) << " (" << w.filled
+              << " tanuló pontszámával"
+              << (w.feedbackColumn ? " és megjegyzésével" : "; megjegyzés-oszlop nincs benne")
+              << ")\n";
+    for (const std::string &n : w.notInClass)
+        std::cout << "  az értékelőlapon van, a beadások között nincs: " << check::shown(n) << "\n";
+    for (const std::string &n : w.notInWorksheet)
+        std::cout << "  beadott, de az értékelőlapon nincs: " << check::shown(n) << "\n";
+}
+
 int run(const std::vector<std::string> &args)
 {
     const Mode mode = modeOf(args);
@@ -459,6 +487,8 @@ int run(const std::vector<std::string> &args)
         check::writeFile(p.json, check::gradingJson(g));
     if (!p.junit.empty())
         check::writeFile(p.junit, check::gradingJunit(g));
+    if (!p.worksheet.empty())
+        writeWorksheet(p.worksheet, g);
     if (!p.html.empty())
         check::writeFile(p.html, check::gradingHtml(g));
     if (!p.feedback.empty())

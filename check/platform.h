@@ -129,6 +129,10 @@ int runInsideSandbox(int argc, char **argv);
 // The command line's arguments after the program's name, in UTF-8.
 std::vector<std::string> arguments(int argc, char **argv);
 
+// A program's bytes written as a file that runs: no child started meanwhile
+// keeps it open, which would make starting it fail (ETXTBSY). Throws Failure.
+void writeProgram(const std::string &path, const std::string &bytes);
+
 // A folder only this user may enter.
 void makePrivate(const std::string &folder);
 

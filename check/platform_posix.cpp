@@ -6,6 +6,7 @@
 
 #ifndef _WIN32 // CMake builds only one side; a plain `c++ check/*.cpp` gets the same
 
+#include "files.h"
 #include "process_posix.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -275,8 +277,17 @@ bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
     _exit(127);
 }
 
+namespace {
+
+// Held shared while a child is started, whole while a program file is
+// open for writing: a child copies every descriptor open at its start.
+std::shared_mutex starting;
+
+} // namespace
+
 pid_t startChild(const Child &c)
 {
+    const std::shared_lock<std::shared_mutex> held(starting);
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
@@ -777,6 +788,22 @@ bool abandoned(const std::string &folder, const std::string &lockFile)
     const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
     return free;
+}
+
+void writeProgram(const std::string &path, const std::string &bytes)
+{
+    const std::unique_lock<std::shared_mutex> held(starting);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    bool written = fd >= 0;
+    for (std::size_t at = 0; written && at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        written = n > 0;
+        at += written ? static_cast<std::size_t>(n) : 0;
+    }
+    if (fd >= 0 && close(fd) != 0)
+        written = false;
+    if (!written)
+        throw Failure("nem írható: " + path);
 }
 
 } // namespace check

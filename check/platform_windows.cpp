@@ -6,6 +6,7 @@
 
 #ifdef _WIN32 // CMake builds only one side; a plain `g++ check/*.cpp` gets the same
 
+#include "files.h"
 #include "platform.h"
 
 #include <chrono>
@@ -504,6 +505,11 @@ void releaseFolder(int) {}
 bool abandoned(const std::string &, const std::string &)
 {
     return false;
+}
+
+void writeProgram(const std::string &path, const std::string &bytes)
+{
+    writeFile(path, bytes);
 }
 
 } // namespace check

@@ -61,6 +61,21 @@ struct FeedbackFile {
     std::string content;
 };
 std::vector<FeedbackFile> feedbackFiles(const Grading &g);
+// The same in one line, for a gradebook's comment.
+std::string feedbackSummary(const Grading &g, const Graded &s);
+
+// Moodle's grading worksheet (an assignment's "Download grading worksheet")
+// with the grade, and the comment where it has the column, of every student
+// graded, for its "Upload grading worksheet".
+struct Worksheet {
+    std::string text;
+    int filled = 0;
+    bool feedbackColumn = false;
+    std::vector<std::string> notInClass;     // rows of students not graded
+    std::vector<std::string> notInWorksheet; // students graded without a row
+};
+Worksheet fillWorksheet(const std::string &text, const Grading &g); // throws Failure
+
 // A name made safe as one file name: no separators, no control bytes, not hidden.
 std::string safeFileName(const std::string &name);
 

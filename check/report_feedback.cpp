@@ -119,6 +119,22 @@ std::string studentFeedback(const Grading &g, const Graded &s)
     return out.str();
 }
 
+std::string feedbackSummary(const Grading &g, const Graded &s)
+{
+    std::string line = std::string(word(s.verdict)) + ", " + meaning(s.verdict) + ".";
+    if (nothingRan(s.verdict)) {
+        const std::string why = s.compileLog.substr(0, s.compileLog.find('\n'));
+        return line + " " + shown(s.verdict == Verdict::NS ? why : withoutPaths(why, s));
+    }
+    for (std::size_t k = 0; k < task::partCount; ++k)
+        line += std::string(k == 0 ? " " : ", ") + task::parts[k] + ") " +
+                (s.partsPassed[k] == s.ran && s.ran > 0 ? "helyes" : "hibás");
+    line += ".";
+    if (!g.options.points.empty())
+        line += " " + hundredths(s.score, ',') + " pont.";
+    return line;
+}
+
 std::vector<FeedbackFile> feedbackFiles(const Grading &g)
 {
     std::vector<FeedbackFile> files;

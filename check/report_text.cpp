@@ -345,6 +345,11 @@ void writeGradingText(std::ostream &out, const Grading &g)
     out << "\n";
     for (const std::string &l : g.roster.layouts)
         out << "beadások, felismerve: " << shown(l) << "\n";
+    const auto before = std::count_if(g.graded.begin(), g.graded.end(),
+                                      [](const Graded &s) { return s.fromCache; });
+    if (before > 0)
+        out << before << " forrást egy korábbi pontozás már lefordított ugyanígy: a "
+            << "gyorsítótárból veszi (--no-cache: mindet újra)\n";
     if (g.extra > 0)
         out << "ebből " << g.extra
             << " bemenetet azért generált a kértek után, hogy minden eredményfajta (például az "

@@ -1,0 +1,195 @@
+#include "cache.h"
+
+#include "files.h"
+#include "platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+namespace check {
+
+namespace {
+
+// Oldest entries go first once the whole passes this.
+constexpr std::uintmax_t cacheCap = std::uintmax_t{512} << 20;
+
+std::atomic<bool> off{false};
+
+// FNV-1a: only picks the entry's file; the key inside it decides.
+std::string slot(const std::string &key)
+{
+    std::uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : key)
+        h = (h ^ c) * 1099511628211ULL;
+    std::ostringstream s;
+    s << std::hex << h;
+    return s.str();
+}
+
+// key length, key, count, then each value's length and bytes.
+std::string entry(const std::string &key, const std::vector<std::string> &values)
+{
+    std::string e = "feladat-check cache 1\n" + std::to_string(key.size()) + "\n" + key +
+                    std::to_string(values.size()) + "\n";
+    for (const std::string &v : values)
+        e += std::to_string(v.size()) + "\n" + v;
+    return e;
+}
+
+bool field(const std::string &e, std::size_t &at, std::string &out)
+{
+    const std::size_t nl = e.find('\n', at);
+    if (nl == std::string::npos)
+        return false;
+    const std::size_t n = std::strtoull(e.substr(at, nl - at).c_str(), nullptr, 10);
+    if (nl + 1 + n > e.size())
+        return false;
+    out = e.substr(nl + 1, n);
+    at = nl + 1 + n;
+    return true;
+}
+
+void trim(const fs::path &folder)
+{
+    std::error_code ec;
+    std::vector<std::pair<fs::file_time_type, fs::path>> files;
+    std::uintmax_t total = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::uintmax_t size = it->file_size(ec);
+        total += ec ? 0 : size;
+        files.emplace_back(it->last_write_time(ec), it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto &f : files) {
+        if (total <= cacheCap)
+            break;
+        const std::uintmax_t size = fs::file_size(f.second, ec);
+        if (fs::remove(f.second, ec))
+            total -= ec ? 0 : size;
+    }
+}
+
+} // namespace
+
+void turnCacheOff()
+{
+    off = true;
+}
+
+std::string cacheFolder()
+{
+    if (off || !sandboxProblem().empty())
+        return "";
+    const auto env = [](const char *name) {
+        const char *v = std::getenv(name);
+        return v != nullptr ? std::string(v) : std::string();
+    };
+    fs::path base;
+    if (!env("FELADAT_CACHE").empty())
+        return env("FELADAT_CACHE");
+    if (!env("XDG_CACHE_HOME").empty())
+        base = env("XDG_CACHE_HOME");
+    else if (!env("LOCALAPPDATA").empty())
+        base = env("LOCALAPPDATA");
+    else if (!env("HOME").empty())
+        base = fs::path(env("HOME")) / ".cache";
+    else
+        return "";
+    return (base / "feladat-check").string();
+}
+
+std::optional<std::vector<std::string>> cached(const std::string &key)
+{
+    const std::string folder = cacheFolder();
+    std::error_code ec;
+    const fs::path file = fs::path(folder) / slot(key);
+    if (folder.empty() || !fs::exists(file, ec))
+        return std::nullopt;
+    std::string e;
+    try {
+        e = readFile(file);
+    } catch (const Failure &) {
+        return std::nullopt;
+    }
+    const std::string head = "feladat-check cache 1\n";
+    std::size_t at = head.size();
+    std::string storedKey, count;
+    if (e.compare(0, head.size(), head) != 0 || !field(e, at, storedKey) || storedKey != key)
+        return std::nullopt;
+    const std::size_t nl = e.find('\n', at);
+    if (nl == std::string::npos)
+        return std::nullopt;
+    const std::size_t n = std::strtoull(e.substr(at, nl - at).c_str(), nullptr, 10);
+    at = nl + 1;
+    std::vector<std::string> values(n);
+    for (std::string &v : values)
+        if (!field(e, at, v))
+            return std::nullopt;
+    fs::last_write_time(file, fs::file_time_type::clock::now(), ec); // recently used
+    return values;
+}
+
+void keep(const std::string &key, const std::vector<std::string> &values)
+{
+    const std::string folder = cacheFolder();
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        fs::create_directories(folder, ec);
+        makePrivate(folder);
+    }
+    // Written whole under another name first: a grader reading at the same
+    // time sees the old entry or the new one, never half of one.
+    const fs::path file = fs::path(folder) / slot(key);
+    fs::path part = file;
+    part += "." + std::to_string(std::random_device{}()) + ".part";
+    try {
+        writeFile(part, entry(key, values));
+    } catch (const Failure &) {
+        fs::remove(part, ec);
+        return;
+    }
+    fs::rename(part, file, ec);
+    if (ec)
+        fs::remove(part, ec);
+    trim(folder);
+}
+
+std::string compilerIdentity(const std::string &cxx)
+{
+    std::error_code ec;
+    fs::path found = cxx;
+    if (found.parent_path().empty()) {
+        const char *path = std::getenv("PATH");
+        std::istringstream dirs(path != nullptr ? path : "");
+#ifdef _WIN32
+        const char separator = ';';
+#else
+        const char separator = ':';
+#endif
+        for (std::string d; std::getline(dirs, d, separator);) {
+            for (const char *suffix : {"", executableSuffix}) {
+                fs::path candidate = fs::path(d) / (cxx + suffix);
+                if (fs::is_regular_file(candidate, ec)) {
+                    found = candidate;
+                    break;
+                }
+            }
+            if (found != fs::path(cxx))
+                break;
+        }
+    }
+    const fs::path real = fs::canonical(found, ec);
+    if (ec)
+        return "";
+    const auto time = fs::last_write_time(real, ec).time_since_epoch().count();
+    return real.string() + " " + std::to_string(fs::file_size(real, ec)) + " " +
+           std::to_string(time);
+}
+
+} // namespace check

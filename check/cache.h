@@ -1,0 +1,30 @@
+// Work done before, kept for the next grading: programs compiled from the
+// same source by the same compiler with the same flags, and the reference's
+// outputs on the same inputs. Kept in the user's cache folder, bounded in
+// size, safe to delete at any time.
+#ifndef FELADAT_CHECK_CACHE_H
+#define FELADAT_CHECK_CACHE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace check {
+
+// The values stored under exactly this key (its whole text is compared, not
+// a hash of it), if they are there.
+std::optional<std::vector<std::string>> cached(const std::string &key);
+void keep(const std::string &key, const std::vector<std::string> &values);
+
+// Where the cache is: FELADAT_CACHE, else the platform's cache folder; empty
+// when there is none, or when it is off (no sandbox: a submission that could
+// write there would reach later gradings).
+std::string cacheFolder();
+void turnCacheOff();
+
+// What identifies the compiler named: its file's path, size and time.
+std::string compilerIdentity(const std::string &cxx);
+
+} // namespace check
+
+#endif

@@ -1,0 +1,195 @@
+#include "report.h"
+
+#include "judge.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace check {
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+// RFC 4180, as Moodle writes it: fields quoted where they need it, a quote
+// doubled inside one, line breaks inside quotes kept.
+std::vector<Row> parsed(const std::string &text, std::size_t from)
+{
+    std::vector<Row> rows;
+    Row row;
+    std::string field;
+    bool quoted = false, any = false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += '"', ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+            continue;
+        }
+        any = true;
+        if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+        }
+    }
+    if (any || !field.empty() || !row.empty()) {
+        row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string written(const std::string &f)
+{
+    if (f.find_first_of(",\"\r\n") == std::string::npos)
+        return f;
+    std::string q = "\"";
+    for (char c : f)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+// Moodle's "Participant 123456", in any language: the digits at its end.
+std::string participant(const std::string &cell)
+{
+    std::size_t end = cell.size();
+    while (end > 0 && cell[end - 1] == ' ')
+        --end;
+    std::size_t start = end;
+    while (start > 0 && cell[start - 1] >= '0' && cell[start - 1] <= '9')
+        --start;
+    return cell.substr(start, end - start);
+}
+
+bool number(const std::string &cell, double &value, char &decimal)
+{
+    std::string c = cell;
+    decimal = c.find(',') != std::string::npos ? ',' : '.';
+    std::replace(c.begin(), c.end(), ',', '.');
+    char *end = nullptr;
+    value = std::strtod(c.c_str(), &end);
+    return !c.empty() && *end == '\0';
+}
+
+// The grade column's header as Moodle's interface languages write it.
+const char *const gradeHeaders[] = {"Grade", "Pont", "Bewertung", "Note", "Calificación"};
+const char *const feedbackHeaders[] = {"Feedback comments"};
+
+std::size_t columnNamed(const Row &head, const char *const *names, std::size_t count)
+{
+    for (std::size_t c = 0; c < head.size(); ++c)
+        for (std::size_t n = 0; n < count; ++n)
+            if (head[c] == names[n])
+                return c;
+    return std::string::npos;
+}
+
+// Elsewhere the grade is the column before the maximum grade, which holds
+// one number on every row.
+std::size_t beforeTheMaximum(const std::vector<Row> &rows)
+{
+    if (rows.size() < 2)
+        return std::string::npos;
+    for (std::size_t c = 2; c + 1 < rows[0].size(); ++c) {
+        bool same = true;
+        for (std::size_t r = 1; r < rows.size() && same; ++r) {
+            double v = 0;
+            char d = '.';
+            same = rows[r].size() > c + 1 && number(rows[r][c + 1], v, d) &&
+                   rows[r][c + 1] == rows[1][c + 1];
+        }
+        if (same)
+            return c;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+Worksheet fillWorksheet(const std::string &text, const Grading &g)
+{
+    Worksheet w;
+    const bool bom = startsWithBom(text);
+    const std::size_t from = bom ? 3 : 0;
+    std::vector<Row> rows = parsed(text, from);
+    if (rows.empty() || rows[0].size() < 2)
+        throw Failure("a munkalap üres, vagy nem vesszővel tagolt CSV");
+    const Row &head = rows[0];
+    std::size_t grade = columnNamed(head, gradeHeaders, std::size(gradeHeaders));
+    if (grade == std::string::npos)
+        grade = beforeTheMaximum(rows);
+    if (grade == std::string::npos)
+        throw Failure("a munkalapon nem találom a pontszám oszlopát (Grade, Pont): a Moodle "
+                      "feladatának „Értékelőlap letöltése” adja ezt a fájlt");
+    const std::size_t feedback = columnNamed(head, feedbackHeaders, std::size(feedbackHeaders));
+    w.feedbackColumn = feedback != std::string::npos;
+
+    double total = 0;
+    for (double p : g.options.points)
+        total += p;
+    std::map<std::string, const Graded *> byId;
+    for (const Graded &s : g.graded)
+        if (!s.student.id.empty())
+            byId[s.student.id] = &s;
+        else
+            w.notInWorksheet.push_back(s.name);
+    std::set<std::string> matched;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        Row &row = rows[r];
+        if (row.size() <= grade || (row.size() == 1 && row[0].empty()))
+            continue;
+        const std::string id = participant(row[0]);
+        const auto found = byId.find(id);
+        if (id.empty() || found == byId.end()) {
+            w.notInClass.push_back(row.size() > 1 ? row[1] : row[0]);
+            continue;
+        }
+        matched.insert(id);
+        const Graded &s = *found->second;
+        // Scaled to the assignment's maximum, where the worksheet says it.
+        double maximum = total, v = 0;
+        char decimal = '.';
+        if (row.size() > grade + 1 && number(row[grade + 1], v, decimal) && v > 0)
+            maximum = v;
+        row[grade] = hundredths(total > 0 ? s.score * maximum / total : 0, decimal);
+        if (w.feedbackColumn && row.size() > feedback)
+            row[feedback] = feedbackSummary(g, s);
+        ++w.filled;
+    }
+    for (const auto &s : byId)
+        if (matched.count(s.first) == 0)
+            w.notInWorksheet.push_back(s.second->name + " (" + s.first + ")");
+    const std::string lineEnd = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    // The header as it came: Moodle finds its columns by these names.
+    const std::size_t headEnd = text.find('\n');
+    w.text = text.substr(0, headEnd == std::string::npos ? text.size() : headEnd + 1);
+    if (headEnd == std::string::npos)
+        w.text += lineEnd;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const Row &row = rows[r];
+        for (std::size_t c = 0; c < row.size(); ++c)
+            w.text += (c ? "," : "") + written(row[c]);
+        w.text += lineEnd;
+    }
+    return w;
+}
+
+} // namespace check

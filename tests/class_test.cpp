@@ -1,0 +1,447 @@
+// A class graded as a learning platform hands it over: Moodle's "download all
+// submissions" (a folder, or the zip), GitHub Classroom's clones; and what
+// goes back: the worksheet, feedback per student, the class report.
+
+#include "program.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#if __has_include(<zip.h>)
+#include <zip.h>
+#define HAVE_ZIP 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string solution()
+{
+    return readFile(FIXTURES_DIR "/solution.cpp");
+}
+
+std::string wrongB()
+{
+    std::string s = solution();
+    const std::string from = "bek[i] > bek[bMaxI]";
+    return s.replace(s.find(from), from.size(), "bek[i] >= bek[bMaxI]");
+}
+
+struct Entry {
+    std::string name, content;
+    bool link = false;      // a symbolic link to content
+    std::size_t blanks = 0; // content: this many spaces instead
+};
+
+#ifdef HAVE_ZIP
+void makeZip(const fs::path &path, const std::vector<Entry> &entries)
+{
+    int error = 0;
+    zip_t *z = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    std::vector<std::string> contents; // zip_close reads them
+    contents.reserve(entries.size());
+    for (const Entry &e : entries) {
+        contents.push_back(e.blanks > 0 ? std::string(e.blanks, ' ') : e.content);
+        zip_source_t *src =
+            zip_source_buffer(z, contents.back().data(), contents.back().size(), 0);
+        const zip_int64_t i = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(i, 0) << zip_strerror(z);
+        if (e.link)
+            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
+                                             (0120777U) << 16);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+#endif
+
+void write(const fs::path &file, const std::string &content)
+{
+    fs::create_directories(file.parent_path());
+    writeFile(file.string(), content);
+}
+
+// The class in Moodle's layout: accents, two names a double space apart,
+// Main.cpp, a zip, no source, two sources, only online text.
+void moodleClass(const fs::path &root)
+{
+    const std::string f = "_assignsubmission_file_";
+    write(root / ("Kovács Éva_123456" + f) / "main.cpp", solution());
+    write(root / ("Kiss  Anna_200001" + f) / "Main.cpp", wrongB());
+    write(root / ("Kiss Anna_200002" + f) / "feladat.cpp", solution());
+#ifdef HAVE_ZIP
+    fs::create_directories(root / ("Nagy Béla_200003" + f));
+    makeZip(root / ("Nagy Béla_200003" + f) / "megoldas.zip", {{"megoldas/main.cpp", solution()}});
+#else
+    write(root / ("Nagy Béla_200003" + f) / "megoldas" / "main.cpp", solution());
+#endif
+    write(root / ("Tóth Ödön_200004" + f) / "olvass_el.txt", "kész vagyok");
+    write(root / ("Szabó Ágnes_200005" + f) / "a.cpp", solution());
+    write(root / ("Szabó Ágnes_200005" + f) / "b.cpp", solution());
+    write(root / "Varga Zsófi_200006_assignsubmission_onlinetext_" / "onlinetext.html", "<p>x</p>");
+    write(root / ("<img src=x onerror=alert(1)>_200007" + f) / "main.cpp", solution());
+}
+
+// name,id,verdict of every row, in order.
+const char *const moodleRows = "<img src=x onerror=alert(1)>,200007,AC\n"
+                               "Kiss  Anna,200001,WA\n"
+                               "Kiss Anna,200002,AC\n"
+                               "Kovács Éva,123456,AC\n"
+                               "Nagy Béla,200003,AC\n"
+                               "Szabó Ágnes,200005,NS\n"
+                               "Tóth Ödön,200004,NS\n"
+                               "Varga Zsófi,200006,NS\n";
+
+const std::vector<const char *> moodleReasons = {
+    "több C++ forrás van benne, nem tudom, melyiket pontozzam: a.cpp, b.cpp",
+    "nincs benne C++ forrás (.cpp)", "csak online szöveget adott be, C++ forrást nem"};
+
+void classroomClass(const fs::path &root)
+{
+    write(root / "tombok-kovacseva" / "main.cpp", solution());
+    write(root / "tombok-kovacseva" / ".git" / "HEAD", "ref: refs/heads/main\n");
+    write(root / "tombok-kiss-anna" / "main.cpp", wrongB());
+    write(root / "tombok-kiss-anna" / "check" / "other.cpp", "int x;\n");
+    write(root / "tombok-nagyb" / "README.md", "nincs kész\n");
+}
+
+const char *const classroomRows = "kiss-anna,,WA\n"
+                                  "kovacseva,,AC\n"
+                                  "nagyb,,NS\n";
+
+std::vector<std::string> csvFields(const std::string &line)
+{
+    std::vector<std::string> f;
+    std::string field;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            f.push_back(field), field.clear();
+        else
+            field += c;
+    }
+    f.push_back(field);
+    return f;
+}
+
+// The name, id and verdict columns of a grading's CSV.
+std::string rowsOf(const std::string &csv)
+{
+    std::istringstream in(csv);
+    std::string line, rows;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = csvFields(line);
+        rows += f[0] + "," + f[1] + "," + f[3] + "\n";
+    }
+    return rows;
+}
+
+struct Result {
+    int status;
+    std::string report, errors;
+};
+
+Result grade(const std::vector<std::string> &args)
+{
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(), {"--reference", FIXTURES_DIR "/solution.cpp", "--seed", "3"});
+    command.insert(command.end(), args.begin(), args.end());
+    TempFile in, out, err;
+    Result r;
+    r.status = runCommand(command, in.path, out.path, err.path, 600);
+    r.report = out.read();
+    r.errors = err.read();
+    return r;
+}
+
+struct Layout {
+    const char *name;
+    std::function<std::string(const fs::path &)> make; // returns what to name
+    const char *rows;
+    const char *recognised;
+    std::vector<const char *> reasons; // the report says why a row has nothing graded
+};
+
+const Layout layouts[] = {
+    {"moodle_folder",
+     [](const fs::path &d) {
+         moodleClass(d / "letoltes");
+         return (d / "letoltes").string();
+     },
+     moodleRows, "beadások, felismerve: Moodle: ", moodleReasons},
+#ifdef HAVE_ZIP
+    {"moodle_zip",
+     [](const fs::path &d) {
+         moodleClass(d / "letoltes");
+         std::vector<Entry> entries;
+         for (const fs::directory_entry &e : fs::recursive_directory_iterator(d / "letoltes"))
+             if (e.is_regular_file())
+                 entries.push_back(
+                     {fs::relative(e.path(), d / "letoltes").generic_string(), readFile(e.path())});
+         makeZip(d / "tombok.zip", entries);
+         return (d / "tombok.zip").string();
+     },
+     moodleRows, "beadások, felismerve: Moodle: ", moodleReasons},
+#endif
+    {"github_classroom",
+     [](const fs::path &d) {
+         classroomClass(d / "tombok-submissions");
+         return (d / "tombok-submissions").string();
+     },
+     classroomRows, "beadások, felismerve: GitHub Classroom: ",
+     {"nincs benne C++ forrás (.cpp)"}},
+};
+
+class Platforms : public ::testing::TestWithParam<Layout> {};
+
+// One command names the folder; every student has a row with the right
+// name and id, and a feedback file with nothing of the teacher's machine.
+TEST_P(Platforms, EveryStudentHasARowAndAFeedbackFile)
+{
+    const Layout &l = GetParam();
+    TempFolder dir;
+    const std::string given = l.make(dir.path);
+    const fs::path csv = dir.path / "grades.csv", feedback = dir.path / "visszajelzes";
+    const Result r = grade({"--random", "20", "--points", "1,1,1,1", "--csv", csv.string(),
+                            "--feedback", feedback.string(), given});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(rowsOf(readFile(csv.string())), l.rows) << r.report;
+    EXPECT_NE(r.report.find(l.recognised), std::string::npos) << r.report;
+    for (const char *why : l.reasons)
+        EXPECT_NE(r.report.find(why), std::string::npos) << why << "\n" << r.report;
+
+    int files = 0;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(feedback)) {
+        if (!e.is_regular_file())
+            continue;
+        ++files;
+        const std::string text = readFile(e.path().string());
+        SCOPED_TRACE(e.path().string());
+        EXPECT_EQ(text.find(dir.path.string()), std::string::npos) << text;
+        EXPECT_EQ(text.find("/tmp"), std::string::npos) << text;
+        EXPECT_EQ(text.find("feladat-check --"), std::string::npos) << text;
+        EXPECT_EQ(text.find("#include"), std::string::npos) << "a source line reached it";
+    }
+    const std::string rows = l.rows;
+    EXPECT_EQ(files, std::count(rows.begin(), rows.end(), '\n'));
+    if (std::string(l.rows) == moodleRows) {
+        // Named as the download's folders, for Moodle's feedback upload.
+        const std::string anna = readFile(
+            (feedback / "Kiss  Anna_200001_assignsubmission_file_" / "visszajelzes.txt").string());
+        EXPECT_NE(anna.find("Az eredmény: WA (rossz válasz)"), std::string::npos) << anna;
+        EXPECT_NE(anna.find("  b) hibás"), std::string::npos) << anna;
+        EXPECT_NE(anna.find("A legkisebb bemenet, amelyen a b) részfeladat hibás:"),
+                  std::string::npos)
+            << anna;
+        EXPECT_NE(anna.find("  várt:   1↵\n  kapott: 2↵"), std::string::npos) << anna;
+        EXPECT_TRUE(fs::exists(feedback / "Varga Zsófi_200006_assignsubmission_onlinetext_" /
+                               "visszajelzes.txt"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Class, Platforms, ::testing::ValuesIn(layouts), nameOf<Layout>);
+
+TEST(Class, AFolderOfNoKnownLayoutIsAUsageError)
+{
+    TempFolder dir;
+    write(dir.path / "valami" / "jegyzet.txt", "x");
+    const Result r = grade({"--random", "5", dir.path.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("ebben a mappában nincs mit pontozni"), std::string::npos) << r.errors;
+}
+
+#ifdef HAVE_ZIP
+struct HostileZip {
+    const char *name;
+    std::vector<Entry> entries;
+    const char *reason;
+};
+
+const HostileZip hostileZips[] = {
+    {"climbs_out", {{"../../kiszokott.cpp", "int main() {}"}}, "kilépne a mappából"},
+    {"absolute", {{"/tmp/kiszokott.cpp", "int main() {}"}}, "kilépne a mappából"},
+    {"link", {{"main.cpp", "/etc/passwd", true}}, "hivatkozás (link)"},
+    // Deflated, it is small; unpacked, past any source.
+    {"bomb", {{"main.cpp", "", false, std::size_t{300} << 20}}, "nagyobb lenne"},
+    {"not_a_zip", {}, "nem olvasható ZIP"},
+};
+
+class HostileZips : public ::testing::TestWithParam<HostileZip> {};
+
+// A zip that climbs out, links or explodes is a row with the reason; nothing
+// of it is written outside the scratch folder.
+TEST_P(HostileZips, AreARowWithTheReason)
+{
+    const HostileZip &h = GetParam();
+    TempFolder dir;
+    const fs::path student = dir.path / "letoltes" / "Rossz Rudi_300001_assignsubmission_file_";
+    fs::create_directories(student);
+    if (h.entries.empty())
+        write(student / "megoldas.zip", "PK\x03\x04 not really");
+    else
+        makeZip(student / "megoldas.zip", h.entries);
+    write(dir.path / "letoltes" / "Jó Jolán_300002_assignsubmission_file_" / "main.cpp",
+          solution());
+    const fs::path csv = dir.path / "grades.csv";
+    const Result r =
+        grade({"--random", "5", "--csv", csv.string(), (dir.path / "letoltes").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(rowsOf(readFile(csv.string())), "Jó Jolán,300002,AC\nRossz Rudi,300001,NS\n");
+    EXPECT_NE(r.report.find(h.reason), std::string::npos) << r.report;
+    EXPECT_FALSE(fs::exists(dir.path / "kiszokott.cpp"));
+    EXPECT_FALSE(fs::exists("/tmp/kiszokott.cpp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Class, HostileZips, ::testing::ValuesIn(hostileZips),
+                         nameOf<HostileZip>);
+#endif
+
+// Moodle's worksheet, as an English Moodle writes it, comes back with the
+// grades scaled to its maximum and a comment; who is on one side only is named.
+TEST(Class, TheWorksheetComesBackFilledIn)
+{
+    TempFolder dir;
+    moodleClass(dir.path / "letoltes");
+    const std::string head = "\xEF\xBB\xBFIdentifier,\"Full name\",\"Email address\",Status,Grade,"
+                             "\"Maximum Grade\",\"Grade can be changed\",\"Last modified "
+                             "(submission)\",\"Last modified (grade)\",\"Feedback comments\"\n";
+    const std::string sheet = dir.add(
+        "grades.csv", head + "Participant 123456,\"Kovács Éva\",eva@example.org,Submitted,,"
+                             "10.00,Yes,\"Monday, 14 December 2026, 10:00 AM\",-,\n"
+                             "Participant 200001,\"Kiss  Anna\",anna@example.org,Submitted,,"
+                             "10.00,Yes,\"Monday, 14 December 2026, 10:00 AM\",-,\n"
+                             "Participant 999999,\"Senki Sem\",s@example.org,\"No submission\",,"
+                             "10.00,Yes,-,-,\n");
+    const Result r = grade({"--random", "20", "--points", "1,1,1,1", "--all-or-nothing",
+                            "--worksheet", sheet, (dir.path / "letoltes").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string back = readFile((dir.path / "grades.pontozva.csv").string());
+    std::istringstream lines(back);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line + "\n", head) << "the header is Moodle's own";
+    std::getline(lines, line);
+    EXPECT_EQ(line, "Participant 123456,Kovács Éva,eva@example.org,Submitted,10.00,10.00,Yes,"
+                    "\"Monday, 14 December 2026, 10:00 AM\",-,\"AC, elfogadva. a) helyes, "
+                    "b) helyes, c) helyes, d) helyes. 4,00 pont.\"");
+    std::getline(lines, line);
+    // All or nothing: b fails on some input, so its point is lost whole.
+    EXPECT_EQ(csvFields(line)[4], "7.50") << line;
+    std::getline(lines, line);
+    EXPECT_EQ(csvFields(line)[4], "") << "no grade for one not in the class";
+    EXPECT_NE(r.report.find("az értékelőlapon van, a beadások között nincs: Senki Sem"),
+              std::string::npos)
+        << r.report;
+    EXPECT_NE(r.report.find("beadott, de az értékelőlapon nincs: Kiss Anna (200002)"),
+              std::string::npos)
+        << r.report;
+}
+
+// For a Hungarian Excel: a byte-order mark, semicolons, decimal commas.
+TEST(Class, TheExcelCsvOpensInAHungarianExcel)
+{
+    TempFolder dir;
+    const std::string wrong = dir.add("kiss_anna.cpp", wrongB());
+    const fs::path csv = dir.path / "grades.csv";
+    const Result r = grade({"--random", "20", "--points", "1,2,3,4", "--csv", csv.string(),
+                            "--csv-dialect", "excel-hu", wrong});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string text = readFile(csv.string());
+    EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(text.substr(3, 22), "name;id;submission;ver");
+    const std::string row = text.substr(text.find("\r\n") + 2);
+    std::vector<std::string> f;
+    std::istringstream in(row);
+    for (std::string field; std::getline(in, field, ';');)
+        f.push_back(field);
+    ASSERT_GE(f.size(), 19u) << row;
+    EXPECT_EQ(f[0] + ";" + f[1] + ";" + f[3], wrong + ";;WA");
+    // 1 + 3 + 4 and a share of b's 2.
+    EXPECT_TRUE(f[18].size() == 4 && f[18][0] == '9' && f[18][1] == ',') << f[18];
+}
+
+// A second grading of the same class compiles nothing again, and says so.
+TEST(Class, RegradingReusesWhatWasCompiled)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir, cache;
+    setenv("FELADAT_CACHE", cache.path.string().c_str(), 1);
+    write(dir.path / "osztaly" / "anna.cpp", wrongB());
+    write(dir.path / "osztaly" / "bela.cpp", solution());
+    const fs::path first = dir.path / "first.csv", second = dir.path / "second.json";
+    const Result a = grade({"--random", "20", "--csv", first.string(),
+                            (dir.path / "osztaly").string()});
+    ASSERT_EQ(a.status, 0) << a.errors;
+    write(dir.path / "osztaly" / "cili.cpp", wrongB() + "\n// késve\n");
+    const Result b = grade({"--random", "20", "--json", second.string(),
+                            (dir.path / "osztaly").string()});
+    unsetenv("FELADAT_CACHE");
+    ASSERT_EQ(b.status, 0) << b.errors;
+    EXPECT_NE(b.report.find("2 forrást egy korábbi pontozás már lefordított"), std::string::npos)
+        << b.report;
+    const std::string json = readFile(second.string());
+    const auto before = [&](const std::string &name) {
+        const std::size_t at = json.find("\"name\":\"" + name + "\"");
+        const std::string key = "\"compiled_before\":";
+        const std::size_t value = json.find(key, at) + key.size();
+        return at == std::string::npos ? "missing" : json.substr(value, json.find(',', value) - value);
+    };
+    EXPECT_EQ(before("anna.cpp") + " " + before("bela.cpp") + " " + before("cili.cpp"),
+              "true true false");
+    EXPECT_EQ(rowsOf(readFile(first.string())), "anna.cpp,,WA\nbela.cpp,,AC\n");
+}
+
+} // namespace
+
+namespace {
+
+// The class report as a browser renders it: headless Chromium, from disk.
+TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
+{
+    const std::string chromium = CHROMIUM_PATH;
+    if (chromium.empty()) {
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "no chromium to render the report (apt-get install chromium)";
+        GTEST_SKIP() << "no chromium here";
+    }
+    TempFolder dir;
+    moodleClass(dir.path / "letoltes");
+    const fs::path page = dir.path / "osztaly.html";
+    const Result r = grade({"--random", "20", "--points", "1,1,1,1", "--html", page.string(),
+                            (dir.path / "letoltes").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    TempFile in, dom, err;
+    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                          "--user-data-dir=" + (dir.path / "profile").string(), "--dump-dom",
+                          "file://" + page.string()},
+                         in.path, dom.path, err.path, 120),
+              0)
+        << err.read();
+    const std::string html = dom.read();
+    const std::size_t body = html.find("<tbody>"), end = html.find("</tbody>");
+    ASSERT_NE(body, std::string::npos) << html;
+    int rows = 0;
+    for (std::size_t at = html.find("<tr>", body); at < end; at = html.find("<tr>", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 8);
+    EXPECT_NE(html.find(">Kovács Éva</a>"), std::string::npos);
+    // The folder named as markup is text on the page, and no element.
+    EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    // Kiss  Anna's b cell opens her detail, with the smallest input that fails it.
+    const std::size_t link = html.find("href=\"#t1-b\"");
+    EXPECT_NE(link, std::string::npos) << html;
+    const std::size_t detail = html.find("id=\"t1-b\"");
+    ASSERT_NE(detail, std::string::npos) << html;
+    EXPECT_NE(html.find("várt:   1↵\nkapott: 2↵", detail), std::string::npos)
+        << html.substr(detail, 600);
+    EXPECT_NE(html.find("<td>4 / 8</td>"), std::string::npos) << "b: 4 of the 8 students";
+}
+
+} // namespace
