@@ -134,8 +134,9 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
         p.program.command = path.string();
         p.program.visible = {path.string()};
         const auto written = fs::last_write_time(path, ec).time_since_epoch().count();
-        p.program.identity = "program " + path.string() + " " + std::to_string(fs::file_size(path, ec)) +
-                     " " + std::to_string(written);
+        p.program.identity = "program " + path.string() + " " +
+                             std::to_string(fs::file_size(path, ec)) + " " +
+                             std::to_string(written);
         return p;
     }
     // No limit on the runs (--memory-limit 0) is none on the compiler either.
@@ -315,9 +316,8 @@ double scoreOf(const Graded &g, const GradeOptions &o)
     return std::round(score * 100) / 100;
 }
 
-Graded gradeOne(const Submission &student, const fs::path &folder,
-                const std::vector<Input> &inputs, const GradeOptions &o, bool statically,
-                const Program &ref)
+Graded gradeOne(const Submission &student, const fs::path &folder, const std::vector<Input> &inputs,
+                const GradeOptions &o, bool statically, const Program &ref)
 {
     Graded g;
     g.name = student.name;
@@ -437,8 +437,7 @@ std::string referenceOutput(const Program &ref, const Input &in, const fs::path 
                                 ? ""
                                 : "reference run\n" + ref.identity + "\n" +
                                       std::to_string(limits.seconds) + " " +
-                                      std::to_string(limits.memoryBytes) + "\n" +
-                                      readFile(in.file);
+                                      std::to_string(limits.memoryBytes) + "\n" + readFile(in.file);
     if (const auto was = key.empty() ? std::nullopt : cached(key)) {
         if (dialogue != nullptr)
             *dialogue = (*was)[1];
@@ -584,10 +583,9 @@ Grading grade(const GradeOptions &o)
     Scratch scratch;
     gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
     const std::vector<Submission> &students = gr.roster.submissions;
-    const bool anySource =
-        isSource(o.reference) || std::any_of(students.begin(), students.end(), [](const Submission &s) {
-            return isSource(s.source);
-        });
+    const bool anySource = isSource(o.reference) ||
+                           std::any_of(students.begin(), students.end(),
+                                       [](const Submission &s) { return isSource(s.source); });
     const bool statically = anySource && linksStatically(o.cxx, scratch.path / "probe");
     const Program ref = reference(o, scratch.path / "reference", statically);
 

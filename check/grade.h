@@ -24,10 +24,10 @@ struct GradeOptions {
     std::string cxx = "c++";
     unsigned jobs = 1;
     std::size_t acRule = 0;
-    std::vector<double> points;   // per task part; empty: no score
-    bool allOrNothing = false;    // a part's points only for every input right
-    int timeOutBudget = 3;        // a submission's inputs after this many TLEs are not run
-    bool requireDialogue = false; // a dialogue other than the reference's is at least PE
+    std::vector<double> points;           // per task part; empty: no score
+    bool allOrNothing = false;            // a part's points only for every input right
+    int timeOutBudget = 3;                // a submission's inputs after this many TLEs are not run
+    bool requireDialogue = false;         // a dialogue other than the reference's is at least PE
     std::vector<std::string> submissions; // as named: files, folders, zips
     // The options as given that the replay command repeats (range, count,
     // limits, rule), each followed by its value.
@@ -106,7 +106,7 @@ struct Grading {
     GradeOptions options;
     std::string sandbox; // empty: every run in a sandbox; otherwise why not
     std::vector<Input> inputs;
-    Roster roster;               // the layouts recognised; graded[i].student are its rows
+    Roster roster; // the layouts recognised; graded[i].student are its rows
     std::vector<Graded> graded;
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results

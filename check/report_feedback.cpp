@@ -89,7 +89,8 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             // The smallest input found, where there is one for this part.
             const bool small = s.smallest.part == f.part;
             const std::string input = small ? s.smallest.input : f.input;
-            out << "\n" << (small ? "A legkisebb bemenet, amelyen " : "Egy bemenet, amelyen ")
+            out << "\n"
+                << (small ? "A legkisebb bemenet, amelyen " : "Egy bemenet, amelyen ")
                 << withArticle(partName(f.part)) << " részfeladat hibás:\n";
             indented(out, input, "    ");
             const std::string crash = small ? s.smallest.crash : f.crash;

@@ -14,12 +14,23 @@ std::string escaped(const std::string &raw)
     std::string e;
     for (char c : shown(raw)) {
         switch (c) {
-        case '&': e += "&amp;"; break;
-        case '<': e += "&lt;"; break;
-        case '>': e += "&gt;"; break;
-        case '"': e += "&quot;"; break;
-        case '\'': e += "&#39;"; break;
-        default: e += c;
+        case '&':
+            e += "&amp;";
+            break;
+        case '<':
+            e += "&lt;";
+            break;
+        case '>':
+            e += "&gt;";
+            break;
+        case '"':
+            e += "&quot;";
+            break;
+        case '\'':
+            e += "&#39;";
+            break;
+        default:
+            e += c;
         }
     }
     return e;
@@ -91,10 +102,12 @@ void detail(std::ostream &out, const Graded &s, std::size_t row)
     for (const PartFailure &f : s.failures) {
         const bool small = s.smallest.part == f.part;
         out << "<div id=\"t" << row << "-" << f.part << "\"><p>" << escaped(partName(f.part))
-            << " részfeladat: " << (small ? "a legkisebb bemenet, amelyen hibás" : "az első "
-                                                                                   "bemenet, "
-                                                                                   "amelyen "
-                                                                                   "hibás")
+            << " részfeladat: "
+            << (small ? "a legkisebb bemenet, amelyen hibás"
+                      : "az első "
+                        "bemenet, "
+                        "amelyen "
+                        "hibás")
             << "</p><pre>" << escaped(small ? s.smallest.input : f.input) << "</pre>";
         const std::string crash = small ? s.smallest.crash : f.crash;
         if (!crash.empty())
@@ -148,7 +161,10 @@ std::string gradingHtml(const Grading &g)
         const bool ok = s.verdict == Verdict::AC;
         out << "<tr><td class=\"name\" data-key=\"" << escaped(s.name) << "\"><a href=\"#t" << i
             << "\">" << escaped(s.name) << "</a></td><td>" << escaped(s.student.id)
-            << "</td><td class=\"" << (ok ? "ok" : nothingRan(s.verdict) ? "none" : "bad")
+            << "</td><td class=\""
+            << (ok                      ? "ok"
+                : nothingRan(s.verdict) ? "none"
+                                        : "bad")
             << "\">" << (ok ? "✓ " : "✗ ") << word(s.verdict) << "</td>";
         for (std::size_t k = 0; k < task::partCount; ++k)
             cell(out, s, k, i);

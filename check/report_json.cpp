@@ -77,8 +77,8 @@ std::string gradingJson(const Grading &g)
     for (std::size_t s = 0; s < g.graded.size(); ++s) {
         const Graded &sub = g.graded[s];
         const bool ce = nothingRan(sub.verdict);
-        j << (s ? "," : "") << "\n{\"name\":" << str(sub.name) << ",\"id\":"
-          << (sub.student.id.empty() ? "null" : str(sub.student.id))
+        j << (s ? "," : "") << "\n{\"name\":" << str(sub.name)
+          << ",\"id\":" << (sub.student.id.empty() ? "null" : str(sub.student.id))
           << ",\"submission\":" << str(sub.student.shownAs)
           << ",\"verdict\":" << str(word(sub.verdict));
         if (ce) {
@@ -103,8 +103,8 @@ std::string gradingJson(const Grading &g)
           << ",\"compiled_before\":" << (sub.fromCache ? "true" : "false")
           << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay)) << ",\"dialogue\":"
           << (nothingRan(sub.verdict) ? "null"
-              : sub.dialogue             ? "true"
-                                         : "false");
+              : sub.dialogue          ? "true"
+                                      : "false");
         if (sub.smallest.part != '\0')
             j << ",\"smallest_failing\":{\"part\":\"" << sub.smallest.part
               << "\",\"input\":" << str(sub.smallest.input)

@@ -44,7 +44,7 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
         const double points = k < o.points.size() ? o.points[k] : 1;
         const int passed = nothingRan(s.verdict) ? 0 : s.partsPassed[k];
         total += points;
-        earned += s.ran == 0            ? 0
+        earned += s.ran == 0       ? 0
                   : o.allOrNothing ? (passed == s.ran ? points : 0)
                                    : points * passed / s.ran;
         if (nothingRan(s.verdict))

@@ -60,7 +60,7 @@ int unpacked = 0; // names the folders zips are unpacked into
 
 fs::path freshFolder(const fs::path &under)
 {
-    const fs::path f = under / std::to_string(++unpacked);
+    fs::path f = under / std::to_string(++unpacked);
     emptyFolder(f);
     return f;
 }
@@ -95,7 +95,8 @@ void findSource(Submission &s, const fs::path &folder, const std::string &shownA
                     const std::string why = unpackZip(c, into);
                     const std::string zipShown = relative(c, dir, dirShown);
                     if (!why.empty()) {
-                        unreadable.push_back(zipShown + ": " + why);
+                        unreadable.push_back(zipShown);
+                        unreadable.back() += ": " + why;
                         continue;
                     }
                     std::vector<fs::path> in;
@@ -208,8 +209,8 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
         }
         r.submissions.push_back(st.s);
     }
-    std::sort(r.submissions.end() - static_cast<std::ptrdiff_t>(order.size()),
-              r.submissions.end(), [](const Submission &a, const Submission &b) {
+    std::sort(r.submissions.end() - static_cast<std::ptrdiff_t>(order.size()), r.submissions.end(),
+              [](const Submission &a, const Submission &b) {
                   return a.name != b.name ? a.name < b.name : a.id < b.id;
               });
     r.layouts.push_back("Moodle: " + rootShown);
@@ -303,8 +304,11 @@ Roster findSubmissions(const std::vector<std::string> &given, const fs::path &un
         } else if (isZip(g)) {
             const fs::path into = freshFolder(unpackTo);
             const std::string why = unpackZip(g, into);
-            if (!why.empty())
-                throw Failure("nem olvasható ZIP: " + g + ": " + why);
+            if (!why.empty()) {
+                std::string text = "nem olvasható ZIP: " + g;
+                text += ": ";
+                throw Failure(text + why);
+            }
             const std::size_t before = r.submissions.size();
             addFolder(r, into, g, unpackTo);
             // What came out of the teacher's zip goes with the scratch folder.
@@ -385,7 +389,7 @@ std::string unpackZip(const fs::path &zipPath, const fs::path &into)
         if (name.rfind("__MACOSX/", 0) == 0)
             continue;
         fs::path place = into;
-        const std::string why = placeOf(name, place);
+        std::string why = placeOf(name, place);
         if (!why.empty())
             return why;
         zip_uint8_t system = 0;

@@ -45,8 +45,7 @@ void makeZip(const fs::path &path, const std::vector<Entry> &entries)
     contents.reserve(entries.size());
     for (const Entry &e : entries) {
         contents.push_back(e.blanks > 0 ? std::string(e.blanks, ' ') : e.content);
-        zip_source_t *src =
-            zip_source_buffer(z, contents.back().data(), contents.back().size(), 0);
+        zip_source_t *src = zip_source_buffer(z, contents.back().data(), contents.back().size(), 0);
         const zip_int64_t i = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(i, 0) << zip_strerror(z);
         if (e.link)
@@ -193,7 +192,8 @@ const Layout layouts[] = {
          classroomClass(d / "tombok-submissions");
          return (d / "tombok-submissions").string();
      },
-     classroomRows, "beadások, felismerve: GitHub Classroom: ",
+     classroomRows,
+     "beadások, felismerve: GitHub Classroom: ",
      {"nincs benne C++ forrás (.cpp)"}},
 };
 
@@ -297,8 +297,7 @@ TEST_P(HostileZips, AreARowWithTheReason)
     EXPECT_FALSE(fs::exists("/tmp/kiszokott.cpp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Class, HostileZips, ::testing::ValuesIn(hostileZips),
-                         nameOf<HostileZip>);
+INSTANTIATE_TEST_SUITE_P(Class, HostileZips, ::testing::ValuesIn(hostileZips), nameOf<HostileZip>);
 #endif
 
 // Moodle's worksheet, as an English Moodle writes it, comes back with the
@@ -375,12 +374,12 @@ TEST(Class, RegradingReusesWhatWasCompiled)
     write(dir.path / "osztaly" / "anna.cpp", wrongB());
     write(dir.path / "osztaly" / "bela.cpp", solution());
     const fs::path first = dir.path / "first.csv", second = dir.path / "second.json";
-    const Result a = grade({"--random", "20", "--csv", first.string(),
-                            (dir.path / "osztaly").string()});
+    const Result a =
+        grade({"--random", "20", "--csv", first.string(), (dir.path / "osztaly").string()});
     ASSERT_EQ(a.status, 0) << a.errors;
     write(dir.path / "osztaly" / "cili.cpp", wrongB() + "\n// késve\n");
-    const Result b = grade({"--random", "20", "--json", second.string(),
-                            (dir.path / "osztaly").string()});
+    const Result b =
+        grade({"--random", "20", "--json", second.string(), (dir.path / "osztaly").string()});
     unsetenv("FELADAT_CACHE");
     ASSERT_EQ(b.status, 0) << b.errors;
     EXPECT_NE(b.report.find("2 forrást egy korábbi pontozás már lefordított"), std::string::npos)
@@ -390,7 +389,8 @@ TEST(Class, RegradingReusesWhatWasCompiled)
         const std::size_t at = json.find("\"name\":\"" + name + "\"");
         const std::string key = "\"compiled_before\":";
         const std::size_t value = json.find(key, at) + key.size();
-        return at == std::string::npos ? "missing" : json.substr(value, json.find(',', value) - value);
+        return at == std::string::npos ? "missing"
+                                       : json.substr(value, json.find(',', value) - value);
     };
     EXPECT_EQ(before("anna.cpp") + " " + before("bela.cpp") + " " + before("cili.cpp"),
               "true true false");

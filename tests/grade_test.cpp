@@ -139,9 +139,10 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
     std::ifstream csv(csvPath);
     std::string line;
     std::getline(csv, line);
-    EXPECT_EQ(line, "name,id,submission,verdict,samples_passed,samples,random_passed,random,inputs_run,"
-                    "a_passed,b_passed,c_passed,d_passed,exact,line_ends,trailing_blanks,lines,"
-                    "tokens,score,warnings,first_failed,replay,dialogue");
+    EXPECT_EQ(line,
+              "name,id,submission,verdict,samples_passed,samples,random_passed,random,inputs_run,"
+              "a_passed,b_passed,c_passed,d_passed,exact,line_ends,trailing_blanks,lines,"
+              "tokens,score,warnings,first_failed,replay,dialogue");
     const std::string json = readFile(jsonPath);
     for (const Submission &s : submissions) {
         SCOPED_TRACE(s.name);
