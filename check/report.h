@@ -83,6 +83,10 @@ std::string safeFileName(const std::string &name);
 // characters, C1 characters and bidirectional marks shown as escapes, so that
 // none reaches the terminal as a command.
 std::string shown(const std::string &text);
+// The same as XML and HTML take it, as text and never as markup: what a
+// student named a folder or printed is data. XML 1.0 has no way to hold
+// most control characters, so they are shown first.
+std::string markup(const std::string &text);
 // The length of the UTF-8 sequence at s[i] and its code point; 0 where the
 // bytes there are not one.
 std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code);

@@ -7,38 +7,9 @@ namespace check {
 
 namespace {
 
-// Text as HTML shows it, never as markup: what a student named a folder or
-// printed is data.
-std::string escaped(const std::string &raw)
-{
-    std::string e;
-    for (char c : shown(raw)) {
-        switch (c) {
-        case '&':
-            e += "&amp;";
-            break;
-        case '<':
-            e += "&lt;";
-            break;
-        case '>':
-            e += "&gt;";
-            break;
-        case '"':
-            e += "&quot;";
-            break;
-        case '\'':
-            e += "&#39;";
-            break;
-        default:
-            e += c;
-        }
-    }
-    return e;
-}
-
 std::string visibleHtml(const std::string &line, std::size_t length)
 {
-    return escaped(visible(line, length));
+    return markup(visible(line, length));
 }
 
 // Colours are DOMjudge's; every state has its symbol too, for print and for
@@ -91,27 +62,27 @@ void cell(std::ostream &out, const Graded &s, std::size_t k, std::size_t row)
 
 void detail(std::ostream &out, const Graded &s, std::size_t row)
 {
-    out << "<section id=\"t" << row << "\"><h2>" << escaped(s.name);
+    out << "<section id=\"t" << row << "\"><h2>" << markup(s.name);
     if (!s.student.id.empty())
-        out << " (" << escaped(s.student.id) << ")";
+        out << " (" << markup(s.student.id) << ")";
     out << ": " << word(s.verdict) << ", " << meaning(s.verdict) << "</h2>\n<p>"
-        << escaped(s.student.shownAs) << "</p>\n";
+        << markup(s.student.shownAs) << "</p>\n";
     if (nothingRan(s.verdict) || s.warnings > 0)
         out << "<p>" << (s.verdict == Verdict::NS ? "Miért nincs mit pontozni:" : "A fordító:")
-            << "</p><pre>" << escaped(s.compileLog) << "</pre>\n";
+            << "</p><pre>" << markup(s.compileLog) << "</pre>\n";
     for (const PartFailure &f : s.failures) {
         const bool small = s.smallest.part == f.part;
-        out << "<div id=\"t" << row << "-" << f.part << "\"><p>" << escaped(partName(f.part))
+        out << "<div id=\"t" << row << "-" << f.part << "\"><p>" << markup(partName(f.part))
             << " részfeladat: "
             << (small ? "a legkisebb bemenet, amelyen hibás"
                       : "az első "
                         "bemenet, "
                         "amelyen "
                         "hibás")
-            << "</p><pre>" << escaped(small ? s.smallest.input : f.input) << "</pre>";
+            << "</p><pre>" << markup(small ? s.smallest.input : f.input) << "</pre>";
         const std::string crash = small ? s.smallest.crash : f.crash;
         if (!crash.empty())
-            out << "<p>" << escaped(crash) << "</p>";
+            out << "<p>" << markup(crash) << "</p>";
         out << "<pre>várt:   "
             << (small ? visibleHtml(s.smallest.expected, s.smallest.expectedLength)
                       : visibleHtml(f.expected, f.expectedLength))
@@ -123,10 +94,10 @@ void detail(std::ostream &out, const Graded &s, std::size_t row)
     for (std::size_t k = 0; k < task::partCount; ++k)
         if (passedPart(s, k))
             out << "<div id=\"t" << row << "-" << task::parts[k] << "\"><p>"
-                << escaped(partName(task::parts[k])) << " részfeladat: minden bemeneten helyes"
+                << markup(partName(task::parts[k])) << " részfeladat: minden bemeneten helyes"
                 << "</p></div>\n";
     if (!s.dialogue && !nothingRan(s.verdict))
-        out << "<p>A párbeszéde eltér a mintamegoldásétól: " << escaped(s.dialogueChange)
+        out << "<p>A párbeszéde eltér a mintamegoldásétól: " << markup(s.dialogueChange)
             << "</p>\n";
     out << "</section>\n";
 }
@@ -140,13 +111,13 @@ std::string gradingHtml(const Grading &g)
     out << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<title>feladat-check: az osztály eredménye</title>\n<style>" << style
         << "</style>\n<script>" << script << "</script>\n</head>\n<body>\n"
-        << "<h1>Az osztály eredménye</h1>\n<p>mintamegoldás: " << escaped(o.reference) << "; "
+        << "<h1>Az osztály eredménye</h1>\n<p>mintamegoldás: " << markup(o.reference) << "; "
         << g.samples << " minta, " << g.random << " generált bemenet";
     if (g.random > 0)
         out << " (--seed " << o.seed << ")";
     out << "</p>\n";
     for (const std::string &l : g.roster.layouts)
-        out << "<p>beadások, felismerve: " << escaped(l) << "</p>\n";
+        out << "<p>beadások, felismerve: " << markup(l) << "</p>\n";
     out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, – nem futott. Egy "
            "cellára kattintva a tanuló részletei nyílnak meg.</p>\n";
     out << "<table id=\"osztaly\">\n<thead><tr>"
@@ -159,8 +130,8 @@ std::string gradingHtml(const Grading &g)
     for (std::size_t i = 0; i < g.graded.size(); ++i) {
         const Graded &s = g.graded[i];
         const bool ok = s.verdict == Verdict::AC;
-        out << "<tr><td class=\"name\" data-key=\"" << escaped(s.name) << "\"><a href=\"#t" << i
-            << "\">" << escaped(s.name) << "</a></td><td>" << escaped(s.student.id)
+        out << "<tr><td class=\"name\" data-key=\"" << markup(s.name) << "\"><a href=\"#t" << i
+            << "\">" << markup(s.name) << "</a></td><td>" << markup(s.student.id)
             << "</td><td class=\""
             << (ok                      ? "ok"
                 : nothingRan(s.verdict) ? "none"

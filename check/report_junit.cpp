@@ -11,32 +11,6 @@ namespace check {
 
 namespace {
 
-// Text as XML takes it: control characters made visible first, as XML 1.0
-// has no way to hold most of them.
-std::string xml(const std::string &raw)
-{
-    std::string s;
-    for (char c : shown(raw)) {
-        switch (c) {
-        case '&':
-            s += "&amp;";
-            break;
-        case '<':
-            s += "&lt;";
-            break;
-        case '>':
-            s += "&gt;";
-            break;
-        case '"':
-            s += "&quot;";
-            break;
-        default:
-            s += c;
-        }
-    }
-    return s;
-}
-
 // A name as an identifier: letters, digits and _ only, accents dropped.
 std::string identifier(const std::string &name)
 {
@@ -72,7 +46,7 @@ void testCase(std::ostream &out, const std::string &suite, const std::string &na
         out << "/>\n";
         return;
     }
-    out << ">\n      <failure message=\"" << xml(failure) << "\">" << xml(detail)
+    out << ">\n      <failure message=\"" << markup(failure) << "\">" << markup(detail)
         << "</failure>\n    </testcase>\n";
 }
 

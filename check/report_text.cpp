@@ -202,6 +202,33 @@ std::string shown(const std::string &text)
     return s;
 }
 
+std::string markup(const std::string &text)
+{
+    std::string s;
+    for (char c : shown(text)) {
+        switch (c) {
+        case '&':
+            s += "&amp;";
+            break;
+        case '<':
+            s += "&lt;";
+            break;
+        case '>':
+            s += "&gt;";
+            break;
+        case '"':
+            s += "&quot;";
+            break;
+        case '\'':
+            s += "&#39;";
+            break;
+        default:
+            s += c;
+        }
+    }
+    return s;
+}
+
 std::string shownLines(const std::string &text)
 {
     std::string s;

@@ -140,22 +140,12 @@ std::string rowsOf(const std::string &csv)
     return rows;
 }
 
-struct Result {
-    int status;
-    std::string report, errors;
-};
-
-Result grade(const std::vector<std::string> &args)
+// Against the fixture's solution, with a fixed seed.
+Graded gradeClass(const std::vector<std::string> &args)
 {
-    std::vector<std::string> command = graderCommand();
-    command.insert(command.end(), {"--reference", FIXTURES_DIR "/solution.cpp", "--seed", "3"});
-    command.insert(command.end(), args.begin(), args.end());
-    TempFile in, out, err;
-    Result r;
-    r.status = runCommand(command, in.path, out.path, err.path, 600);
-    r.report = out.read();
-    r.errors = err.read();
-    return r;
+    std::vector<std::string> all = {"--reference", FIXTURES_DIR "/solution.cpp", "--seed", "3"};
+    all.insert(all.end(), args.begin(), args.end());
+    return grade(all);
 }
 
 struct Layout {
@@ -207,8 +197,8 @@ TEST_P(Platforms, EveryStudentHasARowAndAFeedbackFile)
     TempFolder dir;
     const std::string given = l.make(dir.path);
     const fs::path csv = dir.path / "grades.csv", feedback = dir.path / "visszajelzes";
-    const Result r = grade({"--random", "20", "--points", "1,1,1,1", "--csv", csv.string(),
-                            "--feedback", feedback.string(), given});
+    const Graded r = gradeClass({"--random", "20", "--points", "1,1,1,1", "--csv", csv.string(),
+                                 "--feedback", feedback.string(), given});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(rowsOf(readFile(csv.string())), l.rows) << r.report;
     EXPECT_NE(r.report.find(l.recognised), std::string::npos) << r.report;
@@ -250,7 +240,7 @@ TEST(Class, AFolderOfNoKnownLayoutIsAUsageError)
 {
     TempFolder dir;
     write(dir.path / "valami" / "jegyzet.txt", "x");
-    const Result r = grade({"--random", "5", dir.path.string()});
+    const Graded r = gradeClass({"--random", "5", dir.path.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find("ebben a mappában nincs mit pontozni"), std::string::npos) << r.errors;
 }
@@ -288,8 +278,8 @@ TEST_P(HostileZips, AreARowWithTheReason)
     write(dir.path / "letoltes" / "Jó Jolán_300002_assignsubmission_file_" / "main.cpp",
           solution());
     const fs::path csv = dir.path / "grades.csv";
-    const Result r =
-        grade({"--random", "5", "--csv", csv.string(), (dir.path / "letoltes").string()});
+    const Graded r =
+        gradeClass({"--random", "5", "--csv", csv.string(), (dir.path / "letoltes").string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(rowsOf(readFile(csv.string())), "Jó Jolán,300002,AC\nRossz Rudi,300001,NS\n");
     EXPECT_NE(r.report.find(h.reason), std::string::npos) << r.report;
@@ -316,8 +306,8 @@ TEST(Class, TheWorksheetComesBackFilledIn)
                              "10.00,Yes,\"Monday, 14 December 2026, 10:00 AM\",-,\n"
                              "Participant 999999,\"Senki Sem\",s@example.org,\"No submission\",,"
                              "10.00,Yes,-,-,\n");
-    const Result r = grade({"--random", "20", "--points", "1,1,1,1", "--all-or-nothing",
-                            "--worksheet", sheet, (dir.path / "letoltes").string()});
+    const Graded r = gradeClass({"--random", "20", "--points", "1,1,1,1", "--all-or-nothing",
+                                 "--worksheet", sheet, (dir.path / "letoltes").string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     const std::string back = readFile((dir.path / "grades.pontozva.csv").string());
     std::istringstream lines(back);
@@ -347,8 +337,8 @@ TEST(Class, TheExcelCsvOpensInAHungarianExcel)
     TempFolder dir;
     const std::string wrong = dir.add("kiss_anna.cpp", wrongB());
     const fs::path csv = dir.path / "grades.csv";
-    const Result r = grade({"--random", "20", "--points", "1,2,3,4", "--csv", csv.string(),
-                            "--csv-dialect", "excel-hu", wrong});
+    const Graded r = gradeClass({"--random", "20", "--points", "1,2,3,4", "--csv", csv.string(),
+                                 "--csv-dialect", "excel-hu", wrong});
     ASSERT_EQ(r.status, 0) << r.errors;
     const std::string text = readFile(csv.string());
     EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
@@ -374,12 +364,12 @@ TEST(Class, RegradingReusesWhatWasCompiled)
     write(dir.path / "osztaly" / "anna.cpp", wrongB());
     write(dir.path / "osztaly" / "bela.cpp", solution());
     const fs::path first = dir.path / "first.csv", second = dir.path / "second.json";
-    const Result a =
-        grade({"--random", "20", "--csv", first.string(), (dir.path / "osztaly").string()});
+    const Graded a =
+        gradeClass({"--random", "20", "--csv", first.string(), (dir.path / "osztaly").string()});
     ASSERT_EQ(a.status, 0) << a.errors;
     write(dir.path / "osztaly" / "cili.cpp", wrongB() + "\n// késve\n");
-    const Result b =
-        grade({"--random", "20", "--json", second.string(), (dir.path / "osztaly").string()});
+    const Graded b =
+        gradeClass({"--random", "20", "--json", second.string(), (dir.path / "osztaly").string()});
     unsetenv("FELADAT_CACHE");
     ASSERT_EQ(b.status, 0) << b.errors;
     EXPECT_NE(b.report.find("2 forrást egy korábbi pontozás már lefordított"), std::string::npos)
@@ -413,8 +403,8 @@ TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
     TempFolder dir;
     moodleClass(dir.path / "letoltes");
     const fs::path page = dir.path / "osztaly.html";
-    const Result r = grade({"--random", "20", "--points", "1,1,1,1", "--html", page.string(),
-                            (dir.path / "letoltes").string()});
+    const Graded r = gradeClass({"--random", "20", "--points", "1,1,1,1", "--html", page.string(),
+                                 (dir.path / "letoltes").string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     TempFile in, dom, err;
     ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",

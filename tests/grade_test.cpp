@@ -88,23 +88,6 @@ std::vector<std::string> fields(const std::string &line)
     return f;
 }
 
-struct Graded {
-    int status;
-    std::string report, errors;
-};
-
-Graded grade(const std::vector<std::string> &args)
-{
-    std::vector<std::string> command = graderCommand();
-    command.insert(command.end(), args.begin(), args.end());
-    TempFile in, out, err;
-    Graded g;
-    g.status = runCommand(command, in.path, out.path, err.path, 900);
-    g.report = out.read();
-    g.errors = err.read();
-    return g;
-}
-
 // The solution's samples: the worked example, no element, and a read that fails.
 void addSamples(const TempFolder &samples)
 {

@@ -173,6 +173,24 @@ inline bool sandboxHere()
 {
     return graderCommand().size() == 3;
 }
+
+struct Graded {
+    int status;
+    std::string report, errors;
+};
+
+// The checker grading with these arguments, as a teacher's shell runs it.
+inline Graded grade(const std::vector<std::string> &args)
+{
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(), args.begin(), args.end());
+    TempFile in, out, err;
+    Graded g;
+    g.status = runCommand(command, in.path, out.path, err.path, 900);
+    g.report = out.read();
+    g.errors = err.read();
+    return g;
+}
 #endif
 
 // Standard error up to the results: the title, the count prompt, the heading
