@@ -15,8 +15,11 @@ namespace check {
 
 namespace {
 
-// A zip is unpacked only as far as this: a class's sources are a few MiB.
+// A zip is unpacked only as far as this, and all of a class's together as
+// far as classCap: a class's sources are a few MiB.
 constexpr std::uint64_t unpackCap = std::uint64_t{256} << 20;
+constexpr std::uint64_t classCap = std::uint64_t{1024} << 20;
+std::uint64_t classUnpacked = 0;
 constexpr std::int64_t entryCap = 10000;
 
 std::string lower(std::string s)
@@ -36,6 +39,19 @@ bool skipped(const fs::path &p)
 {
     const std::string n = p.filename().string();
     return n.empty() || n[0] == '.' || n == "__MACOSX";
+}
+
+// A link in what a student handed in (git keeps them) could name any file of
+// the teacher's, the reference too: none is followed.
+bool isLink(const fs::path &p)
+{
+    std::error_code ec;
+    return fs::is_symlink(p, ec);
+}
+
+std::string linkProblem(const fs::path &p)
+{
+    return "hivatkozás (link), nem valódi fájl vagy mappa: " + p.filename().string();
 }
 
 std::vector<fs::path> children(const fs::path &folder)
@@ -75,16 +91,21 @@ void findSource(Submission &s, const fs::path &folder, const std::string &shownA
     std::vector<std::string> unreadable;
     std::map<fs::path, std::string> shown; // unpacked files as the student named them
     std::map<fs::path, fs::path> cameIn;   // and the zip each came in
+    std::vector<fs::path> links;
     const auto sourcesIn = [&](const fs::path &dir, std::vector<fs::path> &into) {
         for (const fs::path &c : children(dir))
-            if (isSource(c.string()) && fs::is_regular_file(c, ec))
+            if (isSource(c.string()) && isLink(c))
+                links.push_back(c);
+            else if (isSource(c.string()) && fs::is_regular_file(c, ec))
                 into.push_back(c);
     };
     sourcesIn(folder, top);
     if (top.empty()) {
         const auto look = [&](const fs::path &dir, const std::string &dirShown) {
             for (const fs::path &c : children(dir)) {
-                if (fs::is_directory(c, ec) && !fs::is_symlink(c, ec)) {
+                if (isLink(c)) {
+                    links.push_back(c);
+                } else if (fs::is_directory(c, ec)) {
                     std::vector<fs::path> in;
                     sourcesIn(c, in);
                     for (const fs::path &f : in)
@@ -125,6 +146,10 @@ void findSource(Submission &s, const fs::path &folder, const std::string &shownA
         return;
     }
     s.shownAs = shownAs;
+    if (found.empty() && !links.empty()) {
+        s.problem = linkProblem(links[0]);
+        return;
+    }
     if (found.empty() && !unreadable.empty()) {
         s.problem = "nem olvasható ZIP: " + unreadable[0];
         return;
@@ -178,7 +203,10 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
                 st.s.folder = n; // where its feedback goes, if nothing else comes
             continue;
         }
-        if (fs::is_directory(e, ec)) {
+        if (isLink(e)) {
+            st.s.problem = linkProblem(e);
+            st.s.folder = n;
+        } else if (fs::is_directory(e, ec)) {
             st.folder = e;
             st.s.folder = n;
         } else {
@@ -188,7 +216,9 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
     }
     for (const std::string &id : order) {
         Student &st = students[id];
-        if (!st.folder.empty()) {
+        if (!st.s.problem.empty()) {
+            st.s.shownAs = relative(root / st.s.folder, root, rootShown);
+        } else if (!st.folder.empty()) {
             findSource(st.s, st.folder, relative(st.folder, root, rootShown), unpackTo);
         } else if (!st.files.empty()) {
             // Files without folders: the student's own gather in one folder.
@@ -257,7 +287,10 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
             const std::string n = f.filename().string();
             s.name = prefix == "-" ? n : n.substr(prefix.size());
             s.folder = n;
-            findSource(s, f, relative(f, root, rootShown), unpackTo);
+            if (isLink(f))
+                s.shownAs = relative(f, root, rootShown), s.problem = linkProblem(f);
+            else
+                findSource(s, f, relative(f, root, rootShown), unpackTo);
             r.submissions.push_back(s);
         }
         r.layouts.push_back("GitHub Classroom: " + rootShown);
@@ -267,7 +300,10 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
     for (const fs::path &f : files) {
         Submission s;
         s.name = f.filename().string();
-        if (isSource(f.string())) {
+        if (isLink(f) && (isSource(f.string()) || isZip(f))) {
+            s.shownAs = relative(f, root, rootShown);
+            s.problem = linkProblem(f);
+        } else if (isSource(f.string())) {
             s.source = s.regrade = f.string();
             s.shownAs = relative(f, root, rootShown);
         } else if (isZip(f)) {
@@ -411,9 +447,14 @@ std::string unpackZip(const fs::path &zipPath, const fs::path &into)
         // The bound counts the bytes as they come, not what the zip claims.
         while ((got = zip_fread(f, buffer, sizeof buffer)) > 0) {
             total += static_cast<std::uint64_t>(got);
-            if (total > unpackCap) {
+            classUnpacked += static_cast<std::uint64_t>(got);
+            if (total > unpackCap || classUnpacked > classCap) {
                 zip_fclose(f);
-                return "kicsomagolva nagyobb lenne " + std::to_string(unpackCap >> 20) + " MiB-nál";
+                return total > unpackCap
+                           ? "kicsomagolva nagyobb lenne " + std::to_string(unpackCap >> 20) +
+                                 " MiB-nál"
+                           : "az osztály ZIP-jei kicsomagolva együtt nagyobbak lennének " +
+                                 std::to_string(classCap >> 20) + " MiB-nál";
             }
             out.write(buffer, got);
         }

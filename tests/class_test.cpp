@@ -290,6 +290,26 @@ TEST_P(HostileZips, AreARowWithTheReason)
 INSTANTIATE_TEST_SUITE_P(Class, HostileZips, ::testing::ValuesIn(hostileZips), nameOf<HostileZip>);
 #endif
 
+// A repository may hold links (git keeps them): one to the teacher's
+// reference must not make it the student's solution.
+TEST(Class, ALinkInAStudentsRepositoryIsNotFollowed)
+{
+    TempFolder dir;
+    const fs::path teacher = dir.path / "tanar", root = dir.path / "tombok-submissions";
+    write(teacher / "referencia.cpp", solution());
+    write(root / "tombok-becsuletes" / "main.cpp", wrongB());
+    fs::create_directories(root / "tombok-linkes");
+    fs::create_symlink(teacher / "referencia.cpp", root / "tombok-linkes" / "main.cpp");
+    fs::create_directory_symlink(teacher, root / "tombok-mappalinkes");
+    const fs::path csv = dir.path / "grades.csv";
+    const Graded r = gradeClass({"--random", "10", "--csv", csv.string(), root.string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(rowsOf(readFile(csv.string())), "becsuletes,,WA\nlinkes,,NS\nmappalinkes,,NS\n");
+    EXPECT_NE(r.report.find("hivatkozás (link), nem valódi fájl vagy mappa: main.cpp"),
+              std::string::npos)
+        << r.report;
+}
+
 // Moodle's worksheet, as an English Moodle writes it, comes back with the
 // grades scaled to its maximum and a comment; who is on one side only is named.
 TEST(Class, TheWorksheetComesBackFilledIn)
