@@ -48,6 +48,10 @@ struct Compiled {
 // MiB; `char big[1500000000] = {1};` would be 1.5 GB on the teacher's disk.
 constexpr std::uint64_t programCap = std::uint64_t{256} << 20;
 
+// A compiler's messages are kept with this for the source's path: the same
+// source handed in by another student is named by its own path.
+const std::string sourceMark = "\x01source\x01";
+
 // The compiler in a sandbox of its own: it sees the source and writes into
 // folder, with its own limits, each file it writes at most programCap.
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
@@ -83,7 +87,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     if (const auto was = c.key.empty() ? std::nullopt : cached(c.key)) {
         c.fromCache = true;
         c.built = (*was)[0] == "built";
-        c.log = (*was)[1];
+        c.log = replaced((*was)[1], sourceMark, source.string());
         c.outcome.kind = Outcome::Exited;
         c.outcome.code = c.built ? 0 : 1;
         if (c.built) {
@@ -101,7 +105,8 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     c.built = c.outcome.kind == Outcome::Exited && c.outcome.code == 0 && fs::exists(exe, ec);
     // Only what the compiler decided: not a time-out or a limit it reached.
     if (!c.key.empty() && c.outcome.kind == Outcome::Exited && (c.built || c.outcome.code != 0))
-        keep(c.key, {c.built ? "built" : "refused", c.log, c.built ? readFile(exe) : ""});
+        keep(c.key, {c.built ? "built" : "refused", replaced(c.log, source.string(), sourceMark),
+                     c.built ? readFile(exe) : ""});
     return c;
 }
 

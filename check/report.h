@@ -83,6 +83,9 @@ std::string safeFileName(const std::string &name);
 // characters, C1 characters and bidirectional marks shown as escapes, so that
 // none reaches the terminal as a command.
 std::string shown(const std::string &text);
+// Every `from` in text made `to`.
+std::string replaced(std::string text, const std::string &from, const std::string &to);
+
 // The same as XML and HTML take it, as text and never as markup: what a
 // student named a folder or printed is data. XML 1.0 has no way to hold
 // most control characters, so they are shown first.

@@ -37,15 +37,8 @@ std::string withoutPaths(std::string log, const Graded &s)
 {
     std::error_code ec;
     const std::string name = fs::path(s.student.source).filename().string();
-    for (const std::string &path :
-         {fs::absolute(s.student.source, ec).string(), s.student.source}) {
-        if (path.empty())
-            continue;
-        for (std::size_t at = log.find(path); at != std::string::npos;
-             at = log.find(path, at + name.size()))
-            log.replace(at, path.size(), name);
-    }
-    return log;
+    log = replaced(log, fs::absolute(s.student.source, ec).string(), name);
+    return replaced(log, s.student.source, name);
 }
 
 void indented(std::ostream &out, const std::string &text, const char *indent)

@@ -202,6 +202,14 @@ std::string shown(const std::string &text)
     return s;
 }
 
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 std::string markup(const std::string &text)
 {
     std::string s;

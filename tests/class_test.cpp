@@ -374,6 +374,27 @@ TEST(Class, TheExcelCsvOpensInAHungarianExcel)
     EXPECT_TRUE(f[18].size() == 4 && f[18][0] == '9' && f[18][1] == ',') << f[18];
 }
 
+// The compiler's words kept for a source name the path of whoever handed it
+// in: not another student's folder, with their name in it.
+TEST(Class, TheSameSourceTwiceNamesEachStudentsOwnPath)
+{
+    TempFolder dir;
+    const std::string wrong = "int main() { return y; }\n";
+    write(dir.path / "le" / "Első Aladár_1_assignsubmission_file_" / "main.cpp", wrong);
+    write(dir.path / "le" / "Második Béla_2_assignsubmission_file_" / "main.cpp", wrong);
+    const fs::path feedback = dir.path / "vissza";
+    const Graded r = gradeClass(
+        {"--random", "3", "-j", "1", "--feedback", feedback.string(), (dir.path / "le").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string bela = readFile(
+        (feedback / "Második Béla_2_assignsubmission_file_" / "visszajelzes.txt").string());
+    EXPECT_NE(bela.find("main.cpp:1:"), std::string::npos) << bela;
+    EXPECT_EQ(bela.find("Aladár"), std::string::npos) << bela;
+    const std::size_t block = r.report.find("Második Béla: CE");
+    ASSERT_NE(block, std::string::npos) << r.report;
+    EXPECT_EQ(r.report.find("Aladár", block), std::string::npos) << r.report.substr(block);
+}
+
 // A second grading of the same class compiles nothing again, and says so.
 TEST(Class, RegradingReusesWhatWasCompiled)
 {
