@@ -383,8 +383,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
     const auto before = std::count_if(g.graded.begin(), g.graded.end(),
                                       [](const Graded &s) { return s.fromCache; });
     if (before > 0)
-        out << before << " forrást egy korábbi pontozás már lefordított ugyanígy: a "
-            << "gyorsítótárból veszi (--no-cache: mindet újra)\n";
+        out << before << " forrás programját egy korábbi pontozás már lefordította ugyanígy, "
+            << "ezeket a gyorsítótárból vettem (--no-cache: mindet újrafordítja)\n";
     if (g.extra > 0)
         out << "ebből " << g.extra
             << " bemenetet azért generált a kértek után, hogy minden eredményfajta (például az "

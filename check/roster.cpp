@@ -321,8 +321,8 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
     }
     if (r.submissions.size() == before)
         throw Failure("ebben a mappában nincs mit pontozni: " + rootShown +
-                      " (sem C++ forrás vagy ZIP, sem a Moodle „összes beadás letöltése” "
-                      "mappája, sem GitHub Classroom-tárolók)");
+                      " (nincs benne sem C++ forrás vagy ZIP, sem a Moodle-ból letöltött "
+                      "beadások mappái, sem GitHub Classroom-tárolók)");
     r.layouts.push_back("források mappája: " + rootShown);
 }
 

@@ -413,7 +413,8 @@ TEST(Class, RegradingReusesWhatWasCompiled)
         gradeClass({"--random", "20", "--json", second.string(), (dir.path / "osztaly").string()});
     unsetenv("FELADAT_CACHE");
     ASSERT_EQ(b.status, 0) << b.errors;
-    EXPECT_NE(b.report.find("2 forrást egy korábbi pontozás már lefordított"), std::string::npos)
+    EXPECT_NE(b.report.find("2 forrás programját egy korábbi pontozás már lefordította"),
+              std::string::npos)
         << b.report;
     const std::string json = readFile(second.string());
     const auto before = [&](const std::string &name) {
