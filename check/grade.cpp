@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -307,7 +306,7 @@ std::string shrunkReplay(const GradeOptions &o, const std::string &submission, c
 
 // Over the inputs that ran: those after the time-out budget say nothing. A
 // share of a part's points per input, or all of them only for every input
-// right; rounded to hundredths, as a gradebook shows it.
+// right. Writers round it, once, where they show it.
 double scoreOf(const Graded &g, const GradeOptions &o)
 {
     double score = 0;
@@ -318,7 +317,7 @@ double scoreOf(const Graded &g, const GradeOptions &o)
         const bool whole = g.partsPassed[k] == g.ran && g.ran == static_cast<int>(g.results.size());
         score += o.points[k] * (o.allOrNothing ? (whole ? 1.0 : 0.0) : share);
     }
-    return std::round(score * 100) / 100;
+    return score;
 }
 
 Graded gradeOne(const Submission &student, const fs::path &folder, const std::vector<Input> &inputs,

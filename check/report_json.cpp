@@ -97,7 +97,7 @@ std::string gradingJson(const Grading &g)
               << "\":" << (sub.passes[r] ? "true" : "false");
         j << "}";
         if (!g.options.points.empty())
-            j << ",\"score\":" << sub.score;
+            j << ",\"score\":" << hundredths(sub.score, '.');
         j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)
           << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")
           << ",\"compiled_before\":" << (sub.fromCache ? "true" : "false")
