@@ -15,13 +15,6 @@ namespace check {
 
 namespace {
 
-// A zip is unpacked only as far as this, and all of a class's together as
-// far as classCap: a class's sources are a few MiB.
-constexpr std::uint64_t unpackCap = std::uint64_t{256} << 20;
-constexpr std::uint64_t classCap = std::uint64_t{1024} << 20;
-std::uint64_t classUnpacked = 0;
-constexpr std::int64_t entryCap = 10000;
-
 std::string lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -370,6 +363,13 @@ std::string unpackZip(const fs::path &, const fs::path &)
 #else
 
 namespace {
+
+// A zip is unpacked only as far as this, and all of a class's together as
+// far as classCap: a class's sources are a few MiB.
+constexpr std::uint64_t unpackCap = std::uint64_t{256} << 20;
+constexpr std::uint64_t classCap = std::uint64_t{1024} << 20;
+std::uint64_t classUnpacked = 0;
+constexpr std::int64_t entryCap = 10000;
 
 // An entry's place inside the folder, or why it has none there.
 std::string placeOf(const std::string &name, fs::path &place)
