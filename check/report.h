@@ -86,9 +86,9 @@ std::string shown(const std::string &text);
 // Every `from` in text made `to`.
 std::string replaced(std::string text, const std::string &from, const std::string &to);
 
-// The same as XML and HTML take it, as text and never as markup: what a
-// student named a folder or printed is data. XML 1.0 has no way to hold
-// most control characters, so they are shown first.
+// Text as XML and HTML take it, as text and never as markup: what a student
+// named a folder or printed is data. Line breaks are kept; XML 1.0 has no
+// way to hold most other control characters, so they are shown first.
 std::string markup(const std::string &text);
 // The length of the UTF-8 sequence at s[i] and its code point; 0 where the
 // bytes there are not one.

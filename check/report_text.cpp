@@ -213,7 +213,7 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 std::string markup(const std::string &text)
 {
     std::string s;
-    for (char c : shown(text)) {
+    for (char c : shownLines(text)) {
         switch (c) {
         case '&':
             s += "&amp;";

@@ -471,7 +471,8 @@ TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
     EXPECT_NE(link, std::string::npos) << html;
     const std::size_t detail = html.find("id=\"t1-b\"");
     ASSERT_NE(detail, std::string::npos) << html;
-    EXPECT_NE(html.find("várt:   1↵\nkapott: 2↵", detail), std::string::npos)
+    EXPECT_NE(html.find("<pre>2\n0 0\n</pre><pre>várt:   1↵\nkapott: 2↵", detail),
+              std::string::npos)
         << html.substr(detail, 600);
     EXPECT_NE(html.find("<td>4 / 8</td>"), std::string::npos) << "b: 4 of the 8 students";
 }
