@@ -133,9 +133,9 @@ std::string gradingHtml(const Grading &g)
         out << "<tr><td class=\"name\" data-key=\"" << markup(s.name) << "\"><a href=\"#t" << i
             << "\">" << markup(s.name) << "</a></td><td>" << markup(s.student.id)
             << "</td><td class=\""
-            << (ok                      ? "ok"
-                : nothingRan(s.verdict) ? "none"
-                                        : "bad")
+            << (ok                         ? "ok"
+                : s.verdict == Verdict::NS ? "none"
+                                           : "bad")
             << "\">" << (ok ? "✓ " : "✗ ") << word(s.verdict) << "</td>";
         for (std::size_t k = 0; k < task::partCount; ++k)
             cell(out, s, k, i);
