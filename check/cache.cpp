@@ -117,7 +117,7 @@ std::optional<std::vector<std::string>> cached(const std::string &key)
     }
     const std::string head = "feladat-check cache 1\n";
     std::size_t at = head.size();
-    std::string storedKey, count;
+    std::string storedKey;
     if (e.compare(0, head.size(), head) != 0 || !field(e, at, storedKey) || storedKey != key)
         return std::nullopt;
     const std::size_t nl = e.find('\n', at);
