@@ -67,6 +67,12 @@ std::string relative(const fs::path &p, const fs::path &root, const std::string 
 
 int unpacked = 0; // names the folders zips are unpacked into
 
+// What a student's zips may unpack to, all together, and the teacher's
+// download: a class's sources are a few MiB. One student's bytes count
+// against their own bound only.
+constexpr std::uint64_t studentUnpackCap = std::uint64_t{256} << 20;
+constexpr std::uint64_t downloadUnpackCap = std::uint64_t{1024} << 20;
+
 fs::path freshFolder(const fs::path &under)
 {
     fs::path f = under / std::to_string(++unpacked);
@@ -76,9 +82,11 @@ fs::path freshFolder(const fs::path &under)
 
 // The one C++ source a student's folder holds: at its top, or else in a zip
 // or a folder one level down. Sets `problem` where there is none or more.
+// All of one student's zips together unpack within one student's bound.
 void findSource(Submission &s, const fs::path &folder, const std::string &shownAs,
                 const fs::path &unpackTo)
 {
+    Allowance allowance(studentUnpackCap);
     std::error_code ec;
     std::vector<fs::path> top, below;
     std::vector<std::string> unreadable;
@@ -106,7 +114,7 @@ void findSource(Submission &s, const fs::path &folder, const std::string &shownA
                     below.insert(below.end(), in.begin(), in.end());
                 } else if (isZip(c) && fs::is_regular_file(c, ec)) {
                     const fs::path into = freshFolder(unpackTo);
-                    const std::string why = unpackZip(c, into);
+                    const std::string why = unpackZip(c, into, allowance);
                     const std::string zipShown = relative(c, dir, dirShown);
                     if (!why.empty()) {
                         unreadable.push_back(zipShown);
@@ -156,14 +164,29 @@ void findSource(Submission &s, const fs::path &folder, const std::string &shownA
         s.problem += (i == 0 ? " " : ", ") + fs::path(nameOf(found[i])).filename().string();
 }
 
-// Moodle names what it hands over NAME_ID_assignsubmission_PLUGIN_, a folder
-// or, without folders, a prefix of each file's name.
-const std::regex moodleName("^(.*)_([0-9]+)_assignsubmission_([a-z]+)_?(.*)$");
+// Moodle names a student's folder NAME_ID_assignsubmission_PLUGIN_ and,
+// without folders, each file NAME_ID_assignsubmission_PLUGIN_ORIGINAL.
+// ORIGINAL is whatever the student called the file, and may carry another
+// participant's number: in a file's name Moodle's part is the first, in a
+// folder's (which ends with it) the last.
+const std::regex moodleFolder("^(.*)_([0-9]+)_assignsubmission_([a-z]+)_?()$");
+const std::regex moodleFile("^(.*?)_([0-9]+)_assignsubmission_([a-z]+)_?(.*)$");
+
+// m[1] the name, m[2] the participant, m[3] the plugin, m[4] the original
+// name of a file.
+bool moodleEntry(const fs::path &e, const std::string &name, std::smatch &m)
+{
+    std::error_code ec;
+    const bool folder = fs::is_directory(fs::symlink_status(e, ec));
+    return std::regex_match(name, m, folder ? moodleFolder : moodleFile);
+}
 
 bool moodleLayout(const std::vector<fs::path> &entries)
 {
     return std::any_of(entries.begin(), entries.end(), [](const fs::path &e) {
-        return std::regex_match(e.filename().string(), moodleName);
+        std::smatch m;
+        const std::string n = e.filename().string();
+        return moodleEntry(e, n, m);
     });
 }
 
@@ -182,7 +205,7 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
     for (const fs::path &e : entries) {
         std::smatch m;
         const std::string n = e.filename().string();
-        if (!std::regex_match(n, m, moodleName))
+        if (!moodleEntry(e, n, m))
             continue;
         Student &st = students[m[2]];
         if (st.s.id.empty()) {
@@ -216,13 +239,20 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
         } else if (!st.files.empty()) {
             // Files without folders: the student's own gather in one folder.
             const fs::path own = freshFolder(unpackTo);
+            std::string lost;
             for (const fs::path &f : st.files) {
                 std::smatch m;
                 const std::string n = f.filename().string();
-                std::regex_match(n, m, moodleName);
-                fs::copy_file(f, own / m[4].str(), ec);
+                moodleEntry(f, n, m);
+                const fs::path to = own / (m[4].length() > 0 ? m[4].str() : n);
+                if (fs::exists(to, ec) || !fs::copy_file(f, to, ec))
+                    lost = relative(f, root, rootShown);
             }
             findSource(st.s, own, relative(st.files[0].parent_path(), root, rootShown), unpackTo);
+            if (!lost.empty()) {
+                st.s.source.clear();
+                st.s.problem = "egy beadott fájlját nem tudtam a többi mellé tenni: " + lost;
+            }
             if (st.files.size() == 1 && st.s.problem.empty())
                 st.s.regrade = st.files[0].string();
         } else {
@@ -302,7 +332,8 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
         } else if (isZip(f)) {
             s.name = f.stem().string();
             const fs::path into = freshFolder(unpackTo);
-            const std::string why = unpackZip(f, into);
+            Allowance allowance(studentUnpackCap);
+            const std::string why = unpackZip(f, into, allowance);
             if (why.empty())
                 findSource(s, into, relative(f, root, rootShown), unpackTo);
             else
@@ -332,7 +363,8 @@ Roster findSubmissions(const std::vector<std::string> &given, const fs::path &un
             addFolder(r, g, g, unpackTo);
         } else if (isZip(g)) {
             const fs::path into = freshFolder(unpackTo);
-            const std::string why = unpackZip(g, into);
+            Allowance allowance(downloadUnpackCap);
+            const std::string why = unpackZip(g, into, allowance);
             if (!why.empty()) {
                 std::string text = "nem olvasható ZIP: " + g;
                 text += ": ";
@@ -355,7 +387,7 @@ Roster findSubmissions(const std::vector<std::string> &given, const fs::path &un
 
 #ifdef FELADAT_NO_ZIP
 
-std::string unpackZip(const fs::path &, const fs::path &)
+std::string unpackZip(const fs::path &, const fs::path &, Allowance &)
 {
     return "ez a feladat-check ZIP-olvasás nélkül készült: csomagold ki, és a mappát add meg";
 }
@@ -364,12 +396,10 @@ std::string unpackZip(const fs::path &, const fs::path &)
 
 namespace {
 
-// A zip is unpacked only as far as this, and all of a class's together as
-// far as classCap: a class's sources are a few MiB.
-constexpr std::uint64_t unpackCap = std::uint64_t{256} << 20;
-constexpr std::uint64_t classCap = std::uint64_t{1024} << 20;
-std::uint64_t classUnpacked = 0;
 constexpr std::int64_t entryCap = 10000;
+// Deeper than any project a student hands in; each level costs every entry
+// below it a folder to make.
+constexpr int depthCap = 32;
 
 // An entry's place inside the folder, or why it has none there.
 std::string placeOf(const std::string &name, fs::path &place)
@@ -378,6 +408,7 @@ std::string placeOf(const std::string &name, fs::path &place)
         name.find(':') != std::string::npos)
         return "kilépne a mappából: " + name;
     std::size_t from = 0;
+    int depth = 0;
     while (from <= name.size()) {
         std::size_t to = name.find('/', from);
         if (to == std::string::npos)
@@ -387,6 +418,9 @@ std::string placeOf(const std::string &name, fs::path &place)
             return "kilépne a mappából: " + name;
         if (!part.empty() && part != ".")
             place /= part;
+        if (++depth > depthCap)
+            return "túl mélyen van benne egy fájl (" + std::to_string(depthCap) +
+                   " mappánál mélyebben)";
         from = to + 1;
     }
     return "";
@@ -399,7 +433,7 @@ struct Closer {
 
 } // namespace
 
-std::string unpackZip(const fs::path &zipPath, const fs::path &into)
+std::string unpackZip(const fs::path &zipPath, const fs::path &into, Allowance &allowance)
 {
     int code = 0;
     zip_t *z = zip_open(zipPath.string().c_str(), ZIP_RDONLY, &code);
@@ -414,7 +448,7 @@ std::string unpackZip(const fs::path &zipPath, const fs::path &into)
     const zip_int64_t count = zip_get_num_entries(z, 0);
     if (count > entryCap)
         return "túl sok benne a fájl (" + std::to_string(count) + ")";
-    std::uint64_t total = 0;
+    const bool alone = allowance.left == allowance.bound;
     std::error_code ec;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -446,16 +480,14 @@ std::string unpackZip(const fs::path &zipPath, const fs::path &into)
         zip_int64_t got = 0;
         // The bound counts the bytes as they come, not what the zip claims.
         while ((got = zip_fread(f, buffer, sizeof buffer)) > 0) {
-            total += static_cast<std::uint64_t>(got);
-            classUnpacked += static_cast<std::uint64_t>(got);
-            if (total > unpackCap || classUnpacked > classCap) {
+            if (static_cast<std::uint64_t>(got) > allowance.left) {
                 zip_fclose(f);
-                return total > unpackCap
-                           ? "kicsomagolva nagyobb lenne " + std::to_string(unpackCap >> 20) +
-                                 " MiB-nál"
-                           : "az osztály ZIP-jei kicsomagolva együtt nagyobbak lennének " +
-                                 std::to_string(classCap >> 20) + " MiB-nál";
+                allowance.left = 0;
+                return std::string(alone ? "" : "a többi beadott ZIP-pel együtt ") +
+                       "kicsomagolva nagyobb lenne " + std::to_string(allowance.bound >> 20) +
+                       " MiB-nál";
             }
+            allowance.left -= static_cast<std::uint64_t>(got);
             out.write(buffer, got);
         }
         const bool broken = got < 0;

@@ -6,6 +6,7 @@
 
 #include "files.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,17 @@ struct Roster {
 // layout that holds nothing to grade.
 Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo);
 
+// The bytes that some zips may unpack to, all together.
+struct Allowance {
+    std::uint64_t bound, left;
+    explicit Allowance(std::uint64_t bytes) : bound(bytes), left(bytes) {}
+};
+
 // What unpacking a zip into an empty folder found wrong; empty: it went well.
-// Refuses entries that climb out of the folder or are links, and stops at
-// a bound on the bytes and entries unpacked.
-std::string unpackZip(const fs::path &zip, const fs::path &into);
+// Refuses entries that climb out of the folder, lie too deep or are links,
+// and stops at a bound on the entries and once the bytes unpacked would pass
+// what is left of `allowance`, which it lowers by what it unpacked.
+std::string unpackZip(const fs::path &zip, const fs::path &into, Allowance &allowance);
 
 } // namespace check
 

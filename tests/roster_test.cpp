@@ -1,0 +1,139 @@
+// The class as a platform hands it over, read without grading it: who each
+// row is, and which of the files handed in is theirs.
+
+#include "roster.h"
+
+#include "program.h"
+
+#if __has_include(<zip.h>)
+#include <zip.h>
+#define HAVE_ZIP 1
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path &file, const std::string &content)
+{
+    fs::create_directories(file.parent_path());
+    writeFile(file.string(), content);
+}
+
+// name|id|what the graded source holds, or the reason nothing is graded; a row a line.
+std::string rowsOf(const check::Roster &r)
+{
+    std::string rows;
+    for (const check::Submission &s : r.submissions)
+        rows +=
+            s.name + "|" + s.id + "|" + (s.source.empty() ? s.problem : readFile(s.source)) + "\n";
+    return rows;
+}
+
+struct Download {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files; // path in the download, content
+    const char *rows;
+};
+
+const std::string f = "_assignsubmission_file_";
+
+const Download downloads[] = {
+    // Participant 456 names an upload after 123's: it stays 456's.
+    {"a_file_named_after_a_classmate_without_folders",
+     {{"Kiss Anna_123" + f + "main.cpp", "anna"},
+      {"Nagy Bela_456" + f + "x_123" + f + "masik.cpp", "bela"}},
+     "Kiss Anna|123|anna\nNagy Bela|456|bela\n"},
+    // Sorting first does not make it the classmate's program.
+    {"a_classmates_name_that_sorts_first",
+     {{"Aaron_999" + f + "x_124" + f + "main.cpp", "aaron"}, {"Zoe_124" + f + "main.cpp", "zoe"}},
+     "Aaron|999|aaron\nZoe|124|zoe\n"},
+    // In a folder the student names their files freely.
+    {"a_file_named_after_a_classmate_in_a_folder",
+     {{"Kiss Anna_123" + f + "/main.cpp", "anna"},
+      {"Nagy Bela_456" + f + "/x_123" + f + "main.cpp", "bela"}},
+     "Kiss Anna|123|anna\nNagy Bela|456|bela\n"},
+    // A display name that holds Moodle's part: the folder's last is Moodle's.
+    {"a_display_name_that_holds_a_classmates_number",
+     {{"Kiss Anna_123" + f + "/main.cpp", "anna"}, {"x_123" + f + "_456" + f + "/main.cpp", "x"}},
+     "Kiss Anna|123|anna\nx_123_assignsubmission_file_|456|x\n"},
+    {"moodle_4_1_without_the_trailing_underscore",
+     {{"Kiss Anna_123_assignsubmission_file/main.cpp", "anna"}},
+     "Kiss Anna|123|anna\n"},
+};
+
+class MoodleDownload : public ::testing::TestWithParam<Download> {};
+
+TEST_P(MoodleDownload, EachFileBelongsToWhoseNumberMoodlePutFirst)
+{
+    const Download &d = GetParam();
+    TempFolder dir;
+    for (const auto &file : d.files)
+        write(dir.path / "letoltes" / file.first, file.second);
+    const check::Roster r =
+        check::findSubmissions({(dir.path / "letoltes").string()}, dir.path / "scratch");
+    EXPECT_EQ(rowsOf(r), d.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roster, MoodleDownload, ::testing::ValuesIn(downloads), nameOf<Download>);
+
+#ifdef HAVE_ZIP
+void makeZip(const fs::path &path, const std::vector<std::pair<std::string, std::string>> &files)
+{
+    int error = 0;
+    zip_t *z = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const auto &file : files) {
+        zip_source_t *src = zip_source_buffer(z, file.second.data(), file.second.size(), 0);
+        ASSERT_GE(zip_file_add(z, file.first.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << zip_strerror(z);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// The download as one zip, without folders.
+TEST(Roster, AFileNamedAfterAClassmateInTheDownloadsZipStaysItsOwners)
+{
+    TempFolder dir;
+    makeZip(dir.path / "letoltes.zip", {{"Kiss Anna_123" + f + "main.cpp", "anna"},
+                                        {"Nagy Bela_456" + f + "x_123" + f + "main.cpp", "bela"}});
+    const check::Roster r =
+        check::findSubmissions({(dir.path / "letoltes.zip").string()}, dir.path / "scratch");
+    EXPECT_EQ(rowsOf(r), "Kiss Anna|123|anna\nNagy Bela|456|bela\n");
+}
+
+// One student's zips of zeros, far past any source, make only their own row
+// NS: a classmate after them still has theirs read.
+TEST(Roster, OneStudentsZipsCountAgainstTheirOwnBoundOnly)
+{
+    TempFolder dir;
+    const fs::path root = dir.path / "letoltes";
+    const fs::path bomber = root / ("Aaron_1" + f);
+    fs::create_directories(bomber);
+    makeZip(bomber / "z0.zip", {{"nullak.bin", std::string(std::size_t{200} << 20, '\0')}});
+    for (int i = 1; i < 6; ++i)
+        fs::copy_file(bomber / "z0.zip", bomber / ("z" + std::to_string(i) + ".zip"));
+    fs::create_directories(root / ("Zoe_2" + f));
+    makeZip(root / ("Zoe_2" + f) / "megoldas.zip", {{"main.cpp", "zoe"}});
+    const check::Roster r = check::findSubmissions({root.string()}, dir.path / "scratch");
+    EXPECT_EQ(rowsOf(r), "Aaron|1|nem olvasható ZIP: " + (bomber / "z1.zip").generic_string() +
+                             ": a többi beadott ZIP-pel együtt kicsomagolva nagyobb lenne 256 "
+                             "MiB-nál\nZoe|2|zoe\n");
+}
+
+// Deep folders cost every entry below them a folder to make: refused.
+TEST(Roster, AZipNestedDeeperThanAnyProjectIsRefused)
+{
+    TempFolder dir;
+    std::string deep;
+    for (int i = 0; i < 40; ++i)
+        deep += "d/";
+    fs::create_directories(dir.path / "letoltes");
+    makeZip(dir.path / "letoltes" / "anna.zip", {{deep + "main.cpp", "anna"}});
+    const check::Roster r =
+        check::findSubmissions({(dir.path / "letoltes").string()}, dir.path / "scratch");
+    EXPECT_EQ(rowsOf(r),
+              "anna||nem olvasható ZIP: túl mélyen van benne egy fájl (32 mappánál mélyebben)\n");
+}
+#endif
+
+} // namespace
