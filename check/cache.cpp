@@ -80,7 +80,9 @@ void turnCacheOff()
     off = true;
 }
 
-std::string cacheFolder()
+namespace {
+
+std::string configuredFolder()
 {
     if (off || !sandboxProblem().empty())
         return "";
@@ -100,6 +102,25 @@ std::string cacheFolder()
     else
         return "";
     return (base / "feladat-check").string();
+}
+
+} // namespace
+
+std::string cacheProblem()
+{
+    const std::string folder = configuredFolder();
+    std::error_code ec;
+    if (folder.empty() || !fs::exists(fs::symlink_status(folder, ec)))
+        return "";
+    const std::string why = notPrivate(folder);
+    return why.empty() ? "" : folder + ": " + why;
+}
+
+// Entries come from and go only to a folder of this user's alone: another
+// could plant programs there or read the reference's source.
+std::string cacheFolder()
+{
+    return cacheProblem().empty() ? configuredFolder() : "";
 }
 
 std::optional<std::vector<std::string>> cached(const std::string &key)
@@ -142,6 +163,9 @@ void keep(const std::string &key, const std::vector<std::string> &values)
     if (!fs::exists(folder, ec)) {
         fs::create_directories(folder, ec);
         makePrivate(folder);
+        // Made by another meanwhile.
+        if (!notPrivate(folder).empty())
+            return;
     }
     // Written whole under another name first: a grader reading at the same
     // time sees the old entry or the new one, never half of one.
@@ -150,6 +174,7 @@ void keep(const std::string &key, const std::vector<std::string> &values)
     part += "." + std::to_string(std::random_device{}()) + ".part";
     try {
         writeFile(part, entry(key, values));
+        fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, ec);
     } catch (const Failure &) {
         fs::remove(part, ec);
         return;

@@ -21,6 +21,9 @@ void keep(const std::string &key, const std::vector<std::string> &values);
 // write there would reach later gradings).
 std::string cacheFolder();
 void turnCacheOff();
+// Why the cache folder named is not used, "FOLDER: why" in Hungarian: it
+// exists and is not this user's alone. Empty when it is used, or off.
+std::string cacheProblem();
 
 // What identifies the compiler named: its file's path, size and time.
 std::string compilerIdentity(const std::string &cxx);

@@ -105,6 +105,7 @@ struct Graded {
 struct Grading {
     GradeOptions options;
     std::string sandbox; // empty: every run in a sandbox; otherwise why not
+    std::string cache;   // why the cache folder is not used; empty: it is, or it is off
     std::vector<Input> inputs;
     Roster roster; // the layouts recognised; graded[i].student are its rows
     std::vector<Graded> graded;

@@ -135,6 +135,9 @@ void writeProgram(const std::string &path, const std::string &bytes);
 
 // A folder only this user may enter.
 void makePrivate(const std::string &folder);
+// Why a folder that exists is not this user's alone (another owner, writable
+// by others, a link), in Hungarian; empty when it is.
+std::string notPrivate(const std::string &folder);
 
 // A lock file held while a scratch folder is in use, released with the
 // process however it ends: -1 when it cannot be held. abandoned() tells a

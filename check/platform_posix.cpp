@@ -761,6 +761,20 @@ void makePrivate(const std::string &folder)
     chmod(folder.c_str(), 0700);
 }
 
+std::string notPrivate(const std::string &folder)
+{
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0)
+        return std::string("nem érem el: ") + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "nem mappa";
+    if (st.st_uid != geteuid())
+        return "más felhasználóé";
+    if ((st.st_mode & 022) != 0)
+        return "mások is írhatnak bele";
+    return "";
+}
+
 int holdFolder(const std::string &lockFile)
 {
     const int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

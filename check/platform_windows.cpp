@@ -493,6 +493,12 @@ void removeScratch(const std::string &folder)
 
 void makePrivate(const std::string &) {}
 
+// A user's own profile folder holds the cache; its access list is theirs.
+std::string notPrivate(const std::string &)
+{
+    return "";
+}
+
 // A folder in use is held open by its grader; Windows removes none of them
 // while it is, so nothing here needs a lock of its own.
 int holdFolder(const std::string &)

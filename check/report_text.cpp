@@ -373,6 +373,9 @@ void writeGradingText(std::ostream &out, const Grading &g)
     const GradeOptions &o = g.options;
     if (!g.sandbox.empty())
         out << "FIGYELEM: a beadások homokozó nélkül futnak: " << g.sandbox << "\n";
+    if (!g.cache.empty())
+        out << "FIGYELEM: gyorsítótár nélkül pontozok, mert a mappája nem csak a tiéd: "
+            << shown(g.cache) << "\n";
     out << "mintamegoldás: " << shown(o.reference) << "; " << g.samples << " minta, " << g.random
         << " generált bemenet";
     if (g.random > 0)

@@ -1,0 +1,117 @@
+#include "compile.h"
+
+#include "cache.h"
+#include "report.h"
+
+#include <optional>
+
+namespace check {
+
+namespace {
+
+// What the compiler may write into one file: a program of this task is a few
+// MiB; `char big[1500000000] = {1};` would be 1.5 GB on the teacher's disk.
+constexpr std::uint64_t programCap = std::uint64_t{256} << 20;
+
+// A compiler's messages are kept with this for the source's path: the same
+// source handed in by another student is named by its own path.
+const std::string sourceMark = "\x01source\x01";
+
+// What the compiler (or its driver, for a part it started) says when the
+// machine, not the source, stopped it.
+const char *const machineFaults[] = {
+    "Resource temporarily unavailable", // EAGAIN: no process to be had
+    "Cannot allocate memory",           // ENOMEM
+    "No space left on device",          // ENOSPC
+    "Disk quota exceeded",              // EDQUOT
+    "Too many open files",              // EMFILE
+    "Killed signal terminated program", // a part of it killed from outside
+    "virtual memory exhausted",
+    "out of memory allocating",
+};
+
+} // namespace
+
+bool compilerDecided(const Outcome &o, const std::string &log)
+{
+    if (o.kind != Outcome::Exited)
+        return false;
+    if (o.code == 0)
+        return true;
+    for (const char *fault : machineFaults)
+        if (log.find(fault) != std::string::npos)
+            return false;
+    return true;
+}
+
+Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
+                 bool statically, bool memoryLimit)
+{
+    emptyFolder(folder);
+    const fs::path exe = folder / (std::string("program") + executableSuffix);
+    Run r;
+    r.command = {cxx, "-std=c++11", "-O2", "-Wall", "-Wextra"};
+    if (statically)
+        r.command.emplace_back("-static");
+    r.command.insert(r.command.end(), {"-o", exe.string(), source.string()});
+    r.input = nullDevice;
+    r.logBytes = std::size_t{64} * 1024;
+    r.folder = folder.string();
+    r.limits.seconds = 60;
+    r.limits.memoryBytes = memoryLimit ? std::uint64_t{2} << 30 : 0;
+    r.limits.processes = 32;
+    r.limits.outputBytes = programCap;
+    r.sandboxed = true;
+    r.visible = {source.string()};
+    Compiled c;
+    c.program.command = exe.string();
+    c.program.visible = {exe.string()};
+    const std::string compiler = compilerIdentity(cxx);
+    if (!compiler.empty()) {
+        c.key = "compile\n" + compiler + "\n" + std::to_string(memoryLimit);
+        for (std::size_t i = 1; i + 2 < r.command.size(); ++i)
+            c.key += " " + r.command[i];
+        c.key += "\n" + readFile(source);
+    }
+    // Compiled before: the program, or the compiler's refusal, as it was.
+    if (const auto was = c.key.empty() ? std::nullopt : cached(c.key)) {
+        c.fromCache = true;
+        c.built = (*was)[0] == "built";
+        c.log = replaced((*was)[1], sourceMark, source.string());
+        c.outcome.kind = Outcome::Exited;
+        c.outcome.code = c.built ? 0 : 1;
+        if (c.built) {
+            writeProgram(exe.string(), (*was)[2]);
+        }
+        return c;
+    }
+    c.outcome = run(r);
+    c.log = c.outcome.log;
+    if (c.log.find("File size limit exceeded") != std::string::npos ||
+        c.log.find("signal 25") != std::string::npos)
+        c.log = "a lefordított program nagyobb lenne " + std::to_string(programCap >> 20) +
+                " MiB-nál (például egy túl nagy, kezdőértékkel megadott tömb miatt)\n" + c.log;
+    std::error_code ec;
+    c.built = c.outcome.kind == Outcome::Exited && c.outcome.code == 0 && fs::exists(exe, ec);
+    const bool decided = compilerDecided(c.outcome, c.log);
+    if (!c.built && !decided)
+        c.log = "a fordítás nem a forráson múlt (" +
+                (c.outcome.kind == Outcome::Exited
+                     ? std::string("a gépen elfogyott a folyamat, a memória vagy a lemezhely")
+                     : describe(c.outcome)) +
+                "): ezt nem jegyeztem meg, a következő pontozás újra megpróbálja\n" + c.log;
+    if (!c.key.empty() && decided)
+        keep(c.key, {c.built ? "built" : "refused", replaced(c.log, source.string(), sourceMark),
+                     c.built ? readFile(exe) : ""});
+    return c;
+}
+
+bool linksStatically(const std::string &cxx, const fs::path &folder)
+{
+    emptyFolder(folder);
+    const fs::path source = folder / "probe.cpp";
+    writeFile(source, "#include <iostream>\nint main() { std::cout << 1; }\n");
+    return compile(cxx, source, folder / "build", true, false).built;
+}
+
+} // namespace check

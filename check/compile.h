@@ -1,0 +1,40 @@
+// Compiling a source: in a sandbox of its own, with limits of its own, and
+// kept in the cache for the next grading where the compiler itself decided.
+#ifndef FELADAT_CHECK_COMPILE_H
+#define FELADAT_CHECK_COMPILE_H
+
+#include "files.h"
+#include "judge.h"
+#include "platform.h"
+
+#include <string>
+
+namespace check {
+
+struct Compiled {
+    Program program;
+    std::string log;
+    bool built = false;
+    Outcome outcome;
+    std::string key; // what decides the program made: compiler, flags, source
+    bool fromCache = false;
+};
+
+// The compiler in a sandbox of its own: it sees the source and writes into
+// folder, with its own limits. A program or a refusal kept from an earlier
+// grading with the same compiler, flags and source comes from the cache.
+Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
+                 bool statically, bool memoryLimit);
+
+// Whether this compiler links a program statically here: a static program
+// starts without loading the C++ runtime, the largest part of a short run.
+bool linksStatically(const std::string &cxx, const fs::path &folder);
+
+// Whether the compiler ran to its end and accepted or refused the source by
+// itself: not a signal, a time-out, or a resource of the machine's that ran
+// out (processes, memory, disk), which say nothing of the source.
+bool compilerDecided(const Outcome &o, const std::string &log);
+
+} // namespace check
+
+#endif
