@@ -9,13 +9,14 @@ namespace check {
 namespace {
 
 // A field as spreadsheets read it back, and never as a formula: a leading
-// =, +, -, @ (or a tab or CR before one) is made text by a quote mark.
+// =, +, -, @ (or a tab or CR before one) is made text by a quote mark. A tab
+// is quoted too, for a spreadsheet told to split on tabs.
 std::string field(const std::string &raw, char separator)
 {
     std::string f = shown(raw);
     if (!f.empty() && std::string("=+-@\t\r").find(f[0]) != std::string::npos)
         f = "'" + f;
-    if (f.find_first_of(std::string("\"\r\n") + separator) == std::string::npos)
+    if (f.find_first_of(std::string("\"\r\n\t") + separator) == std::string::npos)
         return f;
     std::string q = "\"";
     for (char c : f)

@@ -23,11 +23,14 @@ std::string hex(unsigned c)
     return text;
 }
 
+// C1 controls, line and paragraph separators, bidirectional marks, the byte
+// order mark and the non-characters, which XML 1.0 cannot hold either.
 bool hidden(unsigned code)
 {
-    return (code >= 0x80 && code <= 0x9F) || code == 0x200E || code == 0x200F ||
-           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
-           code == 0xFEFF;
+    return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+           code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF ||
+           (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
 }
 
 std::string legend()
@@ -171,6 +174,10 @@ std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code)
             return 0;
         code = (code << 6) | (byte(i + k) & 0x3F);
     }
+    // An overlong form, a surrogate or past U+10FFFF is no character.
+    const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[len] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
     return len;
 }
 

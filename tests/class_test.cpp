@@ -429,6 +429,44 @@ TEST(Class, RegradingReusesWhatWasCompiled)
     EXPECT_EQ(rowsOf(readFile(first.string())), "anna.cpp,,WA\nbela.cpp,,AC\n");
 }
 
+// Bytes that are no UTF-8, or characters that XML cannot hold or that move a
+// terminal's text: as a student's output, as their compiler's message, and a
+// tab in a file's name. Every file stays readable by its own reader.
+const std::string strayBytes = "\xEF\xBF\xBF" // U+FFFF
+                               "\xED\xA0\x80" // a surrogate
+                               "\xC0\xAF"     // an overlong '/'
+                               "\xE2\x80\xA8" // the line separator
+                               "\xD8\x9C";    // the Arabic letter mark
+
+TEST(Class, StrayBytesLeaveEveryFileReadable)
+{
+    TempFolder dir;
+    std::string printer = solution();
+    const std::string a = "std::cout << aI + 1LL << std::endl;";
+    printer.replace(printer.find(a), a.size(), "std::cout << \"" + strayBytes + "\\n\";");
+    dir.add("printer.cpp", printer);
+    dir.add("error.cpp", "#error " + strayBytes + "\n");
+    dir.add("tab\tname.cpp", solution());
+    const fs::path junit = dir.path / "j.xml", json = dir.path / "r.json", csv = dir.path / "r.csv";
+    const Graded r = gradeClass({"--random", "3", "--junit", junit.string(), "--json",
+                                 json.string(), "--csv", csv.string(), dir.path.string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    TempFile in, out, err;
+    EXPECT_EQ(runCommand({"xmllint", "--noout", junit.string()}, in.path, out.path, err.path), 0)
+        << err.read();
+    EXPECT_EQ(runCommand({"python3", "-c",
+                          "import json, sys; json.load(open(sys.argv[1], encoding='utf-8'))",
+                          json.string()},
+                         in.path, out.path, err.path),
+              0)
+        << err.read();
+    const std::string text = readFile(csv.string());
+    EXPECT_NE(text.find("\n\"tab\tname.cpp\","), std::string::npos) << text;
+    for (const std::string &raw : {std::string("\xE2\x80\xA8"), std::string("\xD8\x9C")})
+        EXPECT_EQ(r.report.find(raw), std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("\\u2028"), std::string::npos) << r.report;
+}
+
 } // namespace
 
 namespace {
