@@ -135,9 +135,14 @@ std::vector<FeedbackFile> feedbackFiles(const Grading &g)
     std::set<std::string> taken;
     for (const Graded &s : g.graded) {
         FeedbackFile f;
-        // Moodle takes a zip of folders named as its download's.
+        // Moodle takes a zip of folders named exactly as its download's: a
+        // name that was a folder's or a file's there, line breaks and all.
         const bool moodle = !s.student.folder.empty() && !s.student.id.empty();
-        const std::string base = safeFileName(moodle ? s.student.folder : s.name);
+        const std::string base =
+            moodle && s.student.folder.find_first_of("/\\") == std::string::npos &&
+                    s.student.folder[0] != '.'
+                ? s.student.folder
+                : safeFileName(moodle ? s.student.folder : s.name);
         f.path = moodle ? base + "/visszajelzes.txt" : base + ".txt";
         for (int n = 2; !taken.insert(f.path).second; ++n)
             f.path = base + " (" + std::to_string(n) + ").txt";

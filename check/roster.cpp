@@ -169,8 +169,9 @@ void findSource(Submission &s, const fs::path &folder, const std::string &shownA
 // ORIGINAL is whatever the student called the file, and may carry another
 // participant's number: in a file's name Moodle's part is the first, in a
 // folder's (which ends with it) the last.
-const std::regex moodleFolder("^(.*)_([0-9]+)_assignsubmission_([a-z]+)_?()$");
-const std::regex moodleFile("^(.*?)_([0-9]+)_assignsubmission_([a-z]+)_?(.*)$");
+// ([\s\S]: a name may hold a line break, which `.` does not match.)
+const std::regex moodleFolder("^([\\s\\S]*)_([0-9]+)_assignsubmission_([a-z]+)_?()$");
+const std::regex moodleFile("^([\\s\\S]*?)_([0-9]+)_assignsubmission_([a-z]+)_?([\\s\\S]*)$");
 
 // m[1] the name, m[2] the participant, m[3] the plugin, m[4] the original
 // name of a file.

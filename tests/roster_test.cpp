@@ -1,6 +1,7 @@
 // The class as a platform hands it over, read without grading it: who each
 // row is, and which of the files handed in is theirs.
 
+#include "report.h"
 #include "roster.h"
 
 #include "program.h"
@@ -57,6 +58,12 @@ const Download downloads[] = {
     {"a_display_name_that_holds_a_classmates_number",
      {{"Kiss Anna_123" + f + "/main.cpp", "anna"}, {"x_123" + f + "_456" + f + "/main.cpp", "x"}},
      "Kiss Anna|123|anna\nx_123_assignsubmission_file_|456|x\n"},
+    // Nobody is absent for a line break or another control in their name.
+    {"control_characters_in_names",
+     {{"Kiss\rAnna_123" + f + "/main.cpp", "anna"},
+      {"Nagy\nBela_456" + f + "main.cpp", "bela"},
+      {"Toth\x01Odon_789" + f + "/main.cpp", "odon"}},
+     "Kiss\rAnna|123|anna\nNagy\nBela|456|bela\nToth\x01Odon|789|odon\n"},
     {"moodle_4_1_without_the_trailing_underscore",
      {{"Kiss Anna_123_assignsubmission_file/main.cpp", "anna"}},
      "Kiss Anna|123|anna\n"},
@@ -135,5 +142,28 @@ TEST(Roster, AZipNestedDeeperThanAnyProjectIsRefused)
               "anna||nem olvasható ZIP: túl mélyen van benne egy fájl (32 mappánál mélyebben)\n");
 }
 #endif
+
+} // namespace
+
+namespace {
+
+// The feedback goes back in a folder named exactly as the download's, for
+// Moodle's upload to match it, whatever the name holds.
+TEST(Roster, FeedbackGoesToTheDownloadsOwnFolderName)
+{
+    check::Grading g;
+    check::Graded s;
+    s.name = "Kiss\rAnna";
+    s.student.name = s.name;
+    s.student.id = "123";
+    s.student.folder = "Kiss\rAnna_123_assignsubmission_file_";
+    s.student.problem = "nincs benne C++ forrás (.cpp)";
+    s.verdict = check::Verdict::NS;
+    s.partsPassed.assign(4, 0);
+    g.graded.push_back(s);
+    const std::vector<check::FeedbackFile> files = check::feedbackFiles(g);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path, "Kiss\rAnna_123_assignsubmission_file_/visszajelzes.txt");
+}
 
 } // namespace
