@@ -9,11 +9,16 @@
 
 #ifdef __linux__
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <linux/keyctl.h>
+#include <map>
+#include <set>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -108,6 +113,95 @@ std::vector<std::string> folderNames(const fs::path &folder)
 }
 
 const uid_t nobody = 65534;
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// What /proc tells of a process: its command's name, its parent, its CPU time.
+struct Process {
+    pid_t pid = 0, parent = 0;
+    std::string name;
+    long ticks = 0;
+};
+
+std::vector<Process> processes()
+{
+    std::vector<Process> all;
+    DIR *proc = opendir("/proc");
+    while (dirent *e = proc != nullptr ? readdir(proc) : nullptr) {
+        if (!std::isdigit(static_cast<unsigned char>(e->d_name[0])))
+            continue;
+        const std::string stat = fileText(std::string("/proc/") + e->d_name + "/stat");
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        Process p;
+        p.pid = std::atoi(e->d_name);
+        p.name = stat.substr(open + 1, close - open - 1);
+        // After the name: state, parent, ..., user time and system time (the 14th and 15th).
+        std::istringstream rest(stat.substr(close + 2));
+        std::string field;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 4)
+                p.parent = std::atoi(field.c_str());
+            else if (i == 14 || i == 15)
+                p.ticks += std::atol(field.c_str());
+        }
+        all.push_back(p);
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return all;
+}
+
+// Waits, five minutes at most, until the runs of the grader whose command line
+// names `marker` show `enough`: runs are the processes named "program" at any
+// depth below it (its sandboxes' helpers in between). Returns the grader's
+// pid, or 0. A grader is told from its helpers by the TMPDIR it was given.
+pid_t waitForRuns(const std::string &marker,
+                  const std::function<bool(const std::vector<Process> &)> &enough)
+{
+    for (int waited = 0; waited < 300 * 20; ++waited) {
+        const std::vector<Process> all = processes();
+        std::map<pid_t, pid_t> parentOf;
+        for (const Process &p : all)
+            parentOf[p.pid] = p.parent;
+        std::set<pid_t> graders;
+        for (const Process &p : all) {
+            const std::string at = "/proc/" + std::to_string(p.pid);
+            std::error_code ec;
+            if (fs::read_symlink(at + "/exe", ec).string() == CHECKER_PATH &&
+                fileText(at + "/cmdline").find(marker) != std::string::npos &&
+                fileText(at + "/environ").find("TMPDIR=") != std::string::npos)
+                graders.insert(p.pid);
+        }
+        for (const pid_t grader : graders) {
+            std::vector<Process> runs;
+            for (const Process &p : all) {
+                pid_t up = p.parent;
+                for (int depth = 0; depth < 16 && up > 1 && up != grader; ++depth)
+                    up = parentOf.count(up) != 0 ? parentOf[up] : 0;
+                if (p.name == "program" && up == grader)
+                    runs.push_back(p);
+            }
+            if (enough(runs))
+                return grader;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+// The endless loop has run half a second: the grader has compiled both
+// sources and run the reference.
+bool aLoopRuns(const std::vector<Process> &runs)
+{
+    const long half = sysconf(_SC_CLK_TCK) / 2;
+    return std::any_of(runs.begin(), runs.end(), [&](const Process &p) { return p.ticks >= half; });
+}
 
 // The solution with an endless loop before its first answer.
 std::string looping(std::string solution)
@@ -291,7 +385,10 @@ TEST(Sandbox, TwoGradersAtOnceShareNoProcessLimit)
         statusA = gradeAsTeacher(command(holding), temp.path, outA.path, errA.path, dir.path,
                                  teachers, false);
     });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // B starts while A's run holds its processes.
+    EXPECT_NE(
+        waitForRuns(holding, [](const std::vector<Process> &runs) { return runs.size() >= 32; }),
+        0);
     const int statusB =
         gradeAsTeacher(command(right), temp.path, outB.path, errB.path, dir.path, teachers, false);
     a.join();
@@ -350,22 +447,9 @@ TEST(Sandbox, AKilledGradersFolderGoesWithTheNextGrader)
                    {"--reference", ref, "--random", "3", "--time-limit", "30", loop});
     TempFile out, err;
     std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        DIR *proc = opendir("/proc");
-        // The grader itself, told from its sandboxes' helpers by its environment.
-        while (dirent *e = proc != nullptr ? readdir(proc) : nullptr) {
-            const std::string at = std::string("/proc/") + e->d_name;
-            std::error_code ec;
-            if (fs::read_symlink(at + "/exe", ec).string() != CHECKER_PATH)
-                continue;
-            std::ifstream env(at + "/environ", std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(env)),
-                                   std::istreambuf_iterator<char>());
-            if (text.find("TMPDIR=" + temp.path.string()) != std::string::npos)
-                kill(std::atoi(e->d_name), SIGKILL);
-        }
-        if (proc != nullptr)
-            closedir(proc);
+        const pid_t grader = waitForRuns(loop, aLoopRuns);
+        if (grader != 0)
+            kill(grader, SIGKILL);
     });
     gradeAsTeacher(command, temp.path, out.path, err.path, dir.path, teachers, false, 60);
     killer.join();
@@ -397,8 +481,7 @@ TEST_P(Stopping, TheGraderEndsItsRunsAndRemovesItsFolders)
               static_cast<char *>(nullptr));
         _exit(127);
     }
-    // Long enough to compile both and start the loop.
-    std::this_thread::sleep_for(std::chrono::seconds(6));
+    EXPECT_EQ(waitForRuns(loop, aLoopRuns), pid);
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
