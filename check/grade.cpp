@@ -262,11 +262,12 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         return g;
     }
     const std::unique_ptr<Box> box = boxFor(p.program, folder, o.limits.processes);
-    int timeOuts = 0;
+    // A run that floods its output costs what a time-out costs: both count
+    // against one budget.
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Input &in = inputs[i];
         InputResult res;
-        if (timeOuts < o.timeOutBudget) {
+        if (g.timeOuts + g.floods < o.timeOutBudget) {
             res.ran = true;
             std::string dialogue;
             res.judged = judge(runOnce(p.program, in.file, folder, o.limits, box.get(), &dialogue),
@@ -303,7 +304,8 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
                 g.replay = given.empty() ? "" : replay(o, given, in);
                 g.firstInput = readFile(in.file);
             }
-            timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
+            g.timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
+            g.floods += j.outcome.kind == Outcome::OutputLimit ? 1 : 0;
         }
         g.results.push_back(res);
     }
@@ -333,6 +335,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         const InputResult &res = g.results[i];
         std::vector<long long> elements;
         if (!res.ran || res.judged.verdict == Verdict::AC || res.judged.verdict == Verdict::TLE ||
+            res.judged.outcome.kind == Outcome::OutputLimit ||
             !elementsOf(readFile(inputs[i].file), elements))
             continue;
         const auto failed = std::find(res.judged.parts.begin(), res.judged.parts.end(), false);

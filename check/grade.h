@@ -24,9 +24,9 @@ struct GradeOptions {
     std::string cxx = "c++";
     unsigned jobs = 1;
     std::size_t acRule = 0;
-    std::vector<double> points;           // per task part; empty: no score
-    bool allOrNothing = false;            // a part's points only for every input right
-    int timeOutBudget = 3;                // a submission's inputs after this many TLEs are not run
+    std::vector<double> points; // per task part; empty: no score
+    bool allOrNothing = false;  // a part's points only for every input right
+    int timeOutBudget = 3; // a submission's inputs after this many time-outs or floods are not run
     bool requireDialogue = false;         // a dialogue other than the reference's is at least PE
     std::vector<std::string> submissions; // as named: files, folders, zips
     // The options as given that the replay command repeats (range, count,
@@ -87,6 +87,7 @@ struct Graded {
     bool fromCache = false; // compiled in an earlier grading, with the same compiler and flags
     std::vector<InputResult> results; // one per input, in order
     int samplesPassed = 0, randomPassed = 0, ran = 0;
+    int timeOuts = 0, floods = 0; // runs past the time limit, and past the output cap
     std::vector<bool> passes;     // every run's output passes rules[r]
     std::vector<int> partsPassed; // per task part, inputs that answered it right
     double score = 0;

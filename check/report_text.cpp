@@ -483,8 +483,11 @@ void writeGradingText(std::ostream &out, const Grading &g)
             out << "  a párbeszéde eltér a mintamegoldásétól (a kérdések vagy a címkék): "
                 << shown(s.dialogueChange) << "\n";
         if (s.ran < inputs)
-            out << "  (" << o.timeOutBudget << " időtúllépés után a maradék " << inputs - s.ran
-                << " bemeneten már nem futtatta)\n";
+            out << "  (" << o.timeOutBudget
+                << (s.floods == 0     ? " időtúllépés"
+                    : s.timeOuts == 0 ? " túl sok kimenetet író futás"
+                                      : " időtúllépés vagy túl sok kimenetet író futás")
+                << " után a maradék " << inputs - s.ran << " bemeneten már nem futtatta)\n";
         if (s.smallest.part != '\0') {
             const Shrunk &m = s.smallest;
             if (m.crash.empty())
