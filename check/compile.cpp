@@ -4,6 +4,7 @@
 #include "report.h"
 
 #include <optional>
+#include <vector>
 
 namespace check {
 
@@ -16,6 +17,8 @@ constexpr std::uint64_t programCap = std::uint64_t{256} << 20;
 // A compiler's messages are kept with this for the source's path: the same
 // source handed in by another student is named by its own path.
 const std::string sourceMark = "\x01source\x01";
+
+const char *const cCompiler = "cc";
 
 // What the compiler (or its driver, for a part it started) says when the
 // machine, not the source, stopped it.
@@ -49,11 +52,20 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
 {
     emptyFolder(folder);
     const fs::path exe = folder / (std::string("program") + executableSuffix);
-    Run r;
-    r.command = {cxx, "-std=c++11", "-O2", "-Wall", "-Wextra"};
+    // A C source by the system's C compiler, as a judge compiles it.
+    const bool inC = isCSource(source.string());
+    const std::string compiler = inC ? cCompiler : cxx;
+    std::vector<std::string> flags = {"-O2", "-Wall", "-Wextra"};
+    if (!inC)
+        flags.insert(flags.begin(), "-std=c++11");
     if (statically)
-        r.command.emplace_back("-static");
+        flags.emplace_back("-static");
+    Run r;
+    r.command = {compiler};
+    r.command.insert(r.command.end(), flags.begin(), flags.end());
     r.command.insert(r.command.end(), {"-o", exe.string(), source.string()});
+    if (inC)
+        r.command.emplace_back("-lm");
     r.input = nullDevice;
     r.logBytes = std::size_t{64} * 1024;
     r.folder = folder.string();
@@ -66,11 +78,11 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     Compiled c;
     c.program.command = exe.string();
     c.program.visible = {exe.string()};
-    const std::string compiler = compilerIdentity(cxx);
-    if (!compiler.empty()) {
-        c.key = "compile\n" + compiler + "\n" + std::to_string(memoryLimit);
-        for (std::size_t i = 1; i + 2 < r.command.size(); ++i)
-            c.key += " " + r.command[i];
+    const std::string identity = compilerIdentity(compiler);
+    if (!identity.empty()) {
+        c.key = "compile\n" + identity + "\n" + std::to_string(memoryLimit);
+        for (const std::string &f : flags)
+            c.key += " " + f;
         c.key += "\n" + readFile(source);
     }
     // Compiled before: the program, or the compiler's refusal, as it was.

@@ -31,7 +31,13 @@ void writeFile(const fs::path &path, const std::string &content)
 bool isSource(const std::string &path)
 {
     const std::string e = fs::path(path).extension().string();
-    return e == ".cpp" || e == ".cc" || e == ".cxx" || e == ".c++" || e == ".C" || e == ".CPP";
+    return e == ".cpp" || e == ".cc" || e == ".cxx" || e == ".c++" || e == ".C" || e == ".CPP" ||
+           isCSource(path);
+}
+
+bool isCSource(const std::string &path)
+{
+    return fs::path(path).extension() == ".c";
 }
 
 namespace {

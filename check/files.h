@@ -16,8 +16,10 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A C++ source, by its extension; anything else is a program to run.
+// A C++ or a C source, by its extension (`.c` is C, `.C` C++); anything
+// else is a program to run, if it is one.
 bool isSource(const std::string &path);
+bool isCSource(const std::string &path);
 
 std::string readFile(const fs::path &path); // throws Failure
 void writeFile(const fs::path &path, const std::string &content);

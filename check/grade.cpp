@@ -61,7 +61,9 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     }
     // No limit on the runs (--memory-limit 0) is none on the compiler either.
     const Compiled c = compile(o.cxx, path, folder, statically, o.limits.memoryBytes > 0);
-    if (c.outcome.kind == Outcome::NotStarted)
+    // Without the C++ compiler nothing can be graded; without a C compiler
+    // only the C sources cannot.
+    if (c.outcome.kind == Outcome::NotStarted && !isCSource(given))
         throw Failure("a fordító (" + o.cxx + ") nem indult el: " + c.outcome.detail);
     p.program = c.program;
     p.program.identity = c.key;
@@ -505,6 +507,9 @@ Grading grade(const GradeOptions &o)
     gr.cache = cacheProblem();
     std::error_code ec;
     Scratch scratch;
+    for (const std::string &r : {o.reference, o.secondReference})
+        if (!r.empty() && fs::is_regular_file(r, ec) && !isSource(r) && !isProgram(r))
+            throw Failure("a mintamegoldás " + std::string(notProgram) + ": " + r);
     gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
     const std::vector<Submission> &students = gr.roster.submissions;
     const bool anySource = isSource(o.reference) ||

@@ -133,6 +133,11 @@ std::vector<std::string> arguments(int argc, char **argv);
 // keeps it open, which would make starting it fail (ETXTBSY). Throws Failure.
 void writeProgram(const std::string &path, const std::string &bytes);
 
+// A program this system runs: an executable file that starts as one (a
+// binary of its own format, or a script's #! line). A source or a text file
+// with its execute bit set is none.
+bool isProgram(const std::string &path);
+
 // A folder only this user may enter.
 void makePrivate(const std::string &folder);
 // Why a folder that exists is not this user's alone (another owner, writable

@@ -756,6 +756,23 @@ std::vector<std::string> arguments(int argc, char **argv)
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+bool isProgram(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
+        return false;
+    char head[4] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd >= 0 ? read(fd, head, sizeof head) : -1;
+    if (fd >= 0)
+        close(fd);
+    return (got >= 4 && std::memcmp(head,
+                                    "\x7f"
+                                    "ELF",
+                                    4) == 0) ||
+           (got >= 2 && head[0] == '#' && head[1] == '!');
+}
+
 void makePrivate(const std::string &folder)
 {
     chmod(folder.c_str(), 0700);

@@ -491,6 +491,19 @@ void removeScratch(const std::string &folder)
     removeTree(folder);
 }
 
+bool isProgram(const std::string &path)
+{
+    const HANDLE f = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    char head[2] = {};
+    DWORD got = 0;
+    const bool read = ReadFile(f, head, sizeof head, &got, nullptr) != 0;
+    CloseHandle(f);
+    return read && got == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
 void makePrivate(const std::string &) {}
 
 // A user's own profile folder holds the cache; its access list is theirs.

@@ -1,5 +1,7 @@
 #include "roster.h"
 
+#include "platform.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -353,6 +355,8 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
 
 } // namespace
 
+const char *const notProgram = "nem C++ vagy C forrás (.cpp, .c), és nem is futtatható program";
+
 Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo)
 {
     Roster r;
@@ -380,6 +384,10 @@ Roster findSubmissions(const std::vector<std::string> &given, const fs::path &un
         } else {
             Submission s;
             s.name = s.source = s.shownAs = s.regrade = g;
+            if (!isSource(g) && !isProgram(g)) {
+                s.source.clear();
+                s.problem = notProgram;
+            }
             r.submissions.push_back(s);
         }
     }

@@ -29,6 +29,9 @@ struct Roster {
     bool moodle = false; // some of it came in Moodle's layout
 };
 
+// Why a file named is not graded: neither a source nor a program.
+extern const char *const notProgram;
+
 // Zips are unpacked below `unpackTo`, which the caller keeps for the grading.
 // Throws Failure for a name that is missing, and for a folder of no known
 // layout that holds nothing to grade.

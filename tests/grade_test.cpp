@@ -370,6 +370,72 @@ TEST(Grading, AWrongReferenceIsNamed)
     EXPECT_NE(two.errors.find(", a b) részfeladatnál"), std::string::npos) << two.errors;
 }
 
+// The task in C, as a judge's C submission is written.
+const char *const cSolution = R"(#include <stdio.h>
+int main(void)
+{
+    int n = 0, bek[100], i, a = -1, b = 0, c = 0, d = 0;
+    fprintf(stderr, "Feladat-tema\n\nElemszam (1..100):");
+    scanf("%d", &n);
+    if (n > 100)
+        n = 100;
+    fprintf(stderr, "Sorozat-elemek:\n");
+    for (i = 0; i < n; ++i) {
+        fprintf(stderr, "%d.:", i + 1);
+        scanf("%d", &bek[i]);
+    }
+    fprintf(stderr, "Eredmenyek:\na: ");
+    for (i = 0; i < n && a == -1; ++i)
+        if (bek[i] > 10)
+            a = i;
+    printf("%d\n", a + 1);
+    fprintf(stderr, "b: ");
+    for (i = 1; i < n; ++i)
+        if (bek[i] > bek[b])
+            b = i;
+    printf("%d\n", b + 1);
+    fprintf(stderr, "c: ");
+    for (i = 0; i < n; ++i)
+        c = c || bek[i] < 0;
+    printf("%s\n", c ? "IGEN" : "NEM");
+    fprintf(stderr, "d: ");
+    for (i = 0; i < n; ++i)
+        d += bek[i] % 2 == 0;
+    printf("%d ", d);
+    for (i = 0; i < n; ++i)
+        if (bek[i] % 2 == 0)
+            printf("%d ", i + 1);
+    return 0;
+}
+)";
+
+// A C source is compiled as C, with its execute bit set or not; a file that
+// is neither a source nor a program is a row that says so, never a run.
+TEST(Grading, ACSourceIsCompiledAsCAndNoOtherFileIsRun)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    const std::string c = dir.add("megoldas.c", cSolution);
+    const std::string runnable = dir.add("futtathato.c", cSolution);
+    const std::string text = dir.add("jegyzet.txt", "echo AC\n");
+    for (const std::string &f : {runnable, text})
+        fs::permissions(f, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string csvPath = (dir.path / "grades.csv").string();
+    const Graded g =
+        grade({"--reference", ref, "--random", "20", "--csv", csvPath, c, runnable, text});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    std::ifstream csv(csvPath);
+    std::string line, verdicts;
+    std::getline(csv, line);
+    while (std::getline(csv, line))
+        verdicts += fields(line)[3] + " ";
+    EXPECT_EQ(verdicts, "AC AC NS ") << g.report;
+    EXPECT_NE(g.report.find("jegyzet.txt: NS\n  nem C++ vagy C forrás (.cpp, .c), és nem is "
+                            "futtatható program\n"),
+              std::string::npos)
+        << g.report;
+}
+
 struct Refusal {
     const char *name;
     std::string referenceText; // empty: no reference file at all
