@@ -100,7 +100,8 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     c.outcome = run(r);
     c.log = c.outcome.log;
     if (c.log.find("File size limit exceeded") != std::string::npos ||
-        c.log.find("signal 25") != std::string::npos)
+        c.log.find("signal 25") != std::string::npos ||
+        c.log.find("File too large") != std::string::npos)
         c.log = "a lefordított program nagyobb lenne " + std::to_string(programCap >> 20) +
                 " MiB-nál (például egy túl nagy, kezdőértékkel megadott tömb miatt)\n" + c.log;
     std::error_code ec;

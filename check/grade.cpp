@@ -274,6 +274,10 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
             std::string dialogue;
             res.judged = judge(runOnce(p.program, in.file, folder, o.limits, box.get(), &dialogue),
                                in.expected, o.acRule);
+            if (dialogue.size() > errorsKept) {
+                g.errorsCut = true;
+                dialogue.resize(errorsKept);
+            }
             // The prompts, where the run got through them: a crash may cut them short.
             const Verdict v = res.judged.verdict;
             if (v != Verdict::RE && v != Verdict::TLE && !sameDialogue(in.dialogue, dialogue)) {

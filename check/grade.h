@@ -99,6 +99,7 @@ struct Graded {
     // line that differs.
     bool dialogue = true;
     std::string dialogueChange;
+    bool errorsCut = false; // some run wrote more to standard error than the dialogue check reads
     Shrunk smallest;
     std::vector<PartFailure> failures; // one per part failed, in order of part
 };

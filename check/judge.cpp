@@ -33,7 +33,7 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
         throw Failure(describe(o));
     if (errors != nullptr) {
         std::ifstream f(r.errors, std::ios::binary);
-        errors->assign(std::size_t{64} << 10, '\0');
+        errors->assign(errorsKept + 1, '\0');
         f.read(&(*errors)[0], static_cast<std::streamsize>(errors->size()));
         errors->resize(static_cast<std::size_t>(f.gcount()));
     }

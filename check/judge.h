@@ -37,9 +37,13 @@ struct Program {
 // discarded, in folder/work, emptied first; what it writes is kept in
 // Outcome::output.
 // With a box, in it: the box made for this program and folder/work.
-// With `errors`, standard error is kept there too (its first 64 KiB).
+// With `errors`, standard error is kept there too (its first errorsKept
+// bytes, and one more where there were more).
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
                 const Limits &limits, Box *box = nullptr, std::string *errors = nullptr);
+// What of a run's standard error runOnce() keeps: the dialogue is far
+// shorter. It reads one byte more, which tells that there was more.
+constexpr std::size_t errorsKept = std::size_t{64} << 10;
 
 // A box for the runs of a program in folder/work.
 std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes);

@@ -256,12 +256,20 @@ bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
     setsid();
     if (l.memoryBytes > 0)
         setLimit(RLIMIT_AS, l.memoryBytes);
+    // The stack as judges set it, the memory limit, whatever the teacher's
+    // shell has: a deep recursion gets the same verdict everywhere.
+    setLimit(RLIMIT_STACK, l.memoryBytes > 0 ? l.memoryBytes : RLIM_INFINITY);
     if (l.outputBytes > 0) // one byte more tells that the cap was passed
         setLimit(RLIMIT_FSIZE, l.outputBytes + 1);
     if (l.seconds > 0) // per process; the whole tree's is summed after
         setLimit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(l.seconds)) + 1);
     for (int s = 1; s < NSIG; ++s)
         signal(s, SIG_DFL);
+    // Past the cap a write fails instead of killing the run: a flood of debug
+    // lines on standard error only loses them, and one on standard output is
+    // seen by whoever waits for the run, which ends it.
+    if (l.outputBytes > 0)
+        signal(SIGXFSZ, SIG_IGN);
     dup2(c.in, 0);
     dup2(c.out, 1);
     dup2(c.err, 2);
@@ -319,7 +327,7 @@ void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, 
 {
     if (overflow) {
         o.kind = Outcome::OutputLimit;
-    } else if (timedOut || (l.seconds > 0 && cpu > l.seconds) ||
+    } else if (timedOut || (l.seconds > 0 && (cpu > l.seconds || o.seconds > l.seconds)) ||
                (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
         o.kind = Outcome::TimedOut;
     } else if (WIFSIGNALED(status)) {
@@ -369,8 +377,11 @@ Waited waitFor(pid_t pid, const Run &r, Streams &s, Clock::time_point begun)
             fds[n++] = {pidfd, POLLIN, 0};
         if (s.logRead >= 0)
             fds[n++] = {s.logRead, POLLIN, 0};
-        // Without a pidfd the child is looked at every few milliseconds.
-        const double slice = pidfd >= 0 ? left : std::min(left, 0.005);
+        // Without a pidfd the child is looked at every few milliseconds; with
+        // an output cap its output is, every few dozen.
+        const double slice = pidfd < 0                  ? std::min(left, 0.005)
+                             : r.limits.outputBytes > 0 ? std::min(left, outputLook)
+                                                        : left;
         poll(fds, n, static_cast<int>(std::ceil(std::min(slice, 3600.0) * 1000)));
         if (s.logRead >= 0) {
             ssize_t got;

@@ -72,7 +72,11 @@ std::uint64_t fileSize(int fd);
 long long micros(const rusage &u);
 
 // The kind of outcome, from how the command ended.
+// o.seconds, the wall time, counts as well: a run that stopped whoever
+// measured it has still taken that long.
 void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, const Limits &l);
+// How often a run's output is looked at to end it past its cap, in seconds.
+constexpr double outputLook = 0.05;
 
 void setLimit(int resource, std::uint64_t value);
 int openPidfd(pid_t pid);

@@ -455,7 +455,7 @@ void writeGradingText(std::ostream &out, const Grading &g)
 
     bool anyDifference = false;
     for (const Graded &s : g.graded) {
-        if (s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue)
+        if (s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue && !s.errorsCut)
             continue;
         out << "\n" << shown(s.name) << ": " << word(s.verdict);
         if (nothingRan(s.verdict)) {
@@ -482,6 +482,9 @@ void writeGradingText(std::ostream &out, const Grading &g)
         if (!s.dialogue && !nothingRan(s.verdict))
             out << "  a párbeszéde eltér a mintamegoldásétól (a kérdések vagy a címkék): "
                 << shown(s.dialogueChange) << "\n";
+        if (s.errorsCut)
+            out << "  a standard hibakimenetre (std::cerr) többet írt " << (errorsKept >> 10)
+                << " KiB-nál: a párbeszédből csak ennyit néztem, a többit eldobtam\n";
         if (s.ran < inputs)
             out << "  (" << o.timeOutBudget
                 << (s.floods == 0     ? " időtúllépés"

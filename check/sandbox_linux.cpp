@@ -515,12 +515,22 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     if (child > 0) {
         const int pidfd = openPidfd(child);
         pollfd p{pidfd, POLLIN, 0};
-        const int wait = q.seconds > 0 ? static_cast<int>(std::ceil(q.seconds * 1000)) : -1;
         if (pidfd >= 0) {
-            int events = 0;
-            while ((events = poll(&p, 1, wait)) < 0 && errno == EINTR) {
+            // In slices, to end a run whose output passed its cap.
+            for (int events = 0; events <= 0;) {
+                double slice = q.outputBytes > 0 ? outputLook : 3600;
+                if (q.seconds > 0) {
+                    const double left = q.seconds - secondsSince(begun);
+                    if (left <= 0) {
+                        r.timedOut = 1;
+                        break;
+                    }
+                    slice = std::min(slice, left);
+                }
+                events = poll(&p, 1, static_cast<int>(std::ceil(slice * 1000)));
+                if (events == 0 && q.outputBytes > 0 && fileSize(out) > q.outputBytes)
+                    break;
             }
-            r.timedOut = events == 0 ? 1 : 0;
             close(pidfd);
         } else { // no pidfd: looked at every few milliseconds
             siginfo_t info{};
@@ -531,8 +541,7 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
                 r.timedOut = q.seconds > 0 && secondsSince(begun) > q.seconds ? 1 : 0;
             }
         }
-        if (r.timedOut != 0)
-            kill(child, SIGKILL);
+        kill(child, SIGKILL); // timed out, past its cap, or already ended
         while (waitpid(child, &r.status, 0) < 0 && errno == EINTR) {
         }
     }

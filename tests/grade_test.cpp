@@ -436,6 +436,76 @@ TEST(Grading, ACSourceIsCompiledAsCAndNoOtherFileIsRun)
         << g.report;
 }
 
+// A run judged by what the program did, whatever the shell that started the
+// grader allows and however the program treats the grader.
+struct Behaviour {
+    const char *name;
+    std::string from, to; // the edit of the solution
+    std::vector<std::string> options;
+    std::string verdict, report;
+};
+
+const Behaviour behaviours[] = {
+    // 17 MiB of debug lines: more than any file a run may write.
+    {"a_debug_flood_on_cerr",
+     "std::cerr << \"d: \";",
+     "std::cerr << \"d: \";\n    for (int i = 0; i < 17; ++i)\n"
+     "        std::fwrite(std::string(1 << 20, 'x').c_str(), 1, 1 << 20, stderr);",
+     {},
+     "AC",
+     "többet írt 64 KiB-nál"},
+    // Some 50 MiB of stack, past a shell's usual 8 MiB, within the memory limit.
+    {"a_deep_recursion",
+     "int main()",
+     "int deep(int k)\n{\n    volatile char pad[512];\n    pad[0] = static_cast<char>(k);\n"
+     "    return k == 0 ? 0 : deep(k - 1) + pad[0] - static_cast<char>(k);\n}\n\nint main()",
+     {},
+     "AC",
+     ""},
+    // Stops the grader for 2 s and then answers: the time passed all the same.
+    {"stops_the_grader",
+     "std::cerr << \"a: \";",
+     "std::cerr << \"a: \";\n    if (n > 0) {\n        const pid_t grader = getppid(), self = "
+     "getpid();\n"
+     "        if (fork() == 0) { // resumes the grader once the run has ended\n"
+     "            while (getppid() == self)\n                usleep(1000);\n"
+     "            kill(grader, SIGCONT);\n            _exit(0);\n        }\n"
+     "        kill(grader, SIGSTOP);\n        sleep(2);\n    }",
+     {"--no-sandbox", "--time-limit", "1"},
+     "TLE",
+     "túllépte az időkorlátot"},
+};
+
+class Runs : public ::testing::TestWithParam<Behaviour> {};
+
+TEST_P(Runs, AreJudgedByWhatTheProgramDid)
+{
+    const Behaviour &b = GetParam();
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    std::string text = edited(b.from, b.to);
+    if (b.name == std::string("stops_the_grader"))
+        text = "#include <csignal>\n#include <sys/wait.h>\n#include <unistd.h>\n" + text;
+    if (b.name == std::string("a_deep_recursion"))
+        text.replace(text.find("aI = -1;"), 8, "aI = -1 + deep(100000);");
+    const std::string sub = dir.add(std::string(b.name) + ".cpp", text);
+    std::vector<std::string> args = {"--reference", ref, "--random", "3", "--seed", "9"};
+    args.insert(args.end(), b.options.begin(), b.options.end());
+    args.push_back(sub);
+    // Started from a shell with the stack a shell usually gives.
+    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -S -s 8192 && exec \"$@\"", "sh"};
+    const std::vector<std::string> grader = graderCommand();
+    command.insert(command.end(), grader.begin(), grader.end());
+    command.insert(command.end(), args.begin(), args.end());
+    TempFile in, out, err;
+    ASSERT_EQ(runCommand(command, in.path, out.path, err.path, 300), 0) << err.read();
+    const std::string report = out.read();
+    EXPECT_NE(report.find(std::string(b.name) + ".cpp  " + b.verdict), std::string::npos) << report;
+    EXPECT_NE(report.find(b.report), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grading, Runs, ::testing::ValuesIn(behaviours), nameOf<Behaviour>);
+
 struct Refusal {
     const char *name;
     std::string referenceText; // empty: no reference file at all
