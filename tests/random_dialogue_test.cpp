@@ -5,7 +5,8 @@
 // produce.
 //
 // FELADAT_SEED fixes the first seed (otherwise a fresh one is drawn and
-// printed), FELADAT_DIALOGUES the number of inputs (default 3000). Dialogue i
+// printed), FELADAT_DIALOGUES the number of inputs (default 3000, 500 in a
+// sanitized build). Dialogue i
 // is generated from seed + i, so the seed that a failure prints, with
 // FELADAT_DIALOGUES=1, replays just that input.
 
@@ -15,6 +16,10 @@
 
 #include <cstdint>
 #include <cstdio>
+
+#ifndef DEFAULT_DIALOGUES
+#define DEFAULT_DIALOGUES 3000
+#endif
 #include <iostream>
 #include <random>
 
@@ -119,7 +124,7 @@ std::uint64_t envNumber(const char *name, std::uint64_t fallback)
 TEST(RandomDialogues, MatchTheReadingModel)
 {
     const std::uint64_t seed = envNumber("FELADAT_SEED", std::random_device{}());
-    const std::uint64_t dialogues = envNumber("FELADAT_DIALOGUES", 3000);
+    const std::uint64_t dialogues = envNumber("FELADAT_DIALOGUES", DEFAULT_DIALOGUES);
     // Wine now and then fails a start of its own (a lost server connection, a
     // loader assertion at exit). FELADAT_RERUN=1 runs a wrong dialogue once
     // more: the program reads the same input the same way every time, so a
