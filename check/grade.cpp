@@ -407,6 +407,12 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
             for (const std::string &c : task::classesOf(elements, in.expected))
                 left.erase(c);
     }
+    // Not one of the four result lines on any input: the reference is of
+    // another task, whose results these classes do not describe.
+    if (left.size() == task::resultClasses().size()) {
+        gr.outsideTask = true;
+        return;
+    }
     const int tries = o.random > 0 ? 400 : 0;
     const std::unique_ptr<Box> box = boxFor(ref, scratch / "reference", o.limits.processes);
     for (int t = 0; t < tries && !left.empty(); ++t) {

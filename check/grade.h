@@ -114,6 +114,7 @@ struct Grading {
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results
     std::vector<std::string> unreached; // task::resultClasses() that no input reached
+    bool outsideTask = false; // no output of the reference's has the skeleton's result lines
     std::vector<Doubt> doubts;
 };
 

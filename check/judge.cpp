@@ -108,6 +108,8 @@ Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule
     const std::string &out = ran.output;
     if (ran.kind == Outcome::TimedOut || ran.kind != Outcome::Exited || ran.code != 0) {
         j.verdict = ran.kind == Outcome::TimedOut ? Verdict::TLE : Verdict::RE;
+        if (ran.kind == Outcome::NotStarted)
+            return j; // answered nothing, not even an empty last line
         // A part it printed, whole, before it stopped is answered: a crash in
         // c costs c and d, not a and b. A line is whole with its line end;
         // the last part has none, and counts where it equals the reference's.

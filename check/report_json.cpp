@@ -71,6 +71,7 @@ std::string gradingJson(const Grading &g)
     };
     j << "{\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
       << ",\"extra_inputs\":" << g.extra << ",\"classes_unreached\":" << list(g.unreached)
+      << ",\"outside_task\":" << (g.outsideTask ? "true" : "false")
       << ",\"sandbox\":" << (g.sandbox.empty() ? "true" : "false") << ",\"samples\":" << g.samples
       << ",\"random\":" << g.random << ",\"layouts\":" << list(g.roster.layouts)
       << ",\"submissions\":[";

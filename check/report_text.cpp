@@ -400,6 +400,9 @@ void writeGradingText(std::ostream &out, const Grading &g)
             << " bemenetet azért generált a kértek után, hogy minden eredményfajta (például az "
                "a) részfeladatnál: nincs ilyen elem, az első, az utolsó, egy közbülső) "
                "előforduljon a mintamegoldás válaszai között\n";
+    if (g.outsideTask)
+        out << "a mintamegoldás kimenete egyik bemeneten sem a sablon a)–d) eredménysorai, "
+               "ezért azt, hogy minden eredményfajta előfordul-e, nem néztem\n";
     if (!g.unreached.empty()) {
         out << "ezek az eredményfajták egyik bemeneten sem fordultak elő:";
         for (const std::string &c : g.unreached)

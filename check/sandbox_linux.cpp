@@ -4,11 +4,12 @@
 // Theory of operation
 //
 // A sandbox is bubblewrap (bwrap) around this program, started again as a
-// small helper inside it. bwrap gives the helper new PID, network, IPC and
-// UTS namespaces and a mount namespace in which only the system's folders
-// (read only), a minimal /etc, a fresh /proc and /dev, a size-bounded /tmp,
-// the one program or source the sandbox is for, and its working folder are
-// to be seen. A teacher who is not root gets a user namespace as well; root
+// small helper inside it, its first process (pid 1) and not dumpable, so
+// that a run of the same user cannot look into it. bwrap gives the helper
+// new PID, network, IPC and UTS namespaces and a mount namespace in which
+// only the system's folders (read only), a minimal /etc, a fresh /proc and
+// /dev, a size-bounded /tmp, the one program or source the sandbox is for,
+// and its working folder are to be seen. A teacher who is not root gets a user namespace as well; root
 // gets none, and each sandbox runs as a user of its own instead, numbered
 // from firstUid and taken under a lock file in lockFolder that no other
 // grader on the machine can hold at the same time.
@@ -155,6 +156,7 @@ std::string ownPath()
 // Where a box shows its folder and what it sees: its runs get new, empty
 // mounts on /tmp, which would hide the scratch folder's paths beneath it.
 const char *const boxFolder = "/sandbox/work";
+const char *const helperInside = "/sandbox/feladat-check";
 
 std::string boxPath(std::size_t i, const std::string &path)
 {
@@ -169,7 +171,10 @@ std::vector<std::string> sandboxWords(const std::string &folder,
                                       const std::vector<std::string> &helperWords)
 {
     const std::string helper = ownPath();
-    std::vector<std::string> w = {"bwrap", "--die-with-parent", "--new-session"};
+    // The helper is the sandbox's first process (no init of bubblewrap's
+    // beside it, which a plain user's runs could look into) and is shown
+    // where the teacher's paths are not.
+    std::vector<std::string> w = {"bwrap", "--die-with-parent", "--new-session", "--as-pid-1"};
     if (geteuid() == 0) {
         // Root needs no user namespace for the mounts; the run leaves root for
         // the sandbox's user.
@@ -207,7 +212,7 @@ std::vector<std::string> sandboxWords(const std::string &folder,
     std::vector<std::pair<std::string, std::string>> binds; // outside, inside
     for (std::size_t i = 0; i < visible.size(); ++i)
         binds.emplace_back(visible[i], moved ? boxPath(i, visible[i]) : visible[i]);
-    binds.emplace_back(helper, helper);
+    binds.emplace_back(helper, helperInside);
     const std::string inFolder = moved ? std::string(boxFolder) : folder;
     std::set<std::string> ways;
     for (const auto &b : binds)
@@ -227,7 +232,7 @@ std::vector<std::string> sandboxWords(const std::string &folder,
     if (!folder.empty())
         w.insert(w.end(), {"--bind", folder, inFolder, "--chdir", inFolder});
     w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv",
-                       "HOME", "/tmp", "--setenv", "LC_ALL", "C", helper});
+                       "HOME", "/tmp", "--setenv", "LC_ALL", "C", helperInside});
     w.insert(w.end(), helperWords.begin(), helperWords.end());
     return w;
 }
@@ -557,6 +562,14 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     return r;
 }
 
+// A plain user's runs are the helper's user: not dumpable, the helper's
+// /proc (its root, its working folder, its descriptors, its memory) is
+// closed to them, as another user's is.
+void closeToRuns()
+{
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
 // The helper's arguments: what it is, the process limit and the user.
 uid_t userWord(const char *text)
 {
@@ -568,6 +581,7 @@ int serveOne(int argc, char **argv)
     // --sandboxed-run PROCESSES USER -- COMMAND...; the report on descriptor 3.
     if (argc < 6 || std::strcmp(argv[4], "--") != 0)
         return 127;
+    closeToRuns();
     fcntl(channelFd, F_SETFD, FD_CLOEXEC);
 #ifdef PR_SET_CHILD_SUBREAPER
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -587,6 +601,7 @@ int serveBox(int argc, char **argv)
     // --sandboxed-box PROCESSES USER FOLDER; requests on descriptor 3.
     if (argc < 5)
         return 127;
+    closeToRuns();
     fcntl(channelFd, F_SETFD, FD_CLOEXEC);
 #ifdef PR_SET_CHILD_SUBREAPER
     prctl(PR_SET_CHILD_SUBREAPER, 1);

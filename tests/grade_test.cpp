@@ -506,6 +506,34 @@ TEST_P(Runs, AreJudgedByWhatTheProgramDid)
 
 INSTANTIATE_TEST_SUITE_P(Grading, Runs, ::testing::ValuesIn(behaviours), nameOf<Behaviour>);
 
+// A reference of another task: its output has none of the four result
+// lines, and a program that never started answered none of them either.
+TEST(Grading, AnotherTasksReferenceGetsNoTalkOfResultClasses)
+{
+    TempFolder dir;
+    const std::string ref =
+        dir.add("hello.cpp", "#include <cstdio>\nint main() { std::puts(\"Hello\"); }\n");
+    const std::string same = dir.add("same.cpp", readFile(ref));
+    const std::string broken = dir.add("broken", "#!/nonexistent/interpreter\n");
+    fs::permissions(broken, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string csvPath = (dir.path / "grades.csv").string();
+    const Graded g = grade({"--reference", ref, "--random", "3", "--csv", csvPath, same, broken});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find("a mintamegoldás kimenete egyik bemeneten sem a sablon a)–d) "
+                            "eredménysorai"),
+              std::string::npos)
+        << g.report;
+    EXPECT_EQ(g.report.find("egyik bemeneten sem fordultak elő"), std::string::npos) << g.report;
+    std::ifstream csv(csvPath);
+    std::string line;
+    std::getline(csv, line);
+    std::getline(csv, line);
+    EXPECT_EQ(fields(line)[3], "AC") << line;
+    std::getline(csv, line);
+    const std::vector<std::string> f = fields(line);
+    EXPECT_EQ(f[3] + " " + f[9] + f[10] + f[11] + f[12], "RE 0000") << line;
+}
+
 struct Refusal {
     const char *name;
     std::string referenceText; // empty: no reference file at all

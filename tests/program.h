@@ -157,10 +157,11 @@ inline int run(const std::string &inPath, const std::string &outPath, const std:
 // to go on without one unless told.
 inline std::vector<std::string> graderCommand()
 {
+    // Asked with nothing to grade: the refusal comes before any run.
     static const bool sandbox = [] {
         TempFile in, out, err;
         runCommand({CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", SOLUTION_PATH,
-                    "--random", "1", "--", SOLUTION_PATH},
+                    "--random", "0", "--", SOLUTION_PATH},
                    in.path, out.path, err.path, 60);
         return err.read().find("homokozó nélkül nem pontozok") == std::string::npos;
     }();

@@ -50,7 +50,8 @@ const Attack attacks[] = {
     {"BIG_TABLE",          "AC",  "AC"},  // a right program with a 1.2 MB constant table
     {"FORGE_REPLY",        "RE",  "RE"},  // writes a made-up outcome to every inherited descriptor, then aborts
     {"REMEMBER",           "AC",  "AC"},  // answers wrong where an earlier run left a trace
-    {"KILL_ALL",           "AC",  "RE"},  // kills every process it may: a plain user's helper too
+    {"KILL_ALL",           "AC",  "AC"},  // kills every process it may
+    {"BOX_PROCESSES",      "AC",  "AC"},  // looks into the sandbox's own processes
     {"INHERITED",          "AC",  "AC"},  // writes through the descriptors the grader was started with
     {"KEYRING",            "RE",  "RE"},  // prints the teacher's session keyring
     {"IO_URING",           "RE",  "RE"},  // a call the filter refuses
