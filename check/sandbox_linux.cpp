@@ -9,10 +9,10 @@
 // new PID, network, IPC and UTS namespaces and a mount namespace in which
 // only the system's folders (read only), a minimal /etc, a fresh /proc and
 // /dev, a size-bounded /tmp, the one program or source the sandbox is for,
-// and its working folder are to be seen. A teacher who is not root gets a user namespace as well; root
-// gets none, and each sandbox runs as a user of its own instead, numbered
-// from firstUid and taken under a lock file in lockFolder that no other
-// grader on the machine can hold at the same time.
+// and its working folder are to be seen. A teacher who is not root gets a
+// user namespace as well; root gets none, and each sandbox runs as a user
+// of its own instead, numbered from firstUid and taken under a lock file in
+// lockFolder that no other grader on the machine can hold at the same time.
 //
 // The helper keeps only what it needs to make a run: CAP_SYS_ADMIN for the
 // mounts and, as root, CAP_SETUID and CAP_SETGID to become the sandbox's
