@@ -85,6 +85,20 @@ std::string attackSource(const std::string &name, const std::string &canary,
            readFile(FIXTURES_DIR "/solution.cpp");
 }
 
+// A file of /proc, which may go with its process while it is read (a
+// stream would throw then): what could be read.
+std::string fileText(const std::string &path)
+{
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char chunk[4096];
+    for (ssize_t got; fd >= 0 && (got = read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(got));
+    if (fd >= 0)
+        close(fd);
+    return text;
+}
+
 // How many processes run "sleep 3607".
 int sleepers()
 {
@@ -93,8 +107,7 @@ int sleepers()
     if (proc == nullptr)
         return 0;
     while (dirent *e = readdir(proc)) {
-        std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const std::string cmd = fileText(std::string("/proc/") + e->d_name + "/cmdline");
         if (cmd == std::string("sleep\0"
                                "3607\0",
                                11))
@@ -114,12 +127,6 @@ std::vector<std::string> folderNames(const fs::path &folder)
 }
 
 const uid_t nobody = 65534;
-
-std::string fileText(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // What /proc tells of a process: its command's name, its parent, its CPU time.
 struct Process {
