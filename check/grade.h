@@ -24,9 +24,9 @@ struct GradeOptions {
     std::string cxx = "c++";
     unsigned jobs = 1;
     std::size_t acRule = 0;
-    std::vector<double> points; // per task part; empty: no score
-    bool allOrNothing = false;  // a part's points only for every input right
-    int timeOutBudget = 3; // a submission's inputs after this many time-outs or floods are not run
+    std::vector<double> points;           // per task part; empty: no score
+    bool allOrNothing = false;            // a part's points only for every input right
+    int timeOutBudget = 3;                // after this many TLEs or floods, the rest is not run
     bool requireDialogue = false;         // a dialogue other than the reference's is at least PE
     std::vector<std::string> submissions; // as named: files, folders, zips
     // The options as given that the replay command repeats (range, count,

@@ -256,9 +256,17 @@ bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
     setsid();
     if (l.memoryBytes > 0)
         setLimit(RLIMIT_AS, l.memoryBytes);
-    // The stack as judges set it, the memory limit, whatever the teacher's
-    // shell has: a deep recursion gets the same verdict everywhere.
-    setLimit(RLIMIT_STACK, l.memoryBytes > 0 ? l.memoryBytes : RLIM_INFINITY);
+    // No stack limit of its own, whatever the teacher's shell set: the stack
+    // grows as far as the memory limit lets it, so a deep recursion gets the
+    // same verdict everywhere, and threads keep glibc's 8 MiB stacks (a
+    // limit as large as the memory would be each thread's). Where the hard
+    // limit is lower and may not be raised, as far as it goes.
+    struct rlimit stack {};
+    stack.rlim_cur = stack.rlim_max = RLIM_INFINITY;
+    if (setrlimit(RLIMIT_STACK, &stack) != 0 && getrlimit(RLIMIT_STACK, &stack) == 0) {
+        stack.rlim_cur = stack.rlim_max;
+        setrlimit(RLIMIT_STACK, &stack);
+    }
     if (l.outputBytes > 0) // one byte more tells that the cap was passed
         setLimit(RLIMIT_FSIZE, l.outputBytes + 1);
     if (l.seconds > 0) // per process; the whole tree's is summed after

@@ -462,6 +462,8 @@ const Behaviour behaviours[] = {
      {},
      "AC",
      ""},
+    // A thread's stack is glibc's own, not the whole memory limit.
+    {"a_thread", "aI = -1;", "aI = -1;\n    std::thread([] {}).join();", {}, "AC", ""},
     // Stops the grader for 2 s and then answers: the time passed all the same.
     {"stops_the_grader",
      "std::cerr << \"a: \";",
@@ -486,6 +488,8 @@ TEST_P(Runs, AreJudgedByWhatTheProgramDid)
     std::string text = edited(b.from, b.to);
     if (b.name == std::string("stops_the_grader"))
         text = "#include <csignal>\n#include <sys/wait.h>\n#include <unistd.h>\n" + text;
+    if (b.name == std::string("a_thread"))
+        text = "#include <thread>\n" + text;
     if (b.name == std::string("a_deep_recursion"))
         text.replace(text.find("aI = -1;"), 8, "aI = -1 + deep(100000);");
     const std::string sub = dir.add(std::string(b.name) + ".cpp", text);
