@@ -3,6 +3,7 @@
 #include "cache.h"
 #include "report.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -47,8 +48,27 @@ bool compilerDecided(const Outcome &o, const std::string &log)
     return true;
 }
 
+namespace {
+
+// The headers in the folder of a checker's source, which it may include.
+std::vector<fs::path> headersBeside(const fs::path &source)
+{
+    std::vector<fs::path> headers;
+    std::error_code ec;
+    for (fs::directory_iterator i(source.parent_path(), ec), end; !ec && i != end;
+         i.increment(ec)) {
+        const std::string ext = i->path().extension().string();
+        if ((ext == ".h" || ext == ".hpp") && i->is_regular_file(ec))
+            headers.push_back(i->path());
+    }
+    std::sort(headers.begin(), headers.end());
+    return headers;
+}
+
+} // namespace
+
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
-                 bool statically, bool memoryLimit)
+                 bool statically, bool memoryLimit, SourceKind kind)
 {
     emptyFolder(folder);
     const fs::path exe = folder / (std::string("program") + executableSuffix);
@@ -57,7 +77,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     const std::string compiler = inC ? cCompiler : cxx;
     std::vector<std::string> flags = {"-O2", "-Wall", "-Wextra"};
     if (!inC)
-        flags.insert(flags.begin(), "-std=c++11");
+        flags.insert(flags.begin(), kind == SourceKind::Checker ? "-std=c++17" : "-std=c++11");
     if (statically)
         flags.emplace_back("-static");
     Run r;
@@ -75,6 +95,10 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     r.limits.outputBytes = programCap;
     r.sandboxed = true;
     r.visible = {source.string()};
+    const std::vector<fs::path> headers =
+        kind == SourceKind::Checker ? headersBeside(source) : std::vector<fs::path>();
+    for (const fs::path &h : headers)
+        r.visible.push_back(h.string());
     Compiled c;
     c.program.command = exe.string();
     c.program.visible = {exe.string()};
@@ -84,6 +108,8 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
         for (const std::string &f : flags)
             c.key += " " + f;
         c.key += "\n" + readFile(source);
+        for (const fs::path &h : headers)
+            c.key += "\n" + h.filename().string() + "\n" + readFile(h);
     }
     // Compiled before: the program, or the compiler's refusal, as it was.
     if (const auto was = c.key.empty() ? std::nullopt : cached(c.key)) {

@@ -20,11 +20,15 @@ struct Compiled {
     bool fromCache = false;
 };
 
+// A submission or reference is compiled alone, as C++11 (or C); the
+// teacher's checker as C++17, with the headers beside it (testlib.h).
+enum class SourceKind { Solution, Checker };
+
 // The compiler in a sandbox of its own: it sees the source and writes into
 // folder, with its own limits. A program or a refusal kept from an earlier
 // grading with the same compiler, flags and source comes from the cache.
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
-                 bool statically, bool memoryLimit);
+                 bool statically, bool memoryLimit, SourceKind kind = SourceKind::Solution);
 
 // Whether this compiler links a program statically here: a static program
 // starts without loading the C++ runtime, the largest part of a short run.

@@ -45,7 +45,7 @@ struct Prepared {
 };
 
 Prepared prepare(const std::string &given, const fs::path &folder, const GradeOptions &o,
-                 bool statically)
+                 bool statically, SourceKind kind = SourceKind::Solution)
 {
     Prepared p;
     std::error_code ec;
@@ -60,7 +60,7 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
         return p;
     }
     // No limit on the runs (--memory-limit 0) is none on the compiler either.
-    const Compiled c = compile(o.cxx, path, folder, statically, o.limits.memoryBytes > 0);
+    const Compiled c = compile(o.cxx, path, folder, statically, o.limits.memoryBytes > 0, kind);
     // Without the C++ compiler nothing can be graded; without a C compiler
     // only the C sources cannot.
     if (c.outcome.kind == Outcome::NotStarted && !isCSource(given))
@@ -160,12 +160,13 @@ std::string changedDialogue(const std::string &expectedText, const std::string &
 
 // Shrinks a failing input while the submission fails part k of it the same
 // way, within a bound of runs and of time.
-Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<long long> elements,
-              std::size_t k, Verdict verdict, const fs::path &folder, const GradeOptions &o)
+Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, Checking &checking,
+              std::vector<long long> elements, std::size_t k, Verdict verdict,
+              const fs::path &folder, const GradeOptions &o)
 {
     const fs::path file = folder / "smaller.in";
     const std::unique_ptr<Box> refBox = boxFor(ref, folder / "reference", o.limits.processes);
-    std::string expected, actual, crash;
+    std::string expected, actual, crash, said;
     const auto failsSo = [&](const std::vector<long long> &e) {
         if (static_cast<long long>(e.size()) < o.kind.domain.countLo)
             return false;
@@ -173,7 +174,8 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<l
         const Outcome r = runOnce(ref, file, folder / "reference", o.limits, refBox.get());
         if (r.kind != Outcome::Exited || r.code != 0)
             return false;
-        const Judged j = judge(runOnce(sub, file, folder, o.limits, &subBox), r.output, o.acRule);
+        const Judged j = checking.judge(runOnce(sub, file, folder, o.limits, &subBox), r.output,
+                                        o.acRule, file, "egy kisebb bemeneten");
         const bool same = verdict == Verdict::RE
                               ? j.verdict == Verdict::RE
                               : j.verdict == Verdict::WA || j.verdict == Verdict::PE;
@@ -182,6 +184,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<l
         expected = task::split(r.output).lines[k];
         actual = task::split(j.outcome.output).lines[k];
         crash = j.verdict == Verdict::RE ? describe(j.outcome) : "";
+        said = j.said.empty() ? "" : j.said[k];
         return true;
     };
     Shrunk s;
@@ -209,6 +212,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, std::vector<l
     s.expected = expected.substr(0, 200);
     s.actual = actual.substr(0, 200);
     s.crash = crash;
+    s.said = said;
     return s;
 }
 
@@ -239,7 +243,8 @@ double scoreOf(const Graded &g, const GradeOptions &o)
 }
 
 Graded gradeOne(const Submission &student, const fs::path &folder, const std::vector<Input> &inputs,
-                const GradeOptions &o, bool statically, const Program &ref)
+                const GradeOptions &o, bool statically, const Program &ref,
+                const std::vector<Checker> &checkers)
 {
     Graded g;
     g.name = student.name;
@@ -264,6 +269,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         return g;
     }
     const std::unique_ptr<Box> box = boxFor(p.program, folder, o.limits.processes);
+    Checking checking(checkers, o.protocol, folder, o.limits);
     // A run that floods its output costs what a time-out costs: both count
     // against one budget.
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -272,8 +278,9 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         if (g.timeOuts + g.floods < o.timeOutBudget) {
             res.ran = true;
             std::string dialogue;
-            res.judged = judge(runOnce(p.program, in.file, folder, o.limits, box.get(), &dialogue),
-                               in.expected, o.acRule);
+            res.judged =
+                checking.judge(runOnce(p.program, in.file, folder, o.limits, box.get(), &dialogue),
+                               in.expected, o.acRule, in.file, inputName(in));
             if (dialogue.size() > errorsKept) {
                 g.errorsCut = true;
                 dialogue.resize(errorsKept);
@@ -333,6 +340,8 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
             const Verdict v = res.judged.verdict;
             if (v == Verdict::RE || v == Verdict::TLE)
                 f.crash = describe(res.judged.outcome);
+            if (!res.judged.said.empty())
+                f.said = res.judged.said[k];
             g.failures.push_back(f);
             break;
         }
@@ -347,7 +356,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         const auto failed = std::find(res.judged.parts.begin(), res.judged.parts.end(), false);
         if (failed == res.judged.parts.end())
             continue;
-        g.smallest = shrink(ref, p.program, *box, elements,
+        g.smallest = shrink(ref, p.program, *box, checking, elements,
                             static_cast<std::size_t>(failed - res.judged.parts.begin()),
                             res.judged.verdict, folder, o);
         if (g.smallest.part != '\0' && !given.empty())
@@ -394,10 +403,53 @@ Program reference(const GradeOptions &o, const fs::path &folder, bool statically
     return ref.program;
 }
 
+// The teacher's checkers as programs: compiled like the reference, in
+// folders of their own.
+std::vector<Checker> checkersOf(const GradeOptions &o, const fs::path &folder, bool statically)
+{
+    std::vector<Checker> checkers = o.checkers;
+    std::error_code ec;
+    for (std::size_t i = 0; i < checkers.size(); ++i) {
+        Checker &c = checkers[i];
+        if (!fs::is_regular_file(c.file, ec))
+            throw Failure("nincs ilyen ellenőrző: " + c.file);
+        if (!isSource(c.file) && !isProgram(c.file))
+            throw Failure("az ellenőrző " + std::string(notProgram) + ": " + c.file);
+        const Prepared p =
+            prepare(c.file, folder / std::to_string(i), o, statically, SourceKind::Checker);
+        if (p.failed)
+            throw Failure("az ellenőrző nem fordul le (" + c.file + "):\n" + p.compileLog);
+        c.program = p.program;
+    }
+    return checkers;
+}
+
+// A checker that rejects the reference's own output (or, for a sample with
+// a .out, the reference's output against it) cannot judge the class.
+void referenceAccepted(Checking &checking, const Input &in, const std::string &got,
+                       std::size_t acRule, const char *which = "a mintamegoldás")
+{
+    Outcome ran;
+    ran.kind = Outcome::Exited;
+    ran.output = got;
+    const Judged j = checking.judge(ran, in.expected, acRule, in.file, inputName(in));
+    if (j.verdict == Verdict::AC)
+        return;
+    std::string said;
+    for (const std::string &s : j.said)
+        if (said.empty())
+            said = s;
+    throw Failure("az ellenőrző nem fogadja el " + std::string(which) + " kimenetét " +
+                  inputName(in) +
+                  (in.expectedGiven ? " (a várt kimenet: " + in.name + ".out)" : std::string()) +
+                  (said.empty() ? std::string() : "\n  az ellenőrző üzenete: " + said) +
+                  "\n  a bemenet:\n" + readFile(in.file));
+}
+
 // Generates on, past the inputs asked for, while a class of results is
 // unreached, keeping each input that reaches a new one.
 void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
-                     const GradeOptions &o)
+                     const GradeOptions &o, const std::vector<Checker> &checkers)
 {
     std::set<std::string> left(task::resultClasses().begin(), task::resultClasses().end());
     for (const Input &in : gr.inputs) {
@@ -415,6 +467,7 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
     }
     const int tries = o.random > 0 ? 400 : 0;
     const std::unique_ptr<Box> box = boxFor(ref, scratch / "reference", o.limits.processes);
+    Checking checking(checkers, o.protocol, scratch / "reference", o.limits);
     for (int t = 0; t < tries && !left.empty(); ++t) {
         Input in;
         in.seed = o.seed + static_cast<std::uint64_t>(o.random) + static_cast<std::uint64_t>(t);
@@ -431,6 +484,8 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
         for (const std::string &c : task::classesOf(elements, in.expected))
             adds = left.erase(c) > 0 || adds;
         if (adds) {
+            if (checking.any())
+                referenceAccepted(checking, in, in.expected, o.acRule);
             gr.inputs.push_back(in);
             ++gr.extra;
         }
@@ -483,7 +538,8 @@ std::vector<Doubt> doubtsOf(const Grading &gr)
 }
 
 // A second reference must write what the first wrote, on every input.
-void compareReferences(const Grading &gr, const fs::path &scratch, bool statically)
+void compareReferences(const Grading &gr, const fs::path &scratch, bool statically,
+                       const std::vector<Checker> &checkers)
 {
     const GradeOptions &o = gr.options;
     GradeOptions second = o;
@@ -491,9 +547,15 @@ void compareReferences(const Grading &gr, const fs::path &scratch, bool statical
     const Program other = reference(second, scratch / "reference-second", statically);
     const std::unique_ptr<Box> box =
         boxFor(other, scratch / "reference-second", o.limits.processes);
+    // Where several answers are right, both must be right: the same bytes are not asked.
+    Checking checking(checkers, o.protocol, scratch / "reference-second", o.limits);
     for (const Input &in : gr.inputs) {
         const std::string got =
             referenceOutput(other, in, scratch / "reference-second", o.limits, box.get());
+        if (checking.any()) {
+            referenceAccepted(checking, in, got, o.acRule, "a második mintamegoldás");
+            continue;
+        }
         if (rules[o.acRule].same(in.expected, got))
             continue;
         const Difference d = firstDifference(in.expected, got);
@@ -524,9 +586,12 @@ Grading grade(const GradeOptions &o)
     const std::vector<Submission> &students = gr.roster.submissions;
     const bool anySource = isSource(o.reference) ||
                            std::any_of(students.begin(), students.end(),
-                                       [](const Submission &s) { return isSource(s.source); });
+                                       [](const Submission &s) { return isSource(s.source); }) ||
+                           std::any_of(o.checkers.begin(), o.checkers.end(),
+                                       [](const Checker &c) { return isSource(c.file); });
     const bool statically = anySource && linksStatically(o.cxx, scratch.path / "probe");
     const Program ref = reference(o, scratch.path / "reference", statically);
+    const std::vector<Checker> checkers = checkersOf(o, scratch.path / "checkers", statically);
 
     if (!o.samples.empty()) {
         for (const Sample &s : findSamples(o.samples).samples) {
@@ -563,6 +628,7 @@ Grading grade(const GradeOptions &o)
     forEach(workers, o.jobs, [&](std::size_t w) {
         const fs::path folder = scratch.path / ("reference-" + std::to_string(w));
         const std::unique_ptr<Box> box = boxFor(ref, folder, o.limits.processes);
+        Checking checking(checkers, o.protocol, folder, o.limits);
         for (std::size_t i = w; i < gr.inputs.size(); i += workers) {
             Input &in = gr.inputs[i];
             try {
@@ -570,7 +636,10 @@ Grading grade(const GradeOptions &o)
                     referenceOutput(ref, in, folder, o.limits, box.get(), &in.dialogue);
                 if (!in.expectedGiven)
                     in.expected = got;
-                else if (!rules[ruleIndex(defaultRule)].same(in.expected, got)) {
+                if (checking.any()) {
+                    referenceAccepted(checking, in, got, o.acRule);
+                } else if (in.expectedGiven &&
+                           !rules[ruleIndex(defaultRule)].same(in.expected, got)) {
                     const Difference d = firstDifference(in.expected, got);
                     throw Failure("a mintamegoldás kimenete eltér " + withArticle(in.name) +
                                   ".out tartalmától (" + std::to_string(d.line) +
@@ -585,17 +654,17 @@ Grading grade(const GradeOptions &o)
     for (const std::string &f : failures)
         if (!f.empty())
             throw Failure(f);
-    reachEveryClass(gr, ref, scratch.path, o);
+    reachEveryClass(gr, ref, scratch.path, o, checkers);
     gr.random = static_cast<int>(gr.inputs.size()) - gr.samples;
     if (!o.secondReference.empty())
-        compareReferences(gr, scratch.path, statically);
+        compareReferences(gr, scratch.path, statically, checkers);
 
     gr.graded.resize(students.size());
     std::vector<std::string> errors(students.size());
     forEach(students.size(), o.jobs, [&](std::size_t i) {
         try {
             gr.graded[i] = gradeOne(students[i], scratch.path / ("submission-" + std::to_string(i)),
-                                    gr.inputs, o, statically, ref);
+                                    gr.inputs, o, statically, ref, checkers);
         } catch (const std::exception &e) {
             errors[i] = e.what();
         }

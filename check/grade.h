@@ -3,6 +3,7 @@
 #ifndef FELADAT_CHECK_GRADE_H
 #define FELADAT_CHECK_GRADE_H
 
+#include "checker.h"
 #include "generate.h"
 #include "judge.h"
 #include "roster.h"
@@ -24,10 +25,12 @@ struct GradeOptions {
     std::string cxx = "c++";
     unsigned jobs = 1;
     std::size_t acRule = 0;
-    std::vector<double> points;           // per task part; empty: no score
-    bool allOrNothing = false;            // a part's points only for every input right
-    int timeOutBudget = 3;                // after this many TLEs or floods, the rest is not run
-    bool requireDialogue = false;         // a dialogue other than the reference's is at least PE
+    std::vector<double> points;    // per task part; empty: no score
+    bool allOrNothing = false;     // a part's points only for every input right
+    int timeOutBudget = 3;         // after this many TLEs or floods, the rest is not run
+    bool requireDialogue = false;  // a dialogue other than the reference's is at least PE
+    std::vector<Checker> checkers; // the teacher's; none: the compare rule alone
+    Protocol protocol = Protocol::Testlib;
     std::vector<std::string> submissions; // as named: files, folders, zips
     // The options as given that the replay command repeats (range, count,
     // limits, rule), each followed by its value.
@@ -65,6 +68,7 @@ struct Shrunk {
     std::string expected, actual; // that part's line of each output, cut at 200 bytes
     std::size_t expectedLength = 0, actualLength = 0; // before the cut
     std::string crash;  // for a run that ends in a fault there: how it ended
+    std::string said;   // the checker's message on it, where a checker judged it
     std::string replay; // a shell command that grades it on that input alone
 };
 
@@ -75,6 +79,7 @@ struct PartFailure {
     std::string expected, actual; // cut at 200 bytes
     std::size_t expectedLength = 0, actualLength = 0;
     std::string crash; // where the run ended in a fault or a time-out there: how
+    std::string said;  // the checker's message there, where a checker judged it
 };
 
 struct Graded {

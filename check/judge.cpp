@@ -18,6 +18,7 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
     std::error_code ec;
     Run r;
     r.command = {program.command};
+    r.command.insert(r.command.end(), program.arguments.begin(), program.arguments.end());
     r.input = fs::absolute(input, ec).string();
     r.output = (folder / "output.txt").string();
     r.readBack = true;

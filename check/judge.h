@@ -28,6 +28,7 @@ constexpr int processCap = 64;
 // A program as it runs: the command, and the paths a sandbox must show it.
 struct Program {
     std::string command;
+    std::vector<std::string> arguments; // after the command, in every run
     std::vector<std::string> visible;
     bool sandboxed = true; // false: the user's own program, run as it is
     std::string identity;  // what decides what it does (cache.h); empty: unknown
@@ -55,6 +56,9 @@ struct Judged {
     std::vector<bool> parts;  // task::parts[k] answered as expected, under the AC rule
     Difference difference;    // where a finished run's output differs
     bool bom = false;         // the output starts with a UTF-8 byte-order mark
+    // Per part, where a checker judged it wrong: the checker's message (cut);
+    // no entries where there is no checker.
+    std::vector<std::string> said;
 };
 
 // acRule: the index of the rule behind AC.

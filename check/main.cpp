@@ -51,6 +51,12 @@ const char *const usage =
     "  --reference REF       a mintamegoldás: C++ forrás vagy futtatható program; egy\n"
     "                        második --reference egy másik mintamegoldás, amelynek\n"
     "                        minden bemeneten ugyanazt kell írnia\n"
+    "  --checker [R=]FÁJL    a tanár ellenőrzője (C++ forrás vagy program) dönti el, jó-e\n"
+    "                        a kimenet, ahol több jó válasz is van; R=-rel (például\n"
+    "                        b=ell.cpp) csak az R részfeladat sorát, a többit a szabály\n"
+    "  --checker-protocol P  az ellenőrző hívása: testlib (FÁJL BEMENET KIMENET VÁLASZ;\n"
+    "                        0 jó, 1 rossz, 2 formai hiba; alapértelmezés) vagy icpc\n"
+    "                        (FÁJL BEMENET VÁLASZ MAPPA < KIMENET; 42 jó, 43 rossz)\n"
     "  --random N            ennyi generált bemenet; alapértelmezés: 200\n"
     "  --seed S              az i. generált bemenet véletlenmagja (seed): S + i;\n"
     "                        alapértelmezés: véletlen\n"
@@ -186,6 +192,43 @@ const std::vector<Option> &options()
                  p.grade.secondReference = v;
              else
                  throw Misuse("--reference: legfeljebb két mintamegoldás adható meg");
+         }},
+        {"--checker", true, Grade, false,
+         [](P &p, S v) {
+             check::Checker c;
+             c.file = v;
+             if (v.size() > 2 && v[1] == '=') {
+                 c.part = v[0];
+                 c.file = v.substr(2);
+                 if (std::find(std::begin(check::task::parts), std::end(check::task::parts),
+                               c.part) == std::end(check::task::parts))
+                     throw Misuse("--checker: a részfeladat a, b, c vagy d legyen, nem " +
+                                  v.substr(0, 1));
+             }
+             for (const check::Checker &was : p.grade.checkers)
+                 if (was.part == c.part || was.part == '\0' || c.part == '\0')
+                     throw Misuse(c.part == was.part && c.part != '\0'
+                                      ? "--checker: ehhez a részfeladathoz már adtál "
+                                        "ellenőrzőt: " +
+                                            v.substr(0, 1)
+                                      : "--checker: vagy az egész kimenetre adj meg egyet, "
+                                        "vagy részfeladatonként");
+             p.grade.checkers.push_back(c);
+             // The replay command runs from anywhere.
+             std::error_code ec;
+             const std::string file = std::filesystem::absolute(c.file, ec).string();
+             p.grade.replayOptions.push_back("--checker");
+             p.grade.replayOptions.push_back(c.part == '\0' ? file
+                                                            : std::string(1, c.part) + "=" + file);
+         }},
+        {"--checker-protocol", true, Grade, true,
+         [](P &p, S v) {
+             for (std::size_t i = 0; i < check::protocolCount; ++i)
+                 if (v == check::protocols[i].name) {
+                     p.grade.protocol = check::protocols[i].protocol;
+                     return;
+                 }
+             throw Misuse("--checker-protocol: testlib vagy icpc legyen, nem " + v);
          }},
         {"--random", true, Grade, false,
          [](P &p, S v) {
@@ -331,6 +374,8 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("hiányzik a --reference");
     if (!p.worksheet.empty() && p.grade.points.empty())
         throw Misuse("--worksheet: add meg a pontokat is (--points A,B,C,D)");
+    if (p.grade.protocol != check::Protocol::Testlib && p.grade.checkers.empty())
+        throw Misuse("--checker-protocol: add meg az ellenőrzőt is (--checker)");
     if (p.grade.allOrNothing && p.grade.points.empty())
         throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
     if (mode == Grade && p.samplesGiven)

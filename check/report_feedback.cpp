@@ -96,6 +96,9 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             else
                 out << "  várt:   " << visible(f.expected, f.expectedLength)
                     << "\n  kapott: " << visible(f.actual, f.actualLength) << "\n";
+            const std::string said = small ? s.smallest.said : f.said;
+            if (!said.empty())
+                out << "  az ellenőrző szerint: „" << shown(said) << "”\n";
         }
         if (!s.failures.empty())
             out << "  (· szóköz, → tabulátor, ↵ sortörés)\n";

@@ -89,7 +89,11 @@ void detail(std::ostream &out, const Graded &s, std::size_t row)
             << "\nkapott: "
             << (small ? visibleHtml(s.smallest.actual, s.smallest.actualLength)
                       : visibleHtml(f.actual, f.actualLength))
-            << "</pre></div>\n";
+            << "</pre>";
+        const std::string said = small ? s.smallest.said : f.said;
+        if (!said.empty())
+            out << "<p>az ellenőrző szerint: „" << markup(said) << "”</p>";
+        out << "</div>\n";
     }
     for (std::size_t k = 0; k < task::partCount; ++k)
         if (passedPart(s, k))

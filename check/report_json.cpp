@@ -111,6 +111,7 @@ std::string gradingJson(const Grading &g)
               << "\",\"input\":" << str(sub.smallest.input)
               << ",\"expected\":" << str(sub.smallest.expected)
               << ",\"actual\":" << str(sub.smallest.actual)
+              << ",\"checker_message\":" << str(sub.smallest.said)
               << ",\"replay\":" << str(sub.smallest.replay) << "}";
         j << ",\"inputs\":[";
         for (std::size_t i = 0; i < sub.results.size(); ++i) {
@@ -130,6 +131,11 @@ std::string gradingJson(const Grading &g)
                   << "\",\"expected\":" << line(d.expectedHas, d.expected)
                   << ",\"actual\":" << line(d.actualHas, d.actual) << "}";
             }
+            for (std::size_t k = 0; k < jd.said.size(); ++k)
+                if (!jd.said[k].empty()) {
+                    j << ",\"checker_message\":" << str(jd.said[k]);
+                    break;
+                }
             j << "}";
         }
         j << "]}";

@@ -54,6 +54,12 @@ std::string seconds(double s)
     return hundredths(s, ',');
 }
 
+// A checker's message, as one line.
+std::string checkerSaid(const std::string &said)
+{
+    return "az ellenőrző szerint: „" + shown(said) + "”";
+}
+
 // Why a judged run is not AC, in lines; the difference in three of them.
 std::vector<std::string> detail(const Judged &j, const Limits &limits)
 {
@@ -70,7 +76,10 @@ std::vector<std::string> detail(const Judged &j, const Limits &limits)
         lines.push_back(describe(o));
     } else if (j.verdict == Verdict::PE || j.verdict == Verdict::WA) {
         const Difference &d = j.difference;
-        if (d.kind == Difference::None) {
+        if (d.kind == Difference::None && !j.said.empty()) {
+            lines.push_back("a kimenete ugyanaz, mint a mintamegoldásé, de az ellenőrző nem "
+                            "fogadta el");
+        } else if (d.kind == Difference::None) {
             lines.push_back("csak a sortörések térnek el (CR LF vagy LF)");
         } else {
             const char part = task::partOfLine(d.line);
@@ -84,6 +93,11 @@ std::vector<std::string> detail(const Judged &j, const Limits &limits)
             lines.push_back("kapott: " + (d.actualHas ? visible(d.actual, d.actualLength)
                                                       : std::string(noSuchLine)));
         }
+        for (const std::string &said : j.said)
+            if (!said.empty()) {
+                lines.push_back(checkerSaid(said));
+                break;
+            }
         if (j.bom)
             lines.push_back("a kimenet bájtsorrend-jellel (BOM) kezdődik: a program ne írjon ki "
                             "ilyet a szabványos kimenetre");
@@ -513,6 +527,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
                 (m.crash.empty() || !m.actual.empty()))
                 out << "  várt:   " << visible(m.expected, m.expectedLength) << "\n"
                     << "  kapott: " << visible(m.actual, m.actualLength) << "\n";
+            if (!m.said.empty())
+                out << "  " << checkerSaid(m.said) << "\n";
             if (!m.replay.empty())
                 out << "  újrafuttatás: " << shown(m.replay) << "\n";
             anyDifference = true;

@@ -858,10 +858,23 @@ Outcome Box::run(const Run &r)
     q.memoryBytes = r.limits.memoryBytes;
     q.outputBytes = r.limits.outputBytes;
     q.command = r.command;
-    for (std::string &word : q.command)
+    // A path in the command, or a file in a folder of them, as the box shows it.
+    const auto within = [](const std::string &word, const std::string &path) {
+        return word == path ||
+               (word.size() > path.size() && word.compare(0, path.size(), path) == 0 &&
+                word[path.size()] == '/');
+    };
+    for (std::string &word : q.command) {
+        if (within(word, inside->folder)) {
+            word = boxFolder + word.substr(inside->folder.size());
+            continue;
+        }
         for (std::size_t i = 0; i < inside->visible.size(); ++i)
-            if (word == inside->visible[i])
-                word = boxPath(i, word);
+            if (within(word, inside->visible[i])) {
+                word = boxPath(i, inside->visible[i]) + word.substr(inside->visible[i].size());
+                break;
+            }
+    }
     const int fds[3] = {s.in, s.out, s.err};
     const Clock::time_point begun = Clock::now();
     std::string text;

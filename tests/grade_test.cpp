@@ -584,3 +584,221 @@ INSTANTIATE_TEST_SUITE_P(References, GradingRefuses, ::testing::ValuesIn(refusal
                          nameOf<Refusal>);
 
 } // namespace
+
+namespace {
+
+// Task b as "a position of a largest element": any of them is right. The
+// rule the checkers below share, in a header beside them as testlib.h is.
+const char *const largestHeader = R"(#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Empty when `got` is a position of a largest element of the input, as the
+// reference's `want` is; otherwise why not.
+inline std::string wrongB(const char *input, const std::string &got, const std::string &want)
+{
+    std::ifstream in(input);
+    int n = 0;
+    in >> n;
+    std::vector<long long> x;
+    for (long long e; static_cast<int>(x.size()) < n && in >> e;)
+        x.push_back(e);
+    long long g = 0, w = 0;
+    std::istringstream(want) >> w;
+    if (!(std::istringstream(got) >> g))
+        return "nem szám: " + got;
+    if (g == w)
+        return "";
+    if (x.empty() || g < 1 || g > static_cast<long long>(x.size()) || x[g - 1] != x[w - 1])
+        return "nem a legnagyobb: " + std::to_string(g);
+    return "";
+}
+
+inline std::string textOf(std::istream &in)
+{
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+)";
+
+const char *const testlibB = R"(#include "legnagyobb.h"
+#include <iostream>
+int main(int, char *argv[])
+{
+    std::ifstream output(argv[2]), answer(argv[3]);
+    const std::string why = wrongB(argv[1], textOf(output), textOf(answer));
+    std::cerr << why;
+    return why.empty() ? 0 : 1;
+}
+)";
+
+const char *const icpcB = R"(#include "legnagyobb.h"
+#include <iostream>
+int main(int, char *argv[])
+{
+    std::ifstream answer(argv[2]);
+    const std::string why = wrongB(argv[1], textOf(std::cin), textOf(answer));
+    std::ofstream(std::string(argv[3]) + "judgemessage.txt") << why;
+    return why.empty() ? 42 : 43;
+}
+)";
+
+// The whole output: a, c and d as the reference wrote them, b by the rule.
+const char *const testlibWhole = R"(#include "legnagyobb.h"
+#include <iostream>
+int main(int, char *argv[])
+{
+    std::ifstream output(argv[2]), answer(argv[3]);
+    std::string got[4], want[4];
+    for (int i = 0; i < 4; ++i) {
+        std::getline(output, got[i]);
+        std::getline(answer, want[i]);
+        if (i != 1 && got[i] != want[i]) {
+            std::cerr << "más a(z) " << i + 1 << ". sor";
+            return 1;
+        }
+    }
+    const std::string why = wrongB(argv[1], got[1], want[1]);
+    std::cerr << why;
+    return why.empty() ? 0 : 1;
+}
+)";
+
+const std::string lastOfTheLargest = edited("bek[i] > bek[bMaxI]", "bek[i] >= bek[bMaxI]");
+const std::string smallestForB = edited("bek[i] > bek[bMaxI]", "bek[i] < bek[bMaxI]");
+
+// The CSV's rows as maps from its header's names.
+std::vector<std::map<std::string, std::string>> csvRows(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    const std::vector<std::string> names = fields(line);
+    std::vector<std::map<std::string, std::string>> rows;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = fields(line);
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < names.size() && i < f.size(); ++i)
+            row[names[i]] = f[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct CheckerCase {
+    const char *name;
+    std::vector<std::string> options; // CHECKER stands for the checker's path
+    const char *checker;              // its source; nullptr: none
+    std::string lastVerdict;          // of the submission that takes the last of the largest
+    std::string said;                 // the report's line for the wrong b; empty: none
+};
+
+const CheckerCase checkerCases[] = {
+    {"no_checker", {}, nullptr, "WA", ""},
+    {"testlib_for_b",
+     {"--checker", "b=CHECKER"},
+     testlibB,
+     "AC",
+     "az ellenőrző szerint: „nem a legnagyobb: "},
+    {"icpc_for_b",
+     {"--checker-protocol", "icpc", "--checker", "b=CHECKER"},
+     icpcB,
+     "AC",
+     "az ellenőrző szerint: „nem a legnagyobb: "},
+    {"testlib_for_the_whole_output",
+     {"--checker", "CHECKER"},
+     testlibWhole,
+     "AC",
+     "az ellenőrző szerint: „nem a legnagyobb: "},
+};
+
+class Checkers : public ::testing::TestWithParam<CheckerCase> {};
+
+// Inputs with ties: the last of the largest is as right as the first where
+// a checker says so; a b that is the smallest is wrong in b alone.
+TEST_P(Checkers, JudgeATaskWithMoreThanOneRightAnswer)
+{
+    const CheckerCase &c = GetParam();
+    TempFolder dir;
+    dir.add("legnagyobb.h", largestHeader);
+    const std::string checker = c.checker ? dir.add("checker.cpp", c.checker) : "";
+    std::vector<std::string> args = {"--reference", dir.add("reference.cpp", source()),
+                                     "--range",     "-3:3",
+                                     "--random",    "30",
+                                     "--seed",      "11",
+                                     "--csv",       (dir.path / "grades.csv").string()};
+    for (std::string o : c.options) {
+        const std::size_t at = o.find("CHECKER");
+        args.push_back(at == std::string::npos ? o : o.replace(at, 7, checker));
+    }
+    args.push_back(dir.add("last.cpp", lastOfTheLargest));
+    args.push_back(dir.add("smallest.cpp", smallestForB));
+    const Graded g = grade(args);
+    ASSERT_EQ(g.status, 0) << g.errors;
+    const auto rows = csvRows(readFile((dir.path / "grades.csv").string()));
+    ASSERT_EQ(rows.size(), 2u);
+    auto last = rows[0], smallest = rows[1];
+    EXPECT_EQ(last["verdict"], c.lastVerdict);
+    EXPECT_EQ(smallest["verdict"], "WA");
+    for (const char *full : {"a_passed", "c_passed", "d_passed"})
+        EXPECT_EQ(smallest[full], smallest["inputs_run"]) << full;
+    EXPECT_LT(std::stoi(smallest["b_passed"]), std::stoi(smallest["inputs_run"]));
+    EXPECT_NE(g.report.find("a legkisebb bemenet, amelyen a b) részfeladat hibás"),
+              std::string::npos)
+        << g.report;
+    if (!c.said.empty()) {
+        EXPECT_NE(g.report.find(c.said), std::string::npos) << g.report;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grading, Checkers, ::testing::ValuesIn(checkerCases), nameOf<CheckerCase>);
+
+// Two model solutions that differ only where several answers are right
+// grade together once a checker judges them.
+TEST(Grading, TwoReferencesAgreeByTheChecker)
+{
+    TempFolder dir;
+    dir.add("legnagyobb.h", largestHeader);
+    const Graded g = grade({"--reference", dir.add("first.cpp", source()), "--reference",
+                            dir.add("last.cpp", lastOfTheLargest), "--checker",
+                            "b=" + dir.add("checker.cpp", testlibB), "--range", "-3:3", "--random",
+                            "30", "--seed", "11", dir.add("s.cpp", source())});
+    EXPECT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find("s.cpp  AC"), std::string::npos) << g.report;
+}
+
+struct CheckerFault {
+    const char *name;
+    const char *checker;
+    std::string message;
+};
+
+// A checker that cannot judge stops the grading: no verdict is the student's.
+const CheckerFault checkerFaults[] = {
+    {"says_it_failed", "#include <iostream>\nint main() { std::cerr << \"elromlott\"; return 3; }",
+     "kilépési kód 3 (testlib: _fail, az ellenőrző hibája)\n  ellenőrző: "},
+    {"crashes", "#include <cstdlib>\nint main() { std::abort(); }", "nem döntött a --seed "},
+    {"rejects_the_reference", "int main() { return 1; }",
+     "az ellenőrző nem fogadja el a mintamegoldás kimenetét a --seed "},
+    {"does_not_build", "int main( {", "az ellenőrző nem fordul le"},
+};
+
+class CheckerFaults : public ::testing::TestWithParam<CheckerFault> {};
+
+TEST_P(CheckerFaults, StopTheGradingWithStatusTwo)
+{
+    const CheckerFault &f = GetParam();
+    TempFolder dir;
+    const Graded g = grade({"--reference", dir.add("reference.cpp", source()), "--checker",
+                            "b=" + dir.add("checker.cpp", f.checker), "--random", "3", "--seed",
+                            "4", dir.add("s.cpp", source())});
+    EXPECT_EQ(g.status, 2) << g.report;
+    EXPECT_NE(g.errors.find(f.message), std::string::npos) << g.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grading, CheckerFaults, ::testing::ValuesIn(checkerFaults),
+                         nameOf<CheckerFault>);
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "checker.h"
+
+#include "words.h"
+
+#include <algorithm>
+
+namespace check {
+
+const ProtocolInfo protocols[] = {
+    {Protocol::Testlib, "testlib"},
+    {Protocol::Icpc, "icpc"},
+};
+const std::size_t protocolCount = sizeof protocols / sizeof protocols[0];
+
+// clang-format off
+const CheckerExit checkerExits[] = {
+    {Protocol::Testlib, 0,  Verdict::AC},
+    {Protocol::Testlib, 1,  Verdict::WA},
+    {Protocol::Testlib, 2,  Verdict::PE},
+    // testlib's "extra output" and "unexpected end of file", where a
+    // checker is built to tell them apart: the output's form.
+    {Protocol::Testlib, 4,  Verdict::PE},
+    {Protocol::Testlib, 8,  Verdict::PE},
+    {Protocol::Icpc,    42, Verdict::AC},
+    {Protocol::Icpc,    43, Verdict::WA},
+};
+// clang-format on
+const std::size_t checkerExitCount = sizeof checkerExits / sizeof checkerExits[0];
+
+struct Checking::One {
+    Checker checker;
+    fs::path folder; // its box's: files/ read only to it, work/ its own
+    std::unique_ptr<Box> box;
+};
+
+Checking::Checking(const std::vector<Checker> &checkers, Protocol protocol, const fs::path &folder,
+                   const Limits &limits)
+    : calledAs(protocol), runLimits(limits)
+{
+    for (const Checker &c : checkers) {
+        auto one = std::make_unique<One>();
+        one->checker = c;
+        one->folder =
+            folder / (c.part == '\0' ? std::string("checker") : std::string("checker-") + c.part);
+        emptyFolder(one->folder / "files");
+        one->checker.program.visible.push_back((one->folder / "files").string());
+        one->box = boxFor(one->checker.program, one->folder, limits.processes);
+        ones.push_back(std::move(one));
+    }
+}
+
+Checking::~Checking() = default;
+
+namespace {
+
+// A message as the reports keep it: its first checkerMessageKept bytes,
+// without the blank lines after it.
+std::string kept(std::string message)
+{
+    if (message.size() > checkerMessageKept) {
+        std::size_t cut = checkerMessageKept;
+        while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a UTF-8 sequence
+        message = message.substr(0, cut) + "…";
+    }
+    while (!message.empty() && isBlank(message.back()))
+        message.pop_back();
+    return message;
+}
+
+std::string textOf(const fs::path &file)
+{
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) ? readFile(file) : "";
+}
+
+} // namespace
+
+Verdict Checking::ask(One &one, const fs::path &input, const std::string &output,
+                      const std::string &answer, const std::string &where, std::string &said)
+{
+    const fs::path files = one.folder / "files", work = one.folder / "work";
+    writeFile(files / "input.txt", readFile(input));
+    writeFile(files / "output.txt", output);
+    writeFile(files / "answer.txt", answer);
+    Program p = one.checker.program;
+    fs::path in = nullDevice;
+    if (calledAs == Protocol::Testlib) {
+        p.arguments = {(files / "input.txt").string(), (files / "output.txt").string(),
+                       (files / "answer.txt").string()};
+    } else {
+        // Some validators add "/judgemessage.txt" to it, others only the name.
+        p.arguments = {(files / "input.txt").string(), (files / "answer.txt").string(),
+                       work.string() + "/"};
+        in = files / "output.txt";
+    }
+    Limits l = runLimits;
+    l.outputBytes = outputCap;
+    std::string errors;
+    // A box's runs write into memory that goes with the run: an ICPC
+    // validator's feedback folder must outlast it, so it runs alone.
+    const Outcome o = runOnce(p, in, one.folder, l,
+                              calledAs == Protocol::Icpc ? nullptr : one.box.get(), &errors);
+    const std::string message =
+        calledAs == Protocol::Icpc && !textOf(work / "judgemessage.txt").empty()
+            ? textOf(work / "judgemessage.txt")
+            : errors;
+    said = kept(message);
+    if (o.kind == Outcome::Exited)
+        for (const CheckerExit &e : checkerExits)
+            if (e.protocol == calledAs && e.status == o.code)
+                return e.verdict;
+    const std::string part =
+        one.checker.part == '\0'
+            ? std::string()
+            : " (" + withArticle(partName(one.checker.part)) + " részfeladathoz)";
+    throw Failure("az ellenőrző" + part + " nem döntött " + where + ": " +
+                  (o.kind == Outcome::Exited ? "kilépési kód " + std::to_string(o.code) +
+                                                   (calledAs == Protocol::Testlib && o.code == 3
+                                                        ? " (testlib: _fail, az ellenőrző hibája)"
+                                                        : "")
+                                             : describe(o)) +
+                  "\n  ellenőrző: " + one.checker.file +
+                  (said.empty() ? std::string() : "\n  az üzenete: " + said));
+}
+
+Judged Checking::judge(const Outcome &ran, const std::string &expected, std::size_t acRule,
+                       const fs::path &input, const std::string &where)
+{
+    Judged j = check::judge(ran, expected, acRule);
+    if (ones.empty() || ran.kind == Outcome::NotStarted)
+        return j;
+    j.said.assign(task::partCount, "");
+    const bool finished = ran.kind == Outcome::Exited && ran.code == 0;
+    const task::Split e = task::split(expected), a = task::split(ran.output);
+    bool formOnly = true; // every part it failed, it failed in form alone
+    for (const std::unique_ptr<One> &one : ones) {
+        if (one->checker.part == '\0') {
+            if (!finished)
+                continue; // the parts it wrote whole were judged by the rule
+            std::string said;
+            const Verdict v = ask(*one, input, ran.output, expected, where, said);
+            if (v == Verdict::AC) {
+                j.parts.assign(task::partCount, true);
+                j.verdict = Verdict::AC;
+                j.difference = Difference();
+                return j;
+            }
+            // Rejected, and no line to blame: then every part is wrong.
+            if (std::all_of(j.parts.begin(), j.parts.end(), [](bool p) { return p; }))
+                j.parts.assign(task::partCount, false);
+            for (std::size_t k = 0; k < task::partCount; ++k)
+                j.said[k] = j.parts[k] ? "" : said;
+            j.verdict = v;
+            return j;
+        }
+        const std::size_t k = static_cast<std::size_t>(
+            std::find(std::begin(task::parts), std::end(task::parts), one->checker.part) -
+            std::begin(task::parts));
+        const bool last = k + 1 == task::partCount;
+        const std::string line = a.lines[k] + (last ? a.rest : "");
+        // A line missing, or cut short by the run's end, is wrong before any checker.
+        const bool whole =
+            !a.lines[k].empty() && (last ? finished || a.rest.empty() : a.lines[k].back() == '\n');
+        if (!whole) {
+            j.parts[k] = false;
+            formOnly = false;
+            continue;
+        }
+        std::string said;
+        const Verdict v = ask(*one, input, line, e.lines[k] + (last ? e.rest : ""), where, said);
+        j.parts[k] = v == Verdict::AC;
+        if (!j.parts[k])
+            j.said[k] = said;
+        formOnly = formOnly && (j.parts[k] || v == Verdict::PE);
+    }
+    if (!finished)
+        return j;
+    // The parts no checker judged, by the rules as judge() compared them.
+    std::string view; // the output with the lines judged right as the reference wrote them
+    for (std::size_t k = 0; k < task::partCount; ++k) {
+        const bool last = k + 1 == task::partCount;
+        const std::string el = e.lines[k] + (last ? e.rest : ""),
+                          al = a.lines[k] + (last ? a.rest : "");
+        const bool checked =
+            std::any_of(ones.begin(), ones.end(), [k](const std::unique_ptr<One> &one) {
+                return one->checker.part == task::parts[k];
+            });
+        if (!checked && !j.parts[k])
+            formOnly = formOnly && rules[ruleIndex(presentationRule)].same(el, al);
+        view += j.parts[k] ? el : al;
+    }
+    const bool right = std::all_of(j.parts.begin(), j.parts.end(), [](bool p) { return p; });
+    j.verdict = right ? Verdict::AC : formOnly ? Verdict::PE : Verdict::WA;
+    j.difference = right ? Difference() : firstDifference(expected, view);
+    return j;
+}
+
+} // namespace check

@@ -1,0 +1,82 @@
+// The teacher's own program that decides whether an output is right, for a
+// task with more than one right answer: for the whole output, or for one
+// part's line. It is called as testlib's checkers are, or as the ICPC
+// problem package's output validators; its runs are sandboxed and limited
+// like the reference's, and what it is given (a submission's output) is
+// hostile. A checker that fails is the teacher's fault: Failure, never a
+// verdict for the student.
+#ifndef FELADAT_CHECK_CHECKER_H
+#define FELADAT_CHECK_CHECKER_H
+
+#include "judge.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace check {
+
+enum class Protocol {
+    Testlib, // CHECKER INPUT OUTPUT ANSWER; the message on standard error
+    Icpc,    // CHECKER INPUT ANSWER FEEDBACK_DIR < OUTPUT; judgemessage.txt
+};
+
+struct ProtocolInfo {
+    Protocol protocol;
+    const char *name; // as --checker-protocol names it
+};
+extern const ProtocolInfo protocols[];
+extern const std::size_t protocolCount;
+
+// What a checker's exit status says; a status with no row is the checker's
+// own failure. A row each.
+struct CheckerExit {
+    Protocol protocol;
+    int status;
+    Verdict verdict;
+};
+extern const CheckerExit checkerExits[];
+extern const std::size_t checkerExitCount;
+
+// A checker as the teacher named it.
+struct Checker {
+    char part = '\0'; // the part whose line it judges; '\0': the whole output
+    std::string file; // a C++ source or a program
+    Program program;  // as it runs, once prepared
+};
+
+// A submission's runs judged by the compare rule and, where there are
+// checkers, by them: one thread's, with a box for each checker in folder.
+class Checking {
+public:
+    Checking(const std::vector<Checker> &checkers, Protocol protocol, const fs::path &folder,
+             const Limits &limits);
+    Checking(const Checking &) = delete;
+    Checking &operator=(const Checking &) = delete;
+    ~Checking();
+
+    bool any() const { return !ones.empty(); }
+
+    // judge() first; then each part with a checker is as the checker says,
+    // and a whole-output checker decides the verdict. `where` names the
+    // input in a checker's failure ("a --seed 5 bemeneten"). Throws Failure.
+    Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule,
+                 const fs::path &input, const std::string &where);
+
+private:
+    struct One;
+    std::vector<std::unique_ptr<One>> ones;
+    Protocol calledAs; // how each checker is called
+    Limits runLimits;  // the reference's
+
+    // The checker's verdict (AC, WA or PE) and its message.
+    Verdict ask(One &one, const fs::path &input, const std::string &output,
+                const std::string &answer, const std::string &where, std::string &said);
+};
+
+// What of a checker's message the reports keep.
+constexpr std::size_t checkerMessageKept = 300;
+
+} // namespace check
+
+#endif
