@@ -61,7 +61,7 @@ std::string kept(std::string message)
         std::size_t cut = checkerMessageKept;
         while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
             --cut; // not inside a UTF-8 sequence
-        message = message.substr(0, cut) + "…";
+        message.replace(cut, std::string::npos, "…");
     }
     while (!message.empty() && isBlank(message.back()))
         message.pop_back();

@@ -82,7 +82,10 @@ std::string gradingJunit(const Grading &g)
                     detail = "a legkisebb bemenet, amelyen hibás:\n" + s.smallest.input +
                              (s.smallest.crash.empty() ? "" : s.smallest.crash + "\n") +
                              "várt:   " + visible(s.smallest.expected, s.smallest.expectedLength) +
-                             "\nkapott: " + visible(s.smallest.actual, s.smallest.actualLength);
+                             "\nkapott: " + visible(s.smallest.actual, s.smallest.actualLength) +
+                             (s.smallest.said.empty()
+                                  ? ""
+                                  : "\naz ellenőrző szerint: " + shown(s.smallest.said));
             }
             testCase(out, suite, std::string("part_") + part, failure, detail);
         }

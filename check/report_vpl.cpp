@@ -61,6 +61,8 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
             out << "A várt és a kapott sor (· szóköz, ↵ sortörés):\n";
             quoted(out, "várt:   " + visible(m.expected, m.expectedLength) +
                             "\nkapott: " + visible(m.actual, m.actualLength));
+            if (!m.said.empty())
+                out << "Az ellenőrző szerint: " << shown(m.said) << "\n";
         } else if (!right) {
             out << "Ítélet: " << word(s.verdict) << " (" << meaning(s.verdict) << ")\n";
         }
