@@ -110,11 +110,10 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
         for (const CheckerExit &e : checkerExits)
             if (e.protocol == calledAs && e.status == o.code)
                 return e.verdict;
-    const std::string part =
-        one.checker.part == '\0'
-            ? std::string()
-            : " (" + withArticle(partName(one.checker.part)) + " részfeladathoz)";
-    throw Failure("az ellenőrző" + part + " nem döntött " + where + ": " +
+    const std::string who = one.checker.part == '\0' ? std::string("az ellenőrző")
+                                                     : withArticle(partName(one.checker.part)) +
+                                                           " részfeladat ellenőrzője";
+    throw Failure(who + " nem döntött " + where + ": " +
                   (o.kind == Outcome::Exited ? "kilépési kód " + std::to_string(o.code) +
                                                    (calledAs == Protocol::Testlib && o.code == 3
                                                         ? " (testlib: _fail, az ellenőrző hibája)"

@@ -779,7 +779,8 @@ struct CheckerFault {
 const CheckerFault checkerFaults[] = {
     {"says_it_failed", "#include <iostream>\nint main() { std::cerr << \"elromlott\"; return 3; }",
      "kilépési kód 3 (testlib: _fail, az ellenőrző hibája)\n  ellenőrző: "},
-    {"crashes", "#include <cstdlib>\nint main() { std::abort(); }", "nem döntött a --seed "},
+    {"crashes", "#include <cstdlib>\nint main() { std::abort(); }",
+     "részfeladat ellenőrzője nem döntött a --seed "},
     {"rejects_the_reference", "int main() { return 1; }",
      "az ellenőrző nem fogadja el a mintamegoldás kimenetét a --seed "},
     {"does_not_build", "int main( {", "az ellenőrző nem fordul le"},
