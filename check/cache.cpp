@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace check {
@@ -154,11 +156,32 @@ std::optional<std::vector<std::string>> cached(const std::string &key)
     return values;
 }
 
+namespace {
+
+std::mutex keptLock;
+std::set<std::string> &keptSlots()
+{
+    static std::set<std::string> slots;
+    return slots;
+}
+
+} // namespace
+
+bool keptNow(const std::string &key)
+{
+    const std::lock_guard<std::mutex> hold(keptLock);
+    return keptSlots().count(slot(key)) != 0;
+}
+
 void keep(const std::string &key, const std::vector<std::string> &values)
 {
     const std::string folder = cacheFolder();
     if (folder.empty())
         return;
+    {
+        const std::lock_guard<std::mutex> hold(keptLock);
+        keptSlots().insert(slot(key));
+    }
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         fs::create_directories(folder, ec);

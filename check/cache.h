@@ -15,6 +15,8 @@ namespace check {
 // a hash of it), if they are there.
 std::optional<std::vector<std::string>> cached(const std::string &key);
 void keep(const std::string &key, const std::vector<std::string> &values);
+// Whether this grading kept it itself: then it was not done before.
+bool keptNow(const std::string &key);
 
 // Where the cache is: FELADAT_CACHE, else the platform's cache folder; empty
 // when there is none, or when it is off (no sandbox: a submission that could

@@ -113,7 +113,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     }
     // Compiled before: the program, or the compiler's refusal, as it was.
     if (const auto was = c.key.empty() ? std::nullopt : cached(c.key)) {
-        c.fromCache = true;
+        c.fromCache = !keptNow(c.key);
         c.built = (*was)[0] == "built";
         c.log = replaced((*was)[1], sourceMark, source.string());
         c.outcome.kind = Outcome::Exited;

@@ -583,6 +583,21 @@ Grading grade(const GradeOptions &o)
         if (!r.empty() && fs::is_regular_file(r, ec) && !isSource(r) && !isProgram(r))
             throw Failure("a mintamegoldás " + std::string(notProgram) + ": " + r);
     gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
+    // A class named by a glob (`-- *.cpp`) beside the reference names it too:
+    // it is no student's.
+    std::vector<Submission> &rows = gr.roster.submissions;
+    for (auto row = rows.begin(); row != rows.end();) {
+        bool isReference = false;
+        for (const std::string &r : {o.reference, o.secondReference})
+            isReference = isReference || (!r.empty() && !row->source.empty() &&
+                                          fs::equivalent(r, row->source, ec));
+        if (isReference) {
+            gr.referencesLeftOut.push_back(row->source);
+            row = rows.erase(row);
+        } else {
+            ++row;
+        }
+    }
     const std::vector<Submission> &students = gr.roster.submissions;
     const bool anySource = isSource(o.reference) ||
                            std::any_of(students.begin(), students.end(),

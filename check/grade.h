@@ -115,6 +115,7 @@ struct Grading {
     std::string cache;   // why the cache folder is not used; empty: it is, or it is off
     std::vector<Input> inputs;
     Roster roster; // the layouts recognised; graded[i].student are its rows
+    std::vector<std::string> referencesLeftOut; // named among the submissions too, as given
     std::vector<Graded> graded;
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results

@@ -404,6 +404,9 @@ void writeGradingText(std::ostream &out, const Grading &g)
     out << "\n";
     for (const std::string &l : g.roster.layouts)
         out << "beadások, felismerve: " << shown(l) << "\n";
+    for (const std::string &r : g.referencesLeftOut)
+        out << "a beadások között a mintamegoldás is ott volt, azt nem pontoztam: " << shown(r)
+            << "\n";
     const auto before = std::count_if(g.graded.begin(), g.graded.end(),
                                       [](const Graded &s) { return s.fromCache; });
     if (before > 0)

@@ -102,4 +102,31 @@ TEST(Cache, AFolderOthersMayWriteIsNotUsed)
     EXPECT_TRUE(fs::is_empty(shared));
 }
 
+// A class named by a glob beside the reference: the reference is no row,
+// and a copy of it was compiled by this grading, not an earlier one.
+TEST(Cache, TheReferenceAndACopyOfItAreNotFromAnEarlierGrading)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    setenv("FELADAT_CACHE", (dir.path / "cache").c_str(), 1);
+    const std::string ref = dir.add("ref.cpp", readFile(FIXTURES_DIR "/solution.cpp"));
+    const std::string copy = dir.add("copy.cpp", readFile(ref));
+    const std::vector<std::string> args = {"--reference", ref, "--random", "1", "--", copy, ref};
+    const Graded first = grade(args), second = grade(args);
+    unsetenv("FELADAT_CACHE");
+    ASSERT_EQ(first.status, 0) << first.errors;
+    const std::string earlier = "egy korábbi pontozás már lefordította";
+    EXPECT_EQ(first.report.find(earlier), std::string::npos) << first.report;
+    EXPECT_NE(second.report.find("1 forrás programját " + earlier), std::string::npos)
+        << second.report;
+    EXPECT_NE(first.report.find("a beadások között a mintamegoldás is ott volt, azt nem "
+                                "pontoztam: " +
+                                ref + "\n"),
+              std::string::npos)
+        << first.report;
+    EXPECT_NE(first.report.find("\n" + copy + "  AC"), std::string::npos) << first.report;
+    EXPECT_EQ(first.report.find("\n" + ref + " "), std::string::npos) << first.report;
+}
+
 } // namespace
