@@ -484,6 +484,8 @@ void writeWorksheet(const std::string &from, const check::Grading &g)
         std::cout << "  az értékelőlapon van, a beadások között nincs: " << check::shown(n) << "\n";
     for (const std::string &n : w.notInWorksheet)
         std::cout << "  beadott, de az értékelőlapon nincs: " << check::shown(n) << "\n";
+    for (const std::string &n : w.leftAsItWas)
+        std::cout << "  nincs mit pontozni, a pontszámát nem írtam be: " << check::shown(n) << "\n";
 }
 
 int run(const std::vector<std::string> &args)

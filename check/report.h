@@ -73,6 +73,7 @@ struct Worksheet {
     bool feedbackColumn = false;
     std::vector<std::string> notInClass;     // rows of students not graded
     std::vector<std::string> notInWorksheet; // students graded without a row
+    std::vector<std::string> leftAsItWas;    // nothing to grade (NS): their grade untouched
 };
 Worksheet fillWorksheet(const std::string &text, const Grading &g); // throws Failure
 

@@ -5,6 +5,7 @@
 
 #include "words.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace check {
@@ -46,7 +47,9 @@ void testCase(std::ostream &out, const std::string &suite, const std::string &na
         out << "/>\n";
         return;
     }
-    out << ">\n      <failure message=\"" << markup(failure) << "\">" << markup(detail)
+    // Some readers keep only the body: it begins with the message.
+    out << ">\n      <failure message=\"" << markup(failure) << "\">"
+        << markup(detail.empty() ? failure : failure + "\n" + detail)
         << "</failure>\n    </testcase>\n";
 }
 
@@ -62,8 +65,14 @@ std::string gradingJunit(const Grading &g)
         int failures = none ? 1 : 0;
         for (std::size_t k = 0; k < task::partCount; ++k)
             failures += none || s.partsPassed[k] < s.ran ? 1 : 0;
+        // The runs' wall time: a suite's time, which some schemas require.
+        double seconds = 0;
+        for (const InputResult &r : s.results)
+            seconds += r.ran ? r.judged.outcome.seconds : 0;
+        char time[32];
+        std::snprintf(time, sizeof time, "%.3f", seconds);
         out << "  <testsuite name=\"" << suite << "\" tests=\"" << task::partCount + 1
-            << "\" failures=\"" << failures << "\">\n";
+            << "\" failures=\"" << failures << "\" errors=\"0\" time=\"" << time << "\">\n";
         testCase(out, suite, "compile",
                  s.verdict == Verdict::CE ? "a forrás nem fordul le"
                  : none                   ? "nincs mit pontozni"

@@ -169,10 +169,21 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
         char decimal = '.';
         if (row.size() > grade + 1 && number(row[grade + 1], v, decimal) && v > 0)
             maximum = v;
-        row[grade] = hundredths(total > 0 ? s.score * maximum / total : 0, decimal);
-        if (w.feedbackColumn && row.size() > feedback)
+        // Nothing to grade (only online text, say): whatever the teacher
+        // grades by hand there is not overwritten with a 0.
+        const bool nothing = s.verdict == Verdict::NS;
+        if (!nothing)
+            row[grade] = hundredths(total > 0 ? s.score * maximum / total : 0, decimal);
+        if (w.feedbackColumn && row.size() > feedback) {
             row[feedback] = feedbackSummary(g, s);
-        ++w.filled;
+            if (nothing)
+                row[feedback] += std::string(row[feedback].back() == '.' ? " " : ". ") +
+                                 "A pontszámot nem írtam be.";
+        }
+        if (nothing)
+            w.leftAsItWas.push_back(s.name);
+        else
+            ++w.filled;
     }
     for (const auto &s : byId)
         if (matched.count(s.first) == 0)

@@ -325,6 +325,8 @@ TEST(Class, TheWorksheetComesBackFilledIn)
                              "Participant 200001,\"Kiss  Anna\",anna@example.org,Submitted,,"
                              "10.00,Yes,\"Monday, 14 December 2026, 10:00 AM\",-,\n"
                              "Participant 999999,\"Senki Sem\",s@example.org,\"No submission\",,"
+                             "10.00,Yes,-,-,\n"
+                             "Participant 200006,\"Varga Zsófi\",zs@example.org,Submitted,8.00,"
                              "10.00,Yes,-,-,\n");
     const Graded r = gradeClass({"--random", "20", "--points", "1,1,1,1", "--all-or-nothing",
                                  "--worksheet", sheet, (dir.path / "letoltes").string()});
@@ -343,6 +345,13 @@ TEST(Class, TheWorksheetComesBackFilledIn)
     EXPECT_EQ(csvFields(line)[4], "7.50") << line;
     std::getline(lines, line);
     EXPECT_EQ(csvFields(line)[4], "") << "no grade for one not in the class";
+    // Only online text: the grade given by hand stays, and the comment says so.
+    std::getline(lines, line);
+    EXPECT_EQ(csvFields(line)[4], "8.00") << line;
+    EXPECT_NE(line.find("NS, nincs mit pontozni. csak online szöveget adott be, C++ forrást nem. "
+                        "A pontszámot nem írtam be."),
+              std::string::npos)
+        << line;
     EXPECT_NE(r.report.find("az értékelőlapon van, a beadások között nincs: Senki Sem"),
               std::string::npos)
         << r.report;
@@ -452,8 +461,15 @@ TEST(Class, StrayBytesLeaveEveryFileReadable)
                                  json.string(), "--csv", csv.string(), dir.path.string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     TempFile in, out, err;
-    EXPECT_EQ(runCommand({"xmllint", "--noout", junit.string()}, in.path, out.path, err.path), 0)
+    EXPECT_EQ(
+        runCommand({"xmllint", "--noout", "--schema", FIXTURES_DIR "/junit.xsd", junit.string()},
+                   in.path, out.path, err.path),
+        0)
         << err.read();
+    // A reader that keeps only a failure's body still reads its message.
+    const std::string xml = readFile(junit.string());
+    EXPECT_NE(xml.find("<failure message=\"nem fordult le\">nem fordult le"), std::string::npos)
+        << xml;
     EXPECT_EQ(runCommand({"python3", "-c",
                           "import json, sys; json.load(open(sys.argv[1], encoding='utf-8'))",
                           json.string()},
