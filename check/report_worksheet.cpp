@@ -122,6 +122,24 @@ std::size_t beforeTheMaximum(const std::vector<Row> &rows)
     return std::string::npos;
 }
 
+// Elsewhere the comments come right after "Last modified (grade)", which an
+// interface language writes as it writes "Last modified (submission)", three
+// columns after the grade: the same words before the brackets.
+std::size_t afterTheGradesDate(const Row &head, std::size_t grade)
+{
+    if (grade + 3 >= head.size())
+        return std::string::npos;
+    const std::string &submitted = head[grade + 3];
+    const std::size_t bracket = submitted.find(" (");
+    if (bracket == std::string::npos || bracket == 0)
+        return std::string::npos;
+    const std::string words = submitted.substr(0, bracket + 2);
+    for (std::size_t c = grade + 4; c + 1 < head.size(); ++c)
+        if (head[c].compare(0, words.size(), words) == 0)
+            return c + 1;
+    return std::string::npos;
+}
+
 } // namespace
 
 Worksheet fillWorksheet(const std::string &text, const Grading &g)
@@ -139,7 +157,9 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
     if (grade == std::string::npos)
         throw Failure("a munkalapon nem találom a pontszám oszlopát (Grade, Pont): a Moodle "
                       "feladatának „Értékelőlap letöltése” adja ezt a fájlt");
-    const std::size_t feedback = columnNamed(head, feedbackHeaders, std::size(feedbackHeaders));
+    std::size_t feedback = columnNamed(head, feedbackHeaders, std::size(feedbackHeaders));
+    if (feedback == std::string::npos)
+        feedback = afterTheGradesDate(head, grade);
     w.feedbackColumn = feedback != std::string::npos;
 
     double total = 0;

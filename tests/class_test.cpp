@@ -360,6 +360,32 @@ TEST(Class, TheWorksheetComesBackFilledIn)
         << r.report;
 }
 
+// A Hungarian Moodle's worksheet: the grade column by the maximum after it,
+// the comments by their place after the grade's date, whatever they are called.
+TEST(Class, AWorksheetInAnotherLanguageGetsItsComments)
+{
+    TempFolder dir;
+    moodleClass(dir.path / "letoltes");
+    const std::string sheet = dir.add(
+        "pontok.csv", "\xEF\xBB\xBF"
+                      "Azonosító,\"Teljes név\",\"E-mail cím\",Állapot,Osztályzat,"
+                      "\"Legmagasabb pont\",\"A pont módosítható\",\"Utolsó módosítás (beadás)\","
+                      "\"Utolsó módosítás (pont)\",\"Visszajelzés szövegesen\"\n"
+                      "\"Résztvevő 200001\",\"Kiss  Anna\",anna@example.org,Beadva,,\"10,00\",Igen,"
+                      "\"2026. december 14., hétfő, 10:00\",-,\n");
+    const Graded r = gradeClass({"--random", "20", "--points", "1,1,1,1", "--worksheet", sheet,
+                                 (dir.path / "letoltes").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.report.find("(1 tanuló pontszámával és megjegyzésével)"), std::string::npos)
+        << r.report;
+    const std::string back = readFile((dir.path / "pontok.pontozva.csv").string());
+    const std::string row = back.substr(back.find("\n") + 1);
+    const std::vector<std::string> f = csvFields(row.substr(0, row.find('\n')));
+    ASSERT_EQ(f.size(), 10u) << row;
+    EXPECT_EQ(f[8], "-") << row;
+    EXPECT_EQ(f[9].rfind("WA, rossz válasz. a) helyes, b) hibás", 0), 0u) << row;
+}
+
 // For a Hungarian Excel: a byte-order mark, semicolons, decimal commas.
 TEST(Class, TheExcelCsvOpensInAHungarianExcel)
 {
