@@ -26,7 +26,8 @@ a { color: inherit; }
 pre { background: #f4f4f4; padding: .4em .6em; margin: .3em 0; white-space: pre-wrap; }
 section { border-top: 1px solid #999; page-break-inside: avoid; }
 section:target { outline: 3px solid #6666ff; }
-@media print { th button { display: none; } }
+.sort { font-weight: normal; }
+@media print { .sort, .how { display: none; } }
 )";
 
 // Sorting the rows by a column: names in Hungarian order, scores as numbers.
@@ -122,15 +123,21 @@ std::string gradingHtml(const Grading &g)
     out << "</p>\n";
     for (const std::string &l : g.roster.layouts)
         out << "<p>beadások, felismerve: " << markup(l) << "</p>\n";
-    out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, – nem futott. Egy "
-           "cellára kattintva a tanuló részletei nyílnak meg.</p>\n";
+    out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, – nem futott.<span "
+           "class=\"how\"> Egy cellára kattintva a tanuló részletei nyílnak meg.</span></p>\n";
     out << "<table id=\"osztaly\">\n<thead><tr>"
-        << "<th><button type=\"button\" onclick=\"sortBy(0, false)\">név ▾</button></th>"
+        << "<th><button type=\"button\" onclick=\"sortBy(0, false)\">név"
+           "<span class=\"sort\"> ▾</span></button></th>"
         << "<th>azonosító</th><th>ítélet</th>";
     for (char p : task::parts)
         out << "<th>" << p << "</th>";
+    double most = 0;
+    for (double p : o.points)
+        most += p;
     out << "<th><button type=\"button\" onclick=\"sortBy(" << 3 + task::partCount
-        << ", true)\">pont ▾</button></th></tr></thead>\n<tbody>\n";
+        << ", true)\">pont"
+        << (o.points.empty() ? std::string() : " (max. " + hundredths(most, ',') + ")")
+        << "<span class=\"sort\"> ▾</span></button></th></tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < g.graded.size(); ++i) {
         const Graded &s = g.graded[i];
         const bool ok = s.verdict == Verdict::AC;
@@ -140,7 +147,14 @@ std::string gradingHtml(const Grading &g)
             << (ok                         ? "ok"
                 : s.verdict == Verdict::NS ? "none"
                                            : "bad")
-            << "\">" << (ok ? "✓ " : "✗ ") << word(s.verdict) << "</td>";
+            << "\">" << (ok ? "✓ " : "✗ ") << word(s.verdict);
+        // Its counts are over fewer inputs than the others'.
+        const int inputs = static_cast<int>(g.inputs.size());
+        if (!nothingRan(s.verdict) && s.ran < inputs)
+            out << "<br><small>leállítva " << o.timeOutBudget
+                << " időtúllépés vagy túl hosszú kimenet után: " << inputs << " bemenetből csak "
+                << s.ran << " bemeneten futott</small>";
+        out << "</td>";
         for (std::size_t k = 0; k < task::partCount; ++k)
             cell(out, s, k, i);
         double share = 0;

@@ -513,15 +513,21 @@ TEST(Class, StrayBytesLeaveEveryFileReadable)
 
 namespace {
 
+// A program a test of the page needs: its path, or empty where it is not
+// here, which fails the test in CI, where every one is installed.
+std::string needed(const std::string &path, const char *package)
+{
+    if (path.empty() && std::getenv("CI") != nullptr)
+        ADD_FAILURE() << "apt-get install " << package;
+    return path;
+}
+
 // The class report as a browser renders it: headless Chromium, from disk.
 TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
 {
-    const std::string chromium = CHROMIUM_PATH;
-    if (chromium.empty()) {
-        if (std::getenv("CI") != nullptr)
-            FAIL() << "no chromium to render the report (apt-get install chromium)";
+    const std::string chromium = needed(CHROMIUM_PATH, "chromium");
+    if (chromium.empty())
         GTEST_SKIP() << "no chromium here";
-    }
     TempFolder dir;
     moodleClass(dir.path / "letoltes");
     const fs::path page = dir.path / "osztaly.html";
@@ -555,6 +561,42 @@ TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
               std::string::npos)
         << html.substr(detail, 600);
     EXPECT_NE(html.find("<td>4 / 8</td>"), std::string::npos) << "b: 4 of the 8 students";
+}
+
+// On paper: the headings are there, the score says out of how many, and a
+// submission whose runs were cut after its time-outs says so by its counts.
+TEST(ClassReport, PrintsItsHeadingsAndWhereRunsWereCut)
+{
+    const std::string chromium = needed(CHROMIUM_PATH, "chromium"),
+                      pdftotext = needed(PDFTOTEXT_PATH, "poppler-utils");
+    if (chromium.empty() || pdftotext.empty())
+        GTEST_SKIP() << "no chromium or pdftotext here";
+    TempFolder dir;
+    dir.add("jo.cpp", solution());
+    std::string loop = solution();
+    loop.replace(loop.find("aI = -1;"), 8, "aI = -1;\n    for (volatile bool f = true; f;) {}");
+    dir.add("vegtelen.cpp", loop);
+    const fs::path page = dir.path / "osztaly.html", pdf = dir.path / "osztaly.pdf";
+    const Graded r = gradeClass({"--random", "10", "--time-limit", "0.5", "--points", "1,1,1,1",
+                                 "--html", page.string(), dir.path.string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    TempFile in, out, err;
+    ASSERT_EQ(
+        runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                    "--user-data-dir=" + (dir.path / "profile").string(), "--no-pdf-header-footer",
+                    "--print-to-pdf=" + pdf.string(), "file://" + page.string()},
+                   in.path, out.path, err.path, 120),
+        0)
+        << err.read();
+    ASSERT_EQ(runCommand({pdftotext, "-layout", pdf.string(), "-"}, in.path, out.path, err.path), 0)
+        << err.read();
+    const std::string text = out.read();
+    // Where a cell's text wraps, pdftotext sets its lines among the others'.
+    for (const std::string &words :
+         {std::string(" név "), std::string(" pont\n"), std::string("(max."),
+          std::string("leállítva 3 időtúllépés vagy"), std::string("11 bemenetből csak 3")})
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+    EXPECT_EQ(text.find("▾"), std::string::npos) << text;
 }
 
 } // namespace
