@@ -423,6 +423,14 @@ int checkSamples(const std::string &program, const std::string &where, const che
                  std::size_t acRule, std::size_t part)
 {
     const check::Samples found = check::findSamples(where);
+    // A program named by its path that is not there: not built, most often.
+    std::error_code ec;
+    const std::filesystem::path named(program);
+    if (named.has_parent_path() && !std::filesystem::exists(named, ec) &&
+        !std::filesystem::exists(program + check::executableSuffix, ec))
+        throw check::Failure("nincs ilyen program: " + program +
+                             " (ha a fordító hibát jelzett, előbb azt javítsd ki, és fordítsd le "
+                             "újra)");
     check::Scratch scratch;
     check::Program p;
     p.command = check::programPath(program);

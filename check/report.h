@@ -53,6 +53,10 @@ std::string gradingHtml(const Grading &g);
 std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
                        const std::string &comment);
 
+// The compiler's words with the teacher's folders taken out: the source is
+// named by its file name only, as a student knows it.
+std::string withoutPaths(std::string log, const Graded &s);
+
 // Feedback for one student, in Hungarian, with nothing of the teacher's
 // machine in it: no path, no replay command.
 std::string studentFeedback(const Grading &g, const Graded &s);

@@ -31,16 +31,6 @@ const struct {
 };
 // clang-format on
 
-// The compiler's words with the teacher's folders taken out: the source is
-// named by its file name only.
-std::string withoutPaths(std::string log, const Graded &s)
-{
-    std::error_code ec;
-    const std::string name = fs::path(s.student.source).filename().string();
-    log = replaced(log, fs::absolute(s.student.source, ec).string(), name);
-    return replaced(log, s.student.source, name);
-}
-
 void indented(std::ostream &out, const std::string &text, const char *indent)
 {
     std::istringstream lines(text);
@@ -49,6 +39,14 @@ void indented(std::ostream &out, const std::string &text, const char *indent)
 }
 
 } // namespace
+
+std::string withoutPaths(std::string log, const Graded &s)
+{
+    std::error_code ec;
+    const std::string name = fs::path(s.student.source).filename().string();
+    log = replaced(log, fs::absolute(s.student.source, ec).string(), name);
+    return replaced(log, s.student.source, name);
+}
 
 std::string studentFeedback(const Grading &g, const Graded &s)
 {

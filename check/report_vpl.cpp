@@ -34,7 +34,7 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
     if (nothingRan(s.verdict)) {
         out << (s.verdict == Verdict::CE ? "<|--\n-A program nem fordul le (CE)\n"
                                          : "<|--\n-Nincs mit pontozni (NS)\n");
-        quoted(out, s.compileLog);
+        quoted(out, withoutPaths(s.compileLog, s));
         out << "--|>\n";
     }
     const GradeOptions &o = g.options;

@@ -803,3 +803,22 @@ INSTANTIATE_TEST_SUITE_P(Grading, CheckerFaults, ::testing::ValuesIn(checkerFaul
                          nameOf<CheckerFault>);
 
 } // namespace
+
+namespace {
+
+// VPL shows a student the compiler's words: their file by its name, not
+// by the jail's or the teacher's folders.
+TEST(Grading, VplNamesTheSourceOfACompileErrorByItsNameAlone)
+{
+    TempFolder dir;
+    const std::string broken = dir.add("hibas.cpp", edited("aI = -1;", "aI = ;"));
+    const Graded g = grade({"--vpl", "--reference", dir.add("reference.cpp", source()), "--random",
+                            "3", "--", broken});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find("-A program nem fordul le (CE)\n>hibas.cpp:"), std::string::npos)
+        << g.report;
+    EXPECT_EQ(g.report.find(dir.path.string()), std::string::npos) << g.report;
+    EXPECT_NE(g.report.find("Grade :=>> 0.00"), std::string::npos) << g.report;
+}
+
+} // namespace
