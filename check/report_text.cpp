@@ -354,6 +354,14 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
             lines.push_back("lehet, hogy " + withArticle(name) +
                             ".out a hibás: a fájl végén sortörés van, pedig a d sor után nem "
                             "kell; sok szerkesztő magától odateszi (lásd a README-t)");
+        // What of it was right: a student mends one task at a time.
+        if (j.parts.size() == task::partCount && j.outcome.kind != Outcome::NotStarted) {
+            std::string parts = "a részfeladatok ezen a mintán:";
+            for (std::size_t k = 0; k < task::partCount; ++k)
+                parts += std::string(k == 0 ? " " : ", ") + task::parts[k] + ") " +
+                         (j.parts[k] ? "helyes" : "hibás");
+            lines.push_back(parts);
+        }
         anyDifference = anyDifference || showsDifference(j);
         for (std::size_t i = 0; i < lines.size(); ++i)
             out << (i == 0 ? ": " : "       ") << lines[i] << "\n";

@@ -96,7 +96,8 @@ const Row rows[] = {
     {"one_number_differs", false, workedIn, "0\n2\nIGEN\n1 2 ", {}, 1,
      "WA   minta: első eltérés: a b) részfeladatnál (2. sor)\n"
      "       várt:   2↵\n"
-     "       kapott: 3↵\n"},
+     "       kapott: 3↵\n"
+     "       a részfeladatok ezen a mintán: a) helyes, b) hibás, c) helyes, d) helyes\n"},
     {"output_runs_on", false, workedIn, "0\n3\n", {}, 1,
      "WA   minta: első eltérés: a c) részfeladatnál (3. sor)\n"
      "       várt:   [nincs ilyen sor]\n"
