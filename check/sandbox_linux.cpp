@@ -310,9 +310,16 @@ std::vector<sock_filter> buildFilter()
     // pointer, so it is answered "not here" and the C library falls back to clone.
     const scmp_datum_t namespaces[] = {CLONE_NEWNS,  CLONE_NEWUSER, CLONE_NEWPID,    CLONE_NEWNET,
                                        CLONE_NEWIPC, CLONE_NEWUTS,  CLONE_NEWCGROUP, CLONE_NEWTIME};
-    for (const scmp_datum_t flag : namespaces)
-        ok = ok && seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), 1,
-                                    SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag)) == 0;
+    for (const scmp_datum_t flag : namespaces) {
+        // SCMP_A0() is a C compound literal, which C++ does not have.
+        scmp_arg_cmp first{};
+        first.arg = 0;
+        first.op = SCMP_CMP_MASKED_EQ;
+        first.datum_a = flag;
+        first.datum_b = flag;
+        ok = ok &&
+             seccomp_rule_add_array(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), 1, &first) == 0;
+    }
     ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
     int p[2];
     if (ok && pipe(p) == 0) {
