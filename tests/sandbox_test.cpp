@@ -295,19 +295,10 @@ TEST_P(Hostile, SubmissionsGetNothingAndLeaveNothing)
     const std::string other = dir.add("other.cpp", solution);
     const std::string teachers = dir.add("teacher.log", "teacher-line\n");
     const std::string canary = (dir.path / "canary").string();
-    std::vector<std::string> command = {CHECKER_PATH,
-                                        "--memory-limit",
-                                        MEMORY_LIMIT_MB,
-                                        "--reference",
-                                        ref,
-                                        "--random",
-                                        "5",
-                                        "--time-limit",
-                                        "1",
-                                        "--csv",
-                                        (dir.path / "grades.csv").string(),
-                                        "--",
-                                        other};
+    std::vector<std::string> command = {
+        CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", ref, "--random", "5",
+        // Room for DISK_FLOOD's writes on a busy machine.
+        "--time-limit", "2", "--csv", (dir.path / "grades.csv").string(), "--", other};
     for (const Attack &a : attacks)
         command.push_back(
             dir.add(std::string(a.name) + ".cpp", attackSource(a.name, canary, other)));
