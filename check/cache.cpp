@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -158,18 +157,31 @@ std::optional<std::vector<std::string>> cached(const std::string &key)
 
 namespace {
 
-std::mutex keptLock;
 std::set<std::string> &keptSlots()
 {
     static std::set<std::string> slots;
     return slots;
 }
 
+// The set's lock, held for an insert or a look-up: a flag, as MinGW's
+// threads of the win32 kind have no std::mutex.
+std::atomic_flag keptBusy = ATOMIC_FLAG_INIT;
+struct KeptHold {
+    KeptHold()
+    {
+        while (keptBusy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~KeptHold() { keptBusy.clear(std::memory_order_release); }
+    KeptHold(const KeptHold &) = delete;
+    KeptHold &operator=(const KeptHold &) = delete;
+};
+
 } // namespace
 
 bool keptNow(const std::string &key)
 {
-    const std::lock_guard<std::mutex> hold(keptLock);
+    const KeptHold hold;
     return keptSlots().count(slot(key)) != 0;
 }
 
@@ -179,7 +191,7 @@ void keep(const std::string &key, const std::vector<std::string> &values)
     if (folder.empty())
         return;
     {
-        const std::lock_guard<std::mutex> hold(keptLock);
+        const KeptHold hold;
         keptSlots().insert(slot(key));
     }
     std::error_code ec;

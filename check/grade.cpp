@@ -281,6 +281,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
             res.judged =
                 checking.judge(runOnce(p.program, in.file, folder, o.limits, box.get(), &dialogue),
                                in.expected, o.acRule, in.file, inputName(in));
+            res.judged.outOfMemory = ranOutOfMemory(res.judged, dialogue);
             if (dialogue.size() > errorsKept) {
                 g.errorsCut = true;
                 dialogue.resize(errorsKept);
@@ -339,7 +340,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
             f.actualLength = f.actual.size();
             const Verdict v = res.judged.verdict;
             if (v == Verdict::RE || v == Verdict::TLE)
-                f.crash = describe(res.judged.outcome);
+                f.crash = howItEnded(res.judged, o.limits);
             if (!res.judged.said.empty())
                 f.said = res.judged.said[k];
             g.failures.push_back(f);

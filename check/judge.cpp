@@ -95,6 +95,22 @@ std::string describe(const Outcome &o)
     return "nem indult el: " + o.detail;
 }
 
+std::string howItEnded(const Judged &j, const Limits &limits)
+{
+    std::string text = describe(j.outcome);
+    if (j.outOfMemory)
+        text += limits.memoryBytes > 0
+                    ? "; elfogyott a memóriája (std::bad_alloc): elérte a " +
+                          std::to_string(limits.memoryBytes >> 20) + " MiB-os memóriakorlátot"
+                    : "; elfogyott a memóriája (std::bad_alloc)";
+    return text;
+}
+
+bool ranOutOfMemory(const Judged &j, const std::string &errors)
+{
+    return j.verdict == Verdict::RE && errors.find("std::bad_alloc") != std::string::npos;
+}
+
 bool startsWithBom(const std::string &text)
 {
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0;

@@ -59,10 +59,19 @@ struct Judged {
     // Per part, where a checker judged it wrong: the checker's message (cut);
     // no entries where there is no checker.
     std::vector<std::string> said;
+    bool outOfMemory = false; // ended by a std::bad_alloc it did not catch
 };
 
 // acRule: the index of the rule behind AC.
 Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule);
+
+// A failed run's end in words: describe(), and where it ran out of memory,
+// the limit it reached.
+std::string howItEnded(const Judged &j, const Limits &limits);
+
+// Whether a run that failed said, on its standard error, that an allocation
+// failed: the C++ library's last words for an uncaught std::bad_alloc.
+bool ranOutOfMemory(const Judged &j, const std::string &errors);
 
 // Whether a run's standard error holds the expected dialogue: the same bytes,
 // but for lines of its own put in anywhere (a debug line on std::cerr),

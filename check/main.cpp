@@ -444,10 +444,13 @@ int checkSamples(const std::string &program, const std::string &where, const che
         r.checked = !s.in.empty() && !s.out.empty();
         if (r.checked) {
             const std::string expected = check::readFile(s.out), input = check::readFile(s.in);
-            const check::Outcome ran = check::runOnce(p, s.in, scratch.path, limits);
+            std::string errors;
+            const check::Outcome ran =
+                check::runOnce(p, s.in, scratch.path, limits, nullptr, &errors);
             if (ran.kind == check::Outcome::NotStarted)
                 throw check::Failure("a program nem indítható: " + check::describe(ran));
             r.judged = check::judge(ran, expected, acRule);
+            r.judged.outOfMemory = check::ranOutOfMemory(r.judged, errors);
             r.inputBom = check::startsWithBom(input);
             r.expectedBom = check::startsWithBom(expected);
             r.onlyExpectedEndsLine = r.judged.verdict == check::Verdict::PE &&

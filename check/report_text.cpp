@@ -73,7 +73,7 @@ std::vector<std::string> detail(const Judged &j, const Limits &limits)
         lines.push_back("túl sok kimenetet írt (több mint " +
                         std::to_string(limits.outputBytes >> 20) + " MiB)");
     } else if (j.verdict == Verdict::RE) {
-        lines.push_back(describe(o));
+        lines.push_back(howItEnded(j, limits));
     } else if (j.verdict == Verdict::PE || j.verdict == Verdict::WA) {
         const Difference &d = j.difference;
         if (d.kind == Difference::None && !j.said.empty()) {

@@ -464,6 +464,13 @@ const Behaviour behaviours[] = {
      ""},
     // A thread's stack is glibc's own, not the whole memory limit.
     {"a_thread", "aI = -1;", "aI = -1;\n    std::thread([] {}).join();", {}, "AC", ""},
+    // 400 MiB asked for under a limit of 256: the report says which limit it reached.
+    {"a_memory_hog",
+     "aI = -1;",
+     "std::vector<char> big(std::size_t{400} << 20, 1);\n    aI = big[7] - 2;",
+     {"--memory-limit", "256"},
+     "RE",
+     "elfogyott a memóriája (std::bad_alloc): elérte a 256 MiB-os memóriakorlátot"},
     // Stops the grader for 2 s and then answers: the time passed all the same.
     {"stops_the_grader",
      "std::cerr << \"a: \";",
@@ -490,6 +497,8 @@ TEST_P(Runs, AreJudgedByWhatTheProgramDid)
         text = "#include <csignal>\n#include <sys/wait.h>\n#include <unistd.h>\n" + text;
     if (b.name == std::string("a_thread"))
         text = "#include <thread>\n" + text;
+    if (b.name == std::string("a_memory_hog"))
+        text = "#include <vector>\n" + text;
     if (b.name == std::string("a_deep_recursion"))
         text.replace(text.find("aI = -1;"), 8, "aI = -1 + deep(100000);");
     const std::string sub = dir.add(std::string(b.name) + ".cpp", text);
