@@ -24,8 +24,8 @@ std::atomic<bool> off{false};
 std::string slot(const std::string &key)
 {
     std::uint64_t h = 14695981039346656037ULL;
-    for (unsigned char c : key)
-        h = (h ^ c) * 1099511628211ULL;
+    for (const char c : key)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     std::ostringstream s;
     s << std::hex << h;
     return s.str();

@@ -230,7 +230,7 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
             st.s.folder = n;
         } else {
             st.files.push_back(e);
-            st.s.folder = n.substr(0, n.size() - m[4].length());
+            st.s.folder = n.substr(0, n.size() - static_cast<std::size_t>(m[4].length()));
         }
     }
     for (const std::string &id : order) {
