@@ -101,11 +101,8 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
     // validator's feedback folder must outlast it, so it runs alone.
     const Outcome o = runOnce(p, in, one.folder, l,
                               calledAs == Protocol::Icpc ? nullptr : one.box.get(), &errors);
-    const std::string message =
-        calledAs == Protocol::Icpc && !textOf(work / "judgemessage.txt").empty()
-            ? textOf(work / "judgemessage.txt")
-            : errors;
-    said = kept(message);
+    const std::string judged = calledAs == Protocol::Icpc ? textOf(work / "judgemessage.txt") : "";
+    said = kept(judged.empty() ? errors : judged);
     if (o.kind == Outcome::Exited)
         for (const CheckerExit &e : checkerExits)
             if (e.protocol == calledAs && e.status == o.code)
