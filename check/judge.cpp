@@ -30,7 +30,7 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
         r.errors = (folder / "errors.txt").string();
     Outcome o = box != nullptr ? box->run(r) : run(r);
     // The grader's fault, not the program's: no verdict can come of it.
-    if (o.sandboxFault)
+    if (o.graderFault)
         throw Failure(describe(o));
     if (errors != nullptr) {
         std::ifstream f(r.errors, std::ios::binary);

@@ -48,8 +48,9 @@ struct Outcome {
         NotStarted   // detail says why
     };
     Kind kind = NotStarted;
-    bool sandboxFault =
-        false; // NotStarted because the sandbox could not be made: not the program's
+    // NotStarted for a reason not the program's: the sandbox could not be
+    // made, or the system would not start any program just then.
+    bool graderFault = false;
     int code = 0;
     std::string detail;
     double seconds = 0; // wall time

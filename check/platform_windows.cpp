@@ -133,6 +133,23 @@ std::string lastError()
     return "Windows-hiba " + std::to_string(GetLastError());
 }
 
+// Errors of a start that say nothing of the program started.
+bool passing(DWORD error)
+{
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_COMMITMENT_LIMIT:
+    case ERROR_INTERNAL_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 double cpuSeconds(HANDLE job, HANDLE process)
 {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
@@ -257,12 +274,25 @@ Outcome run(const Run &r)
             si.hStdOutput = out;
             si.hStdError = together ? out : err;
             // No console of the user's: it cannot write to the user's window.
-            started =
-                CreateProcessW(nullptr, &wideLine[0], nullptr, nullptr, TRUE,
-                               CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW,
-                               nullptr, r.folder.empty() ? nullptr : folder.c_str(), &si, &pi) != 0;
-            if (!started)
-                o.detail = r.command[0] + ": nem indítható (" + lastError() + ")";
+            const DWORD how = CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW;
+            const wchar_t *where = r.folder.empty() ? nullptr : folder.c_str();
+            // A scanner still reading a program just written, or a busy
+            // system (Wine's server under two graders), fails a start that
+            // a moment later succeeds: that is no fault of the program's.
+            DWORD failed = 0;
+            for (DWORD wait = 50;; wait *= 2) {
+                started = CreateProcessW(nullptr, &wideLine[0], nullptr, nullptr, TRUE, how,
+                                         nullptr, where, &si, &pi) != 0;
+                failed = started ? 0 : GetLastError();
+                if (started || !passing(failed) || wait > 400)
+                    break;
+                Sleep(wait);
+            }
+            if (!started) {
+                o.detail =
+                    r.command[0] + ": nem indítható (Windows-hiba " + std::to_string(failed) + ")";
+                o.graderFault = passing(failed);
+            }
         } else if (in == INVALID_HANDLE_VALUE) {
             o.detail = "nem nyitható meg a bemenete: " + r.input + " (" + inError + ")";
         } else {

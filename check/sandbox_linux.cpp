@@ -718,7 +718,7 @@ Outcome runAlone(const Run &r)
     } else if (w.timedOut || w.overflow) {
         classify(o, w.status, 0, w.timedOut, w.overflow, r.limits);
     } else {
-        o.sandboxFault = true;
+        o.graderFault = true;
         o.detail = "a homokozó nem indult el (bwrap " +
                    std::string(WIFEXITED(w.status)
                                    ? "kilépési kód " + std::to_string(WEXITSTATUS(w.status))
@@ -853,7 +853,7 @@ Outcome Box::run(const Run &r)
     if (inside->pid < 0 && inside->failed.empty())
         inside->failed = startBox(*inside);
     if (!inside->failed.empty()) {
-        o.sandboxFault = true;
+        o.graderFault = true;
         o.detail = "a homokozó nem indult el: " + inside->failed;
         return o;
     }
