@@ -20,14 +20,11 @@ constexpr std::uintmax_t cacheCap = std::uintmax_t{512} << 20;
 
 std::atomic<bool> off{false};
 
-// FNV-1a: only picks the entry's file; the key inside it decides.
+// Only picks the entry's file; the key inside it decides.
 std::string slot(const std::string &key)
 {
-    std::uint64_t h = 14695981039346656037ULL;
-    for (const char c : key)
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     std::ostringstream s;
-    s << std::hex << h;
+    s << std::hex << hashOf(key);
     return s.str();
 }
 
@@ -72,6 +69,17 @@ void trim(const fs::path &folder)
         if (fs::remove(f.second, ec))
             total -= ec ? 0 : size;
     }
+}
+
+std::string fileIdentity(const fs::path &file)
+{
+    std::error_code ec;
+    const fs::path real = fs::canonical(file, ec);
+    if (ec)
+        return "";
+    const auto time = fs::last_write_time(real, ec).time_since_epoch().count();
+    return real.string() + " " + std::to_string(fs::file_size(real, ec)) + " " +
+           std::to_string(time);
 }
 
 } // namespace
@@ -217,7 +225,11 @@ void keep(const std::string &key, const std::vector<std::string> &values)
     fs::rename(part, file, ec);
     if (ec)
         fs::remove(part, ec);
-    trim(folder);
+    // A look over the whole folder costs what a class's thousands of runs
+    // would pay each: now and then is enough to keep it near its bound.
+    static std::atomic<unsigned> kept{0};
+    if (kept++ % 256 == 0)
+        trim(folder);
 }
 
 std::string compilerIdentity(const std::string &cxx)
@@ -244,12 +256,17 @@ std::string compilerIdentity(const std::string &cxx)
                 break;
         }
     }
-    const fs::path real = fs::canonical(found, ec);
-    if (ec)
-        return "";
-    const auto time = fs::last_write_time(real, ec).time_since_epoch().count();
-    return real.string() + " " + std::to_string(fs::file_size(real, ec)) + " " +
-           std::to_string(time);
+    return fileIdentity(found);
+}
+
+std::string checkerIdentity()
+{
+#ifdef __linux__
+    static const std::string self = fileIdentity("/proc/self/exe");
+    return self;
+#else
+    return "";
+#endif
 }
 
 } // namespace check

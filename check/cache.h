@@ -29,6 +29,9 @@ std::string cacheProblem();
 
 // What identifies the compiler named: its file's path, size and time.
 std::string compilerIdentity(const std::string &cxx);
+// The same of this checker's own program: another build judges otherwise.
+// Empty where the system does not say which file it is.
+std::string checkerIdentity();
 
 } // namespace check
 

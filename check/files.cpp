@@ -19,6 +19,14 @@ std::string readFile(const fs::path &path)
     return s.str();
 }
 
+std::uint64_t hashOf(const std::string &bytes)
+{
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return h;
+}
+
 void writeFile(const fs::path &path, const std::string &content)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

@@ -2,6 +2,7 @@
 #ifndef FELADAT_CHECK_FILES_H
 #define FELADAT_CHECK_FILES_H
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,8 @@ bool isCSource(const std::string &path);
 
 std::string readFile(const fs::path &path); // throws Failure
 void writeFile(const fs::path &path, const std::string &content);
+// FNV-1a of the bytes: the same bytes, the same number, on every platform.
+std::uint64_t hashOf(const std::string &bytes);
 
 struct Sample {
     std::string name;

@@ -3,6 +3,7 @@
 #include "cache.h"
 #include "compile.h"
 #include "report.h"
+#include "results.h"
 #include "words.h"
 
 #include <algorithm>
@@ -242,6 +243,40 @@ double scoreOf(const Graded &g, const GradeOptions &o)
     return score;
 }
 
+// One run of a submission on an input, judged, with what the reports need of it.
+InputResult runOn(const Program &program, const Input &in, const fs::path &folder,
+                  const GradeOptions &o, Box *box, Checking &checking)
+{
+    InputResult res;
+    res.ran = true;
+    std::string dialogue;
+    res.judged = checking.judge(runOnce(program, in.file, folder, o.limits, box, &dialogue),
+                                in.expected, o.acRule, in.file, inputName(in));
+    res.judged.outOfMemory = ranOutOfMemory(res.judged, dialogue);
+    if (dialogue.size() > errorsKept) {
+        res.errorsCut = true;
+        dialogue.resize(errorsKept);
+    }
+    // The prompts, where the run got through them: a crash may cut them short.
+    const Verdict v = res.judged.verdict;
+    if (v != Verdict::RE && v != Verdict::TLE && !sameDialogue(in.dialogue, dialogue)) {
+        res.dialogueSame = false;
+        res.dialogueChange = changedDialogue(in.dialogue, dialogue);
+        if (o.requireDialogue)
+            res.judged.verdict = std::max(v, Verdict::PE);
+    }
+    // The report needs the first difference, which the judging kept, and
+    // the lines of the parts that failed, not the whole output.
+    const task::Split lines = task::split(res.judged.outcome.output);
+    res.wrongLines.resize(task::partCount);
+    for (std::size_t k = 0; k < task::partCount; ++k)
+        if (!res.judged.parts[k])
+            res.wrongLines[k] = lines.lines[k].substr(0, 200);
+    res.judged.outcome.output.clear();
+    res.judged.outcome.output.shrink_to_fit();
+    return res;
+}
+
 Graded gradeOne(const Submission &student, const fs::path &folder, const std::vector<Input> &inputs,
                 const GradeOptions &o, bool statically, const Program &ref,
                 const std::vector<Checker> &checkers)
@@ -276,35 +311,21 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         const Input &in = inputs[i];
         InputResult res;
         if (g.timeOuts + g.floods < o.timeOutBudget) {
-            res.ran = true;
-            std::string dialogue;
-            res.judged =
-                checking.judge(runOnce(p.program, in.file, folder, o.limits, box.get(), &dialogue),
-                               in.expected, o.acRule, in.file, inputName(in));
-            res.judged.outOfMemory = ranOutOfMemory(res.judged, dialogue);
-            if (dialogue.size() > errorsKept) {
-                g.errorsCut = true;
-                dialogue.resize(errorsKept);
+            const std::string key = runKey(p.program, in, o, checkers);
+            if (const auto was = keptRun(key)) {
+                res = *was;
+                // Not where this grading met the same input twice.
+                g.fromEarlier += keptNow(key) ? 0 : 1;
+            } else {
+                res = runOn(p.program, in, folder, o, box.get(), checking);
+                keepRun(key, res);
             }
-            // The prompts, where the run got through them: a crash may cut them short.
-            const Verdict v = res.judged.verdict;
-            if (v != Verdict::RE && v != Verdict::TLE && !sameDialogue(in.dialogue, dialogue)) {
-                if (g.dialogue)
-                    g.dialogueChange = changedDialogue(in.dialogue, dialogue);
-                g.dialogue = false;
-                if (o.requireDialogue)
-                    res.judged.verdict = std::max(v, Verdict::PE);
-            }
-            // The report needs the first difference, which the judging kept,
-            // and the lines of the parts that failed, not the whole output.
-            const task::Split lines = task::split(res.judged.outcome.output);
-            res.wrongLines.resize(task::partCount);
-            for (std::size_t k = 0; k < task::partCount; ++k)
-                if (!res.judged.parts[k])
-                    res.wrongLines[k] = lines.lines[k].substr(0, 200);
-            res.judged.outcome.output.clear();
-            res.judged.outcome.output.shrink_to_fit();
             const Judged &j = res.judged;
+            if (!res.dialogueSame && g.dialogue) {
+                g.dialogue = false;
+                g.dialogueChange = res.dialogueChange;
+            }
+            g.errorsCut = g.errorsCut || res.errorsCut;
             ++g.ran;
             if (j.verdict == Verdict::AC)
                 ++(in.sample ? g.samplesPassed : g.randomPassed);
@@ -357,9 +378,16 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         const auto failed = std::find(res.judged.parts.begin(), res.judged.parts.end(), false);
         if (failed == res.judged.parts.end())
             continue;
-        g.smallest = shrink(ref, p.program, *box, checking, elements,
-                            static_cast<std::size_t>(failed - res.judged.parts.begin()),
-                            res.judged.verdict, folder, o);
+        const auto k = static_cast<std::size_t>(failed - res.judged.parts.begin());
+        const std::string key =
+            shrinkKey(ref, p.program, elements, k, res.judged.verdict, o, checkers);
+        if (const auto was = keptShrink(key)) {
+            g.smallest = *was;
+        } else {
+            g.smallest =
+                shrink(ref, p.program, *box, checking, elements, k, res.judged.verdict, folder, o);
+            keepShrink(key, g.smallest);
+        }
         if (g.smallest.part != '\0' && !given.empty())
             g.smallest.replay = shrunkReplay(o, given, g.smallest);
     }

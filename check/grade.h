@@ -51,6 +51,11 @@ struct InputResult {
     bool ran = false;
     Judged judged;
     std::vector<std::string> wrongLines; // per part it failed, its line (cut at 200 bytes)
+    // Its standard error held the reference's dialogue; where not, the
+    // first line that differs.
+    bool dialogueSame = true;
+    std::string dialogueChange;
+    bool errorsCut = false; // more on standard error than the dialogue check reads
 };
 
 // Most submissions agree with one another and not with the reference on a
@@ -91,6 +96,7 @@ struct Graded {
     bool linkedStatically = false;
     bool fromCache = false; // compiled in an earlier grading, with the same compiler and flags
     std::vector<InputResult> results; // one per input, in order
+    int fromEarlier = 0;              // runs whose results an earlier grading kept
     int samplesPassed = 0, randomPassed = 0, ran = 0;
     int timeOuts = 0, floods = 0; // runs past the time limit, and past the output cap
     std::vector<bool> passes;     // every run's output passes rules[r]

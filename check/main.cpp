@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,7 +58,8 @@ const char *const usage =
     "                        (FÁJL BEMENET VÁLASZ MAPPA < KIMENET; 42 jó, 43 rossz)\n"
     "  --random N            ennyi generált bemenet; alapértelmezés: 200\n"
     "  --seed S              az i. generált bemenet véletlenmagja (seed): S + i;\n"
-    "                        alapértelmezés: véletlen\n"
+    "                        alapértelmezés: a mintamegoldás fájljából számolt szám,\n"
+    "                        így egy újabb pontozás ugyanazokat a bemeneteket kapja\n"
     "  --range TÓL:IG        a generált elemek tartománya; alapértelmezés: -1000:1000\n"
     "  --count TÓL:IG        a generált elemszámok tartománya; alapértelmezés: 1:100\n"
     "  --hostile             hibás és szélsőséges bemenetek is\n"
@@ -480,6 +480,16 @@ int checkSamples(const std::string &program, const std::string &where, const che
     return right == static_cast<int>(found.samples.size()) ? 0 : 1;
 }
 
+// The reference's bytes, or none where it cannot be read: grading says why.
+std::string referenceBytes(const std::string &reference)
+{
+    try {
+        return check::readFile(reference);
+    } catch (const check::Failure &) {
+        return "";
+    }
+}
+
 // The worksheet filled in beside it, and who was not matched.
 void writeWorksheet(const std::string &from, const check::Grading &g)
 {
@@ -531,8 +541,10 @@ int run(const std::vector<std::string> &args)
         throw check::Failure("homokozó nélkül nem pontozok: " + check::sandboxProblem() +
                              ". Ha szándékosan pontoznál nélküle (például egy erre szánt "
                              "virtuális gépen), add meg a --no-sandbox kapcsolót.");
+    // Not given: one of the reference's own, so that grading again (after a
+    // late submission, or after a stop) gives everyone the same inputs.
     if (!p.seedGiven)
-        o.seed = std::random_device{}();
+        o.seed = check::hashOf(referenceBytes(o.reference)) % (std::uint64_t{1} << 32);
     const check::Grading g = check::grade(o);
     if (p.vpl)
         std::cout << check::gradingVpl(g, environmentNumber("VPL_GRADEMIN", 0),

@@ -102,6 +102,7 @@ std::string gradingJson(const Grading &g)
         j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)
           << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")
           << ",\"compiled_before\":" << (sub.fromCache ? "true" : "false")
+          << ",\"runs_before\":" << sub.fromEarlier
           << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay)) << ",\"dialogue\":"
           << (nothingRan(sub.verdict) ? "null"
               : sub.dialogue          ? "true"

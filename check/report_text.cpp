@@ -420,6 +420,12 @@ void writeGradingText(std::ostream &out, const Grading &g)
     if (before > 0)
         out << before << " forrás programját egy korábbi pontozás már lefordította ugyanígy, "
             << "ezeket a gyorsítótárból vettem (--no-cache: mindet újrafordítja)\n";
+    int earlier = 0;
+    for (const Graded &s : g.graded)
+        earlier += s.fromEarlier;
+    if (earlier > 0)
+        out << earlier << " futás eredményét egy korábbi pontozásból vettem, ugyanarra a "
+            << "programra, bemenetre és elvárt kimenetre (--no-cache: mindet újra lefuttatja)\n";
     if (g.extra > 0)
         out << "ebből " << g.extra
             << " bemenetet azért generált a kértek után, hogy minden eredményfajta (például az "

@@ -1,11 +1,16 @@
-// What a grading keeps for the next one: only what the compiler decided, and
-// only in a folder of the user's alone.
+// What a grading keeps for the next one: only what the compiler decided and
+// what the runs ended with, under a key of all that decides them, and only in
+// a folder of the user's alone.
 
 #include "compile.h"
 
 #include "program.h"
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -57,12 +62,10 @@ unsigned modeOf(const fs::path &p)
 // The checker grading one right source with FELADAT_CACHE set to `folder`.
 Graded gradeWithCache(const fs::path &folder, const fs::path &work)
 {
-    setenv("FELADAT_CACHE", folder.c_str(), 1);
+    const CacheAt at(folder);
     const std::string source = (work / "anna.cpp").string();
     writeFile(source, readFile(FIXTURES_DIR "/solution.cpp"));
-    const Graded g = grade({"--reference", source, "--random", "1", "--", source});
-    unsetenv("FELADAT_CACHE");
-    return g;
+    return grade({"--reference", source, "--random", "1", "--", source});
 }
 
 TEST(Cache, IsMadeForTheUserAlone)
@@ -109,12 +112,11 @@ TEST(Cache, TheReferenceAndACopyOfItAreNotFromAnEarlierGrading)
     if (!sandboxHere())
         GTEST_SKIP() << "without a sandbox nothing is kept";
     TempFolder dir;
-    setenv("FELADAT_CACHE", (dir.path / "cache").c_str(), 1);
+    const CacheAt at(dir.path / "cache");
     const std::string ref = dir.add("ref.cpp", readFile(FIXTURES_DIR "/solution.cpp"));
     const std::string copy = dir.add("copy.cpp", readFile(ref));
     const std::vector<std::string> args = {"--reference", ref, "--random", "1", "--", copy, ref};
     const Graded first = grade(args), second = grade(args);
-    unsetenv("FELADAT_CACHE");
     ASSERT_EQ(first.status, 0) << first.errors;
     const std::string earlier = "egy korábbi pontozás már lefordította";
     EXPECT_EQ(first.report.find(earlier), std::string::npos) << first.report;
@@ -127,6 +129,168 @@ TEST(Cache, TheReferenceAndACopyOfItAreNotFromAnEarlierGrading)
         << first.report;
     EXPECT_NE(first.report.find("\n" + copy + "  AC"), std::string::npos) << first.report;
     EXPECT_EQ(first.report.find("\n" + ref + " "), std::string::npos) << first.report;
+}
+
+// A grading of the same class again after one change: which submissions'
+// runs it takes from the first grading.
+struct Change {
+    const char *name;
+    std::vector<std::string> options; // added to the second grading's
+    std::string file, content;        // a file written anew before it
+    bool late;                        // cili.cpp handed in after the first
+    const char *kept;                 // per submission: all, none, all but one
+};
+
+const std::string mended = "// javítva\n";
+
+const Change changes[] = {
+    {"nothing", {}, "", "", false, "anna all, bela all"},
+    {"a_late_submission", {}, "", "", true, "anna all, bela all, cili none"},
+    {"a_mended_submission", {}, "bela.cpp", mended, false, "anna all, bela none"},
+    {"a_sample",
+     {},
+     "minta/masodik.in",
+     "3\n-1 12 5\n",
+     false,
+     "anna all but one, bela all but one"},
+    {"the_reference_writing_the_same", {}, "ref.cpp", mended, false, "anna all, bela all"},
+    {"the_time_limit", {"--time-limit", "3"}, "", "", false, "anna none, bela none"},
+    {"the_memory_limit", {"--memory-limit", "300"}, "", "", false, "anna none, bela none"},
+    {"the_rule", {"--compare", "tokens"}, "", "", false, "anna none, bela none"},
+    {"the_dialogue_rule", {"--require-dialogue"}, "", "", false, "anna none, bela none"},
+};
+
+class Regrading : public ::testing::TestWithParam<Change> {};
+
+// A submission's field in the JSON report.
+std::string fieldOf(const std::string &json, const std::string &name, const std::string &field)
+{
+    const std::size_t at = json.find("\"name\":\"" + name + "\"");
+    const std::string key = "\"" + field + "\":";
+    const std::size_t value = json.find(key, at);
+    if (at == std::string::npos || value == std::string::npos)
+        return "missing";
+    const std::size_t from = value + key.size();
+    return json.substr(from, json.find(',', from) - from);
+}
+
+std::string keptOf(const std::string &json, const std::vector<std::string> &names)
+{
+    std::string said;
+    for (const std::string &name : names) {
+        const int ran = std::stoi(fieldOf(json, name, "inputs_run"));
+        const int before = std::stoi(fieldOf(json, name, "runs_before"));
+        said += (said.empty() ? "" : ", ") + name.substr(0, name.find('.')) + " " +
+                (before == ran       ? "all"
+                 : before == 0       ? "none"
+                 : before == ran - 1 ? "all but one"
+                                     : std::to_string(before));
+    }
+    return said;
+}
+
+TEST_P(Regrading, RunsWhatTheChangeTouchesAndNothingElse)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    const Change &c = GetParam();
+    TempFolder dir;
+    const CacheAt at(dir.path / "cache");
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    dir.add("ref.cpp", solution);
+    dir.add("anna.cpp", solution + "// anna\n");
+    dir.add("bela.cpp", solution + "// bela\n");
+    dir.add("cili.cpp", solution + "// cili\n");
+    fs::create_directory(dir.path / "minta");
+    dir.add("minta/elso.in", "2\n5 7\n");
+    dir.add("minta/masodik.in", "3\n-1 12 4\n");
+    const auto gradeWith = [&](const std::vector<std::string> &more, bool late) {
+        std::vector<std::string> args = {"--reference", "ref.cpp", "--samples", "minta",
+                                         "--random",    "3",       "--seed",    "5",
+                                         "--json",      "g.json"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.insert(args.end(), {"--", "anna.cpp", "bela.cpp"});
+        if (late)
+            args.emplace_back("cili.cpp");
+        std::vector<std::string> command = graderCommand();
+        command.insert(command.end(), args.begin(), args.end());
+        TempFile in, out, err;
+        const int status = runCommand(command, in.path, out.path, err.path, 300, dir.path.string());
+        EXPECT_EQ(status, 0) << err.read();
+        return readFile((dir.path / "g.json").string());
+    };
+    gradeWith({}, false);
+    if (!c.file.empty())
+        dir.add(c.file, c.file == "minta/masodik.in" ? c.content : solution + c.content);
+    std::vector<std::string> names = {"anna.cpp", "bela.cpp"};
+    if (c.late)
+        names.emplace_back("cili.cpp");
+    EXPECT_EQ(keptOf(gradeWith(c.options, c.late), names), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cache, Regrading, ::testing::ValuesIn(changes), nameOf<Change>);
+
+std::size_t entriesIn(const fs::path &folder)
+{
+    std::error_code ec;
+    std::size_t n = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        n += it->path().extension() == ".part" ? 0 : 1;
+    return n;
+}
+
+// Killed outright halfway through a class, then started again with the same
+// command: it runs only what was left, and writes what an uninterrupted
+// grading writes.
+TEST(Cache, AGradingKilledHalfwayGoesOnWhereItStopped)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    dir.add("ref.cpp", solution);
+    std::vector<std::string> args = {"--reference", "ref.cpp", "--random", "40", "-j",
+                                     "1",           "--csv",   "g.csv",    "--"};
+    for (const char *name : {"anna", "bela", "cili", "dani"})
+        args.push_back(dir.add(std::string(name) + ".cpp", solution + "// " + name + "\n"));
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(), args.begin(), args.end());
+    const auto gradeIn = [&](const fs::path &cache) {
+        const CacheAt at(cache);
+        TempFile in, out, err;
+        EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
+            << err.read();
+        return std::make_pair(readFile((dir.path / "g.csv").string()), out.read());
+    };
+    const std::string whole = gradeIn(dir.path / "whole").first;
+
+    const fs::path cache = dir.path / "stopped";
+    const std::size_t before = entriesIn(dir.path / "whole");
+    const pid_t grader = fork();
+    if (grader == 0) {
+        setenv("FELADAT_CACHE", cache.c_str(), 1);
+        if (chdir(dir.path.c_str()) == 0) {
+            std::vector<char *> argv;
+            for (std::string &w : command)
+                argv.push_back(&w[0]);
+            argv.push_back(nullptr);
+            freopen("/dev/null", "w", stdout);
+            execv(argv[0], argv.data());
+        }
+        _exit(127);
+    }
+    // Kept entries appear one by one: half of all is halfway through the class.
+    while (entriesIn(cache) < before / 2 && waitpid(grader, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(grader, SIGKILL);
+    waitpid(grader, nullptr, 0);
+    ASSERT_LT(entriesIn(cache), before) << "the grading ended before it was stopped";
+
+    const auto again = gradeIn(cache);
+    EXPECT_EQ(again.first, whole);
+    EXPECT_NE(again.second.find(" futás eredményét egy korábbi pontozásból vettem"),
+              std::string::npos)
+        << again.second;
 }
 
 } // namespace

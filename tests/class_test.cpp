@@ -436,7 +436,7 @@ TEST(Class, RegradingReusesWhatWasCompiled)
     if (!sandboxHere())
         GTEST_SKIP() << "without a sandbox nothing is kept";
     TempFolder dir, cache;
-    setenv("FELADAT_CACHE", cache.path.string().c_str(), 1);
+    const CacheAt at(cache.path);
     write(dir.path / "osztaly" / "anna.cpp", wrongB());
     write(dir.path / "osztaly" / "bela.cpp", solution());
     const fs::path first = dir.path / "first.csv", second = dir.path / "second.json";
@@ -446,21 +446,25 @@ TEST(Class, RegradingReusesWhatWasCompiled)
     write(dir.path / "osztaly" / "cili.cpp", wrongB() + "\n// késve\n");
     const Graded b =
         gradeClass({"--random", "20", "--json", second.string(), (dir.path / "osztaly").string()});
-    unsetenv("FELADAT_CACHE");
     ASSERT_EQ(b.status, 0) << b.errors;
     EXPECT_NE(b.report.find("2 forrás programját egy korábbi pontozás már lefordította"),
               std::string::npos)
         << b.report;
     const std::string json = readFile(second.string());
-    const auto before = [&](const std::string &name) {
-        const std::size_t at = json.find("\"name\":\"" + name + "\"");
-        const std::string key = "\"compiled_before\":";
-        const std::size_t value = json.find(key, at) + key.size();
-        return at == std::string::npos ? "missing"
-                                       : json.substr(value, json.find(',', value) - value);
+    const auto before = [&](const std::string &name, const std::string &field) {
+        const std::size_t where = json.find("\"name\":\"" + name + "\"");
+        const std::string key = "\"" + field + "\":";
+        const std::size_t value = json.find(key, where) + key.size();
+        return where == std::string::npos ? "missing"
+                                          : json.substr(value, json.find(',', value) - value);
     };
-    EXPECT_EQ(before("anna.cpp") + " " + before("bela.cpp") + " " + before("cili.cpp"),
+    EXPECT_EQ(before("anna.cpp", "compiled_before") + " " + before("bela.cpp", "compiled_before") +
+                  " " + before("cili.cpp", "compiled_before"),
               "true true false");
+    // The late one alone ran.
+    EXPECT_EQ(before("anna.cpp", "runs_before"), before("anna.cpp", "inputs_run"));
+    EXPECT_EQ(before("bela.cpp", "runs_before"), before("bela.cpp", "inputs_run"));
+    EXPECT_EQ(before("cili.cpp", "runs_before"), "0");
     EXPECT_EQ(rowsOf(readFile(first.string())), "anna.cpp,,WA\nbela.cpp,,AC\n");
 }
 

@@ -125,6 +125,36 @@ struct TempFolder {
     }
 };
 
+// FELADAT_CACHE pointed at a folder while this lives, then back as it was.
+struct CacheAt {
+    std::string was;
+    bool wasSet;
+
+    explicit CacheAt(const std::filesystem::path &folder)
+        : was(std::getenv("FELADAT_CACHE") != nullptr ? std::getenv("FELADAT_CACHE") : ""),
+          wasSet(std::getenv("FELADAT_CACHE") != nullptr)
+    {
+        setenv("FELADAT_CACHE", folder.c_str(), 1);
+    }
+    CacheAt(const CacheAt &) = delete;
+    CacheAt &operator=(const CacheAt &) = delete;
+    ~CacheAt()
+    {
+        if (wasSet)
+            setenv("FELADAT_CACHE", was.c_str(), 1);
+        else
+            unsetenv("FELADAT_CACHE");
+    }
+};
+
+// Each test process grades with a cache of its own: a test sees the runs it
+// makes happen, never those of another test or of an earlier run of itself.
+struct OwnCache {
+    TempFolder folder;
+    CacheAt at{folder.path / "cache"};
+};
+inline const OwnCache ownCache;
+
 // Runs a command with standard input from inPath, standard output to outPath
 // and standard error to errPath (the same path as outPath: both in that one
 // file, in the order they were written). Returns the exit status, or -1 when
