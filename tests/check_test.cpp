@@ -171,11 +171,11 @@ TEST_P(CheckerMisuse, SaysWhyAndExitsTwo)
 
 const Misuse misuses[] = {
     {"unknown_option", {"--bogus", solution}, "ismeretlen kapcsoló: --bogus"},
-    {"no_program", {"--samples", SAMPLES_DIR}, "nincs megadva a program"},
+    {"no_program", {"--samples", PLACEHOLDER_SAMPLES}, "nincs megadva a program"},
     {"bad_time_limit", {"--time-limit", "soon", solution}, "--time-limit: nem szám"},
     {"missing_folder", {"--samples", "no/such/folder", solution}, "nincs ilyen mintamappa"},
     {"program_missing",
-     {"--samples", SAMPLES_DIR, "no/such/program"},
+     {"--samples", PLACEHOLDER_SAMPLES, "no/such/program"},
      "nincs ilyen program: no/such/program (ha a fordító hibát jelzett"},
     {"grading_option_alone", {"--random", "5", solution}, "csak a --reference mellett"},
     {"unknown_rule", {"--compare", "fuzzy", solution}, "nincs ilyen szabály: fuzzy"},

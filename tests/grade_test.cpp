@@ -580,12 +580,13 @@ const Refusal refusals[] = {
     {"nothing_to_judge", source(), {"--random", "0"}, "nincs mit pontozni"},
     {"a_folder_of_no_known_layout",
      source(),
-     {"--random", "1", SAMPLES_DIR},
+     {"--random", "1", PLACEHOLDER_SAMPLES},
      "ebben a mappában nincs mit pontozni"},
-    // The skeleton's own samples, which the filled-in task does not write.
+    // A sample of the skeleton's placeholder answers, which a filled-in task
+    // does not write.
     {"reference_differs_from_a_sample",
      source(),
-     {"--samples", SAMPLES_DIR, "--random", "0"},
+     {"--samples", PLACEHOLDER_SAMPLES, "--random", "0"},
      "eltér a hibas_elem.out tartalmától (1. sor)\n  várt:   1↵\n  kapott: 0↵"},
 };
 
