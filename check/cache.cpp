@@ -132,6 +132,32 @@ std::string cacheFolder()
     return cacheProblem().empty() ? configuredFolder() : "";
 }
 
+namespace {
+
+const std::string head = "feladat-check cache 1\n";
+
+// An entry's key and values, where it is one whole.
+bool parse(const std::string &e, std::string &key, std::vector<std::string> &values)
+{
+    std::size_t at = head.size();
+    if (e.compare(0, head.size(), head) != 0 || !field(e, at, key))
+        return false;
+    const std::size_t nl = e.find('\n', at);
+    if (nl == std::string::npos)
+        return false;
+    const std::size_t n = std::strtoull(e.substr(at, nl - at).c_str(), nullptr, 10);
+    if (n > e.size())
+        return false;
+    at = nl + 1;
+    values.assign(n, "");
+    for (std::string &v : values)
+        if (!field(e, at, v))
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::optional<std::vector<std::string>> cached(const std::string &key)
 {
     const std::string folder = cacheFolder();
@@ -139,26 +165,15 @@ std::optional<std::vector<std::string>> cached(const std::string &key)
     const fs::path file = fs::path(folder) / slot(key);
     if (folder.empty() || !fs::exists(file, ec))
         return std::nullopt;
-    std::string e;
+    std::string e, storedKey;
+    std::vector<std::string> values;
     try {
         e = readFile(file);
     } catch (const Failure &) {
         return std::nullopt;
     }
-    const std::string head = "feladat-check cache 1\n";
-    std::size_t at = head.size();
-    std::string storedKey;
-    if (e.compare(0, head.size(), head) != 0 || !field(e, at, storedKey) || storedKey != key)
+    if (!parse(e, storedKey, values) || storedKey != key)
         return std::nullopt;
-    const std::size_t nl = e.find('\n', at);
-    if (nl == std::string::npos)
-        return std::nullopt;
-    const std::size_t n = std::strtoull(e.substr(at, nl - at).c_str(), nullptr, 10);
-    at = nl + 1;
-    std::vector<std::string> values(n);
-    for (std::string &v : values)
-        if (!field(e, at, v))
-            return std::nullopt;
     fs::last_write_time(file, fs::file_time_type::clock::now(), ec); // recently used
     return values;
 }
@@ -193,15 +208,11 @@ bool keptNow(const std::string &key)
     return keptSlots().count(slot(key)) != 0;
 }
 
-void keep(const std::string &key, const std::vector<std::string> &values)
+namespace {
+
+void store(const std::string &folder, const std::string &key,
+           const std::vector<std::string> &values)
 {
-    const std::string folder = cacheFolder();
-    if (folder.empty())
-        return;
-    {
-        const KeptHold hold;
-        keptSlots().insert(slot(key));
-    }
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         fs::create_directories(folder, ec);
@@ -230,6 +241,50 @@ void keep(const std::string &key, const std::vector<std::string> &values)
     static std::atomic<unsigned> kept{0};
     if (kept++ % 256 == 0)
         trim(folder);
+}
+
+} // namespace
+
+void keep(const std::string &key, const std::vector<std::string> &values)
+{
+    const std::string folder = cacheFolder();
+    if (folder.empty())
+        return;
+    {
+        const KeptHold hold;
+        keptSlots().insert(slot(key));
+    }
+    store(folder, key, values);
+}
+
+int takeIn(const std::string &from)
+{
+    const std::string folder = cacheFolder();
+    if (folder.empty())
+        throw Failure("--merge: a részek eredményeit a gyorsítótárba veszem át, de most nincs "
+                      "gyorsítótár (--no-cache, homokozó nélkül, vagy nem csak a tiéd)");
+    std::error_code walk, ec;
+    if (!fs::is_directory(from, ec))
+        throw Failure("--merge: nincs ilyen mappa: " + from);
+    // Another could plant programs there, as in the cache itself.
+    const std::string why = notPrivate(from);
+    if (!why.empty())
+        throw Failure("--merge: " + from + ": " + why);
+    int taken = 0;
+    for (fs::directory_iterator it(from, walk), end; !walk && it != end; it.increment(walk)) {
+        std::string key;
+        std::vector<std::string> values;
+        if (it->is_symlink(ec) || !it->is_regular_file(ec) || it->path().extension() == ".part" ||
+            it->file_size(ec) > cacheCap)
+            continue;
+        if (parse(readFile(it->path()), key, values)) {
+            store(folder, key, values);
+            ++taken;
+        }
+    }
+    if (walk)
+        throw Failure("--merge: nem olvasható: " + from + " (" + walk.message() + ")");
+    return taken;
 }
 
 std::string compilerIdentity(const std::string &cxx)
@@ -262,7 +317,17 @@ std::string compilerIdentity(const std::string &cxx)
 std::string checkerIdentity()
 {
 #ifdef __linux__
-    static const std::string self = fileIdentity("/proc/self/exe");
+    // Its bytes, not its path or time: the same build on another machine
+    // judges alike, so that its results can be merged with these.
+    static const std::string self = [] {
+        try {
+            std::ostringstream s;
+            s << "feladat-check " << std::hex << hashOf(readFile("/proc/self/exe"));
+            return s.str();
+        } catch (const Failure &) {
+            return std::string();
+        }
+    }();
     return self;
 #else
     return "";

@@ -17,6 +17,11 @@ std::optional<std::vector<std::string>> cached(const std::string &key);
 void keep(const std::string &key, const std::vector<std::string> &values);
 // Whether this grading kept it itself: then it was not done before.
 bool keptNow(const std::string &key);
+// Takes in the entries of another cache folder (another machine's, that
+// graded a part of the class): each read whole and kept here under its own
+// key, as done before. Returns how many. Throws Failure where there is no
+// cache here, or the folder is missing, unreadable, or others may write it.
+int takeIn(const std::string &folder);
 
 // Where the cache is: FELADAT_CACHE, else the platform's cache folder; empty
 // when there is none, or when it is off (no sandbox: a submission that could

@@ -627,6 +627,19 @@ Grading grade(const GradeOptions &o)
             ++row;
         }
     }
+    // Every machine splits the class alike: by the rows' names alone.
+    if (o.shards > 1) {
+        const auto before = rows.size();
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const Submission &row) {
+                                      return hashOf(row.name + "\n" + row.id) % o.shards !=
+                                             o.shard - 1;
+                                  }),
+                   rows.end());
+        gr.otherShards = static_cast<int>(before - rows.size());
+    }
+    for (const std::string &folder : o.merged)
+        gr.takenIn += takeIn(folder);
     const std::vector<Submission> &students = gr.roster.submissions;
     const bool anySource = isSource(o.reference) ||
                            std::any_of(students.begin(), students.end(),

@@ -32,6 +32,10 @@ struct GradeOptions {
     std::vector<Checker> checkers; // the teacher's; none: the compare rule alone
     Protocol protocol = Protocol::Testlib;
     std::vector<std::string> submissions; // as named: files, folders, zips
+    // Only the shard-th of `shards` parts of them, split by their names.
+    unsigned shard = 1, shards = 1;
+    // Other machines' cache folders, each of a part: their results come first.
+    std::vector<std::string> merged;
     // The options as given that the replay command repeats (range, count,
     // limits, rule), each followed by its value.
     std::vector<std::string> replayOptions;
@@ -122,6 +126,8 @@ struct Grading {
     std::vector<Input> inputs;
     Roster roster; // the layouts recognised; graded[i].student are its rows
     std::vector<std::string> referencesLeftOut; // named among the submissions too, as given
+    int otherShards = 0;                        // submissions that the other parts grade (--shard)
+    int takenIn = 0; // results and programs taken in from the parts (--merge)
     std::vector<Graded> graded;
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results

@@ -83,10 +83,15 @@ const char *const usage =
     "                        ahol ott nem működik homokozó, nélküle fut, és ezt megírja\n"
     "  --cxx FORDÍTÓ         a forrásokat ez fordítja (-std=c++11 -O2); alapértelmezés: c++\n"
     "  -j N                  ennyi futás egyszerre; alapértelmezés: a processzormagok száma\n"
+    "  --shard I/N           az osztálynak csak az I. részét pontozza az N közül, a beadások\n"
+    "                        neve szerint osztva: minden gépen ugyanúgy\n"
+    "  --merge MAPPA         egy részt pontozó gép gyorsítótár-mappája (FELADAT_CACHE): az\n"
+    "                        eredményeit átveszi, és csak azt futtatja, ami nincs benne;\n"
+    "                        többször is megadható\n"
     "  --no-sandbox          homokozó (sandbox) nélkül, csak a korlátokkal (és gyorsítótár\n"
     "                        nélkül)\n"
-    "  --no-cache            minden forrást újra fordít, és a mintamegoldást minden\n"
-    "                        bemeneten újra futtatja (alapértelmezés: a korábbiakat a\n"
+    "  --no-cache            minden forrást újra fordít, és mindent újra futtat\n"
+    "                        (alapértelmezés: a korábbi fordításokat és futásokat a\n"
     "                        felhasználó gyorsítótár-mappájából veszi, ha homokozóban fut)\n"
     "  --verdict-status      a kilépési kód a legrosszabb ítélet: AC 0, PE 10, WA 11,\n"
     "                        TLE 12, RE 13, CE 14 (alapértelmezés: 0, ha a pontozás lefutott)\n"
@@ -292,6 +297,19 @@ const std::vector<Option> &options()
                  throw Misuse("-j: 1 és 256 között legyen");
              p.grade.jobs = static_cast<unsigned>(j);
          }},
+        {"--shard", true, Grade, false,
+         [](P &p, S v) {
+             const std::size_t slash = v.find('/');
+             const long long i =
+                 slash == std::string::npos ? 0 : whole("--shard", v.substr(0, slash));
+             const long long n =
+                 slash == std::string::npos ? 0 : whole("--shard", v.substr(slash + 1));
+             if (n < 1 || n > 1000 || i < 1 || i > n)
+                 throw Misuse("--shard: I/N legyen, 1 ≤ I ≤ N ≤ 1000 (például 2/3), nem " + v);
+             p.grade.shard = static_cast<unsigned>(i);
+             p.grade.shards = static_cast<unsigned>(n);
+         }},
+        {"--merge", true, Grade, false, [](P &p, S v) { p.grade.merged.push_back(v); }},
         {"--no-sandbox", false, Grade | WriteExpected, true,
          [](P &, S) { check::turnSandboxOff(); }},
         {"--no-cache", false, Grade | WriteExpected, false, [](P &, S) { check::turnCacheOff(); }},

@@ -420,6 +420,13 @@ void writeGradingText(std::ostream &out, const Grading &g)
     if (before > 0)
         out << before << " forrás programját egy korábbi pontozás már lefordította ugyanígy, "
             << "ezeket a gyorsítótárból vettem (--no-cache: mindet újrafordítja)\n";
+    if (o.shards > 1)
+        out << "ez a pontozás az osztálynak csak egy része (--shard " << o.shard << "/" << o.shards
+            << "): " << g.graded.size() + static_cast<std::size_t>(g.otherShards) << " beadásból "
+            << g.graded.size() << "\n";
+    if (!o.merged.empty())
+        out << "a részek gyorsítótáraiból " << g.takenIn
+            << " bejegyzést vettem át (--merge), ami nincs köztük, azt itt futtatom\n";
     int earlier = 0;
     for (const Graded &s : g.graded)
         earlier += s.fromEarlier;

@@ -6,6 +6,7 @@
 
 #include "program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -194,6 +195,8 @@ TEST_P(Regrading, RunsWhatTheChangeTouchesAndNothingElse)
     if (!sandboxHere())
         GTEST_SKIP() << "without a sandbox nothing is kept";
     const Change &c = GetParam();
+    if (limitsMemory(c.options) && !memoryLimitsHere())
+        GTEST_SKIP() << "this build's checker cannot run under a memory limit";
     TempFolder dir;
     const CacheAt at(dir.path / "cache");
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
@@ -291,6 +294,69 @@ TEST(Cache, AGradingKilledHalfwayGoesOnWhereItStopped)
     EXPECT_NE(again.second.find(" futás eredményét egy korábbi pontozásból vettem"),
               std::string::npos)
         << again.second;
+}
+
+// A class split over three machines (each with a cache of its own), then
+// merged on a fourth: every file as one machine grading it all writes, and
+// nothing run again.
+TEST(Cache, AClassGradedInThreePartsMergesToWhatOneMachineWrites)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    dir.add("ref.cpp", solution);
+    const std::vector<std::string> names = {"anna", "bela", "cili", "dani", "emma", "feri"};
+    std::vector<std::string> sources;
+    for (const std::string &name : names) {
+        std::string source = solution + "// " + name + "\n";
+        if (name == "cili" || name == "feri") // the first of the largest no more
+            source.replace(source.find("bek[i] > bek[bMaxI]"), 19, "bek[i] >= bek[bMaxI]");
+        sources.push_back(dir.add(name + ".cpp", source));
+    }
+    const auto gradeIn = [&](const std::string &cache, std::vector<std::string> options) {
+        const CacheAt at(dir.path / cache);
+        std::vector<std::string> command = graderCommand();
+        command.insert(command.end(), {"--reference", "ref.cpp", "--random", "20"});
+        command.insert(command.end(), options.begin(), options.end());
+        command.emplace_back("--");
+        command.insert(command.end(), sources.begin(), sources.end());
+        TempFile in, out, err;
+        EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
+            << err.read();
+        return out.read();
+    };
+    gradeIn("one", {"--csv", "one.csv"});
+    std::string rows;
+    for (const char *part : {"1/3", "2/3", "3/3"}) {
+        const std::string report =
+            gradeIn(std::string("part") + part[0], {"--shard", part, "--csv", "part.csv"});
+        EXPECT_NE(report.find("ez a pontozás az osztálynak csak egy része (--shard " +
+                              std::string(part) + "): 6 beadásból "),
+                  std::string::npos)
+            << report;
+        const std::string csv = readFile((dir.path / "part.csv").string());
+        rows += csv.substr(csv.find('\n') + 1);
+    }
+    // Each student in one part.
+    std::vector<std::string> graded;
+    for (std::size_t at = 0; at < rows.size(); at = rows.find('\n', at) + 1)
+        graded.push_back(rows.substr(at, rows.find(',', at) - at));
+    std::sort(graded.begin(), graded.end());
+    EXPECT_EQ(graded.size(), names.size()) << rows;
+    EXPECT_EQ(std::adjacent_find(graded.begin(), graded.end()), graded.end()) << rows;
+
+    const std::string merged =
+        gradeIn("merged", {"--merge", (dir.path / "part1").string(), "--merge",
+                           (dir.path / "part2").string(), "--merge", (dir.path / "part3").string(),
+                           "--csv", "merged.csv", "--json", "merged.json"});
+    EXPECT_EQ(readFile((dir.path / "merged.csv").string()),
+              readFile((dir.path / "one.csv").string()));
+    const std::string json = readFile((dir.path / "merged.json").string());
+    for (const std::string &source : sources)
+        EXPECT_EQ(fieldOf(json, source, "runs_before"), fieldOf(json, source, "inputs_run"))
+            << source;
+    EXPECT_NE(merged.find("bejegyzést vettem át (--merge)"), std::string::npos) << merged;
 }
 
 } // namespace

@@ -179,6 +179,9 @@ const Misuse misuses[] = {
      "nincs ilyen program: no/such/program (ha a fordító hibát jelzett"},
     {"grading_option_alone", {"--random", "5", solution}, "csak a --reference mellett"},
     {"unknown_rule", {"--compare", "fuzzy", solution}, "nincs ilyen szabály: fuzzy"},
+    {"a_shard_past_the_parts",
+     {"--reference", solution, "--shard", "4/3", solution},
+     "--shard: I/N legyen, 1 ≤ I ≤ N ≤ 1000 (például 2/3), nem 4/3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CheckerMisuse, ::testing::ValuesIn(misuses), nameOf<Misuse>);

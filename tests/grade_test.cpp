@@ -490,6 +490,8 @@ class Runs : public ::testing::TestWithParam<Behaviour> {};
 TEST_P(Runs, AreJudgedByWhatTheProgramDid)
 {
     const Behaviour &b = GetParam();
+    if (limitsMemory(b.options) && !memoryLimitsHere())
+        GTEST_SKIP() << "this build's checker cannot run under a memory limit";
     TempFolder dir;
     const std::string ref = dir.add("reference.cpp", source());
     std::string text = edited(b.from, b.to);

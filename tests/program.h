@@ -205,6 +205,22 @@ inline bool sandboxHere()
     return graderCommand().size() == 3;
 }
 
+// Whether a grading here may be given a memory limit: a checker built with
+// AddressSanitizer reserves far more address space than any limit, and its
+// own helper in the sandbox cannot start under one.
+inline bool memoryLimitsHere()
+{
+    return std::string(MEMORY_LIMIT_MB) != "0";
+}
+
+inline bool limitsMemory(const std::vector<std::string> &options)
+{
+    for (const std::string &o : options)
+        if (o == "--memory-limit")
+            return true;
+    return false;
+}
+
 struct Graded {
     int status;
     std::string report, errors;
