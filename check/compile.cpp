@@ -4,7 +4,9 @@
 #include "report.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace check {
@@ -34,18 +36,59 @@ const char *const machineFaults[] = {
     "out of memory allocating",
 };
 
+// What it says when memory ran out, its own limit's or the machine's.
+const char *const memoryFaults[] = {"Cannot allocate memory", "virtual memory exhausted",
+                                    "out of memory allocating"};
+
+// A line that ends a compile: the cause, after any number of warnings.
+const char *const fatalMarks[] = {"fatal error", "internal compiler error", "Killed signal",
+                                  "virtual memory exhausted", "out of memory allocating"};
+
+bool holdsAny(const std::string &text, const char *const *marks, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (text.find(marks[i]) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool compilerDecided(const Outcome &o, const std::string &log)
 {
     if (o.kind != Outcome::Exited)
         return false;
-    if (o.code == 0)
-        return true;
-    for (const char *fault : machineFaults)
-        if (log.find(fault) != std::string::npos)
-            return false;
-    return true;
+    return o.code == 0 || !holdsAny(log, machineFaults, std::size(machineFaults));
+}
+
+std::string whyUndecided(const Outcome &o, const std::string &log, const Limits &limits)
+{
+    if (o.kind == Outcome::TimedOut)
+        return "a fordítás túllépte a " + std::to_string(static_cast<long long>(limits.seconds)) +
+               " másodperces időkorlátot";
+    if (o.kind == Outcome::Exited && limits.memoryBytes > 0 &&
+        holdsAny(log, memoryFaults, std::size(memoryFaults)))
+        return "a fordító elérte a " + std::to_string(limits.memoryBytes >> 30) +
+               " GiB-os memóriakorlátját";
+    if (o.kind == Outcome::Exited)
+        return "a gépen elfogyott a folyamat, a memória vagy a lemezhely";
+    return describe(o);
+}
+
+std::string compilerMessages(const std::string &log, int lines)
+{
+    std::size_t end = 0;
+    for (int i = 0; i < lines && end < log.size(); ++i) {
+        const std::size_t lineEnd = log.find('\n', end);
+        end = lineEnd == std::string::npos ? log.size() : lineEnd + 1;
+    }
+    const std::string shown = log.substr(0, end);
+    std::string last; // the last fatal line past the cut
+    std::istringstream rest(log.substr(end));
+    for (std::string line; std::getline(rest, line);)
+        if (holdsAny(line, fatalMarks, std::size(fatalMarks)))
+            last = line;
+    return last.empty() ? shown : shown + "…\n" + last + "\n";
 }
 
 namespace {
@@ -134,10 +177,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     c.built = c.outcome.kind == Outcome::Exited && c.outcome.code == 0 && fs::exists(exe, ec);
     const bool decided = compilerDecided(c.outcome, c.log);
     if (!c.built && !decided)
-        c.log = "a fordítás nem a forráson múlt (" +
-                (c.outcome.kind == Outcome::Exited
-                     ? std::string("a gépen elfogyott a folyamat, a memória vagy a lemezhely")
-                     : describe(c.outcome)) +
+        c.log = "a fordítás nem a forráson múlt (" + whyUndecided(c.outcome, c.log, r.limits) +
                 "): ezt nem jegyeztem meg, a következő pontozás újra megpróbálja\n" + c.log;
     if (!c.key.empty() && decided)
         keep(c.key, {c.built ? "built" : "refused", replaced(c.log, source.string(), sourceMark),

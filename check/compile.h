@@ -39,6 +39,14 @@ bool linksStatically(const std::string &cxx, const fs::path &folder);
 // out (processes, memory, disk), which say nothing of the source.
 bool compilerDecided(const Outcome &o, const std::string &log);
 
+// Why a compiler that did not decide stopped, in Hungarian: the limit it
+// reached, where it was one of its own.
+std::string whyUndecided(const Outcome &o, const std::string &log, const Limits &limits);
+
+// What a report shows of the compiler's messages: the first `lines`, and
+// where it ended on a fatal line further on, that line too.
+std::string compilerMessages(const std::string &log, int lines);
+
 } // namespace check
 
 #endif

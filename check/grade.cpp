@@ -24,18 +24,6 @@ int countOf(const std::string &text, const std::string &what)
     return n;
 }
 
-std::string firstLines(const std::string &text, int lines)
-{
-    std::size_t end = 0;
-    for (int i = 0; i < lines; ++i) {
-        const std::size_t lineEnd = text.find('\n', end);
-        if (lineEnd == std::string::npos)
-            return text;
-        end = lineEnd + 1;
-    }
-    return text.substr(0, end);
-}
-
 struct Prepared {
     Program program;
     std::string compileLog;
@@ -73,11 +61,11 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     p.warnings = countOf(c.log, "warning:");
     if (!c.built) {
         p.failed = true;
-        p.compileLog = firstLines(c.log, 10);
+        p.compileLog = compilerMessages(c.log, 10);
         if (p.compileLog.empty())
             p.compileLog = "a fordító: " + describe(c.outcome) + "\n";
     } else {
-        p.compileLog = firstLines(c.log, 6);
+        p.compileLog = compilerMessages(c.log, 6);
     }
     return p;
 }

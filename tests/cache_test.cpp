@@ -23,21 +23,26 @@ struct Compilation {
     int code;
     std::string log;
     bool decided;
+    const char *why; // where not decided: the reason the report gives
 };
 
+const std::string machine = "a gépen elfogyott a folyamat, a memória vagy a lemezhely";
+
 const Compilation compilations[] = {
-    {"built", check::Outcome::Exited, 0, "", true},
-    {"refused", check::Outcome::Exited, 1, "main.cpp:3:5: error: expected ';'\n", true},
+    {"built", check::Outcome::Exited, 0, "", true, ""},
+    {"refused", check::Outcome::Exited, 1, "main.cpp:3:5: error: expected ';'\n", true, ""},
     {"out_of_processes", check::Outcome::Exited, 1,
-     "collect2: fatal error: vfork: Resource temporarily unavailable\n", false},
+     "collect2: fatal error: vfork: Resource temporarily unavailable\n", false, machine.c_str()},
     {"out_of_memory", check::Outcome::Exited, 1,
-     "cc1plus: out of memory allocating 65536 bytes after a total of 2097152000 bytes\n", false},
+     "cc1plus: out of memory allocating 65536 bytes after a total of 2097152000 bytes\n", false,
+     "a fordító elérte a 2 GiB-os memóriakorlátját"},
     {"out_of_disk", check::Outcome::Exited, 1,
-     "/usr/bin/ld: final link failed: No space left on device\n", false},
+     "/usr/bin/ld: final link failed: No space left on device\n", false, machine.c_str()},
     {"its_part_killed", check::Outcome::Exited, 1,
-     "g++: fatal error: Killed signal terminated program cc1plus\n", false},
-    {"killed", check::Outcome::Killed, 9, "", false},
-    {"timed_out", check::Outcome::TimedOut, 0, "", false},
+     "g++: fatal error: Killed signal terminated program cc1plus\n", false, machine.c_str()},
+    {"killed", check::Outcome::Killed, 9, "", false, "leállította a SIGKILL jelzés (9)"},
+    {"timed_out", check::Outcome::TimedOut, 0, "", false,
+     "a fordítás túllépte a 60 másodperces időkorlátot"},
 };
 
 class Compiler : public ::testing::TestWithParam<Compilation> {};
@@ -48,10 +53,51 @@ TEST_P(Compiler, DecidedOnlyWhenItRanToItsEndByItself)
     check::Outcome o;
     o.kind = c.kind;
     o.code = c.code;
+    o.detail = c.kind == check::Outcome::Killed ? "SIGKILL" : "";
     EXPECT_EQ(check::compilerDecided(o, c.log), c.decided);
+    check::Limits limits;
+    limits.seconds = 60;
+    limits.memoryBytes = std::uint64_t{2} << 30;
+    if (!c.decided) {
+        EXPECT_EQ(check::whyUndecided(o, c.log, limits), c.why);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cache, Compiler, ::testing::ValuesIn(compilations), nameOf<Compilation>);
+
+// What a report shows of a compiler's messages: the start, and the line it
+// died on however far below.
+struct Messages {
+    const char *name;
+    std::string log;
+    std::string shown;
+};
+
+const std::string twelveWarnings = [] {
+    std::string w;
+    for (int i = 1; i <= 12; ++i)
+        w += "main.cpp:" + std::to_string(i) + ":5: warning: unused variable 'x'\n";
+    return w;
+}();
+const std::string firstTen = twelveWarnings.substr(0, twelveWarnings.find("main.cpp:11:"));
+const std::string memory =
+    "cc1plus: out of memory allocating 65536 bytes after a total of 2097152000 bytes\n";
+
+const Messages messages[] = {
+    {"short", "main.cpp:3:5: error: expected ';'\n", "main.cpp:3:5: error: expected ';'\n"},
+    {"ended_out_of_memory_past_the_cut", twelveWarnings + memory, firstTen + "…\n" + memory},
+    {"an_error_past_the_cut", twelveWarnings + "main.cpp:40:1: error: expected '}'\n", firstTen},
+    {"ended_inside_the_cut", memory + "x\n", memory + "x\n"},
+};
+
+class CompilerMessages : public ::testing::TestWithParam<Messages> {};
+
+TEST_P(CompilerMessages, ShowTheStartAndTheLastFatalLine)
+{
+    EXPECT_EQ(check::compilerMessages(GetParam().log, 10), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cache, CompilerMessages, ::testing::ValuesIn(messages), nameOf<Messages>);
 
 unsigned modeOf(const fs::path &p)
 {
