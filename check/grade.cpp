@@ -33,6 +33,24 @@ struct Prepared {
     bool fromCache = false;
 };
 
+// A program handed in as it is: where it is, its size and time, and its
+// bytes, as another program put in its place keeps the first three (a zip
+// keeps its files' times). Empty, and nothing kept, for one too large to read.
+std::string programIdentity(const fs::path &path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    const auto written = fs::last_write_time(path, ec).time_since_epoch().count();
+    if (ec || size > (std::uintmax_t{256} << 20))
+        return "";
+    try {
+        return "program " + path.string() + " " + std::to_string(size) + " " +
+               std::to_string(written) + " " + std::to_string(hashOf(readFile(path)));
+    } catch (const Failure &) {
+        return "";
+    }
+}
+
 Prepared prepare(const std::string &given, const fs::path &folder, const GradeOptions &o,
                  bool statically, SourceKind kind = SourceKind::Solution)
 {
@@ -42,10 +60,7 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     if (!isSource(given)) {
         p.program.command = path.string();
         p.program.visible = {path.string()};
-        const auto written = fs::last_write_time(path, ec).time_since_epoch().count();
-        p.program.identity = "program " + path.string() + " " +
-                             std::to_string(fs::file_size(path, ec)) + " " +
-                             std::to_string(written);
+        p.program.identity = programIdentity(path);
         return p;
     }
     // No limit on the runs (--memory-limit 0) is none on the compiler either.

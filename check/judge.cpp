@@ -78,23 +78,6 @@ bool sameDialogue(const std::string &expected, const std::string &actual)
     return at[n] != 0;
 }
 
-std::string describe(const Outcome &o)
-{
-    switch (o.kind) {
-    case Outcome::Exited:
-        return "a program hibakóddal ért véget (kilépési kód: " + std::to_string(o.code) + ")";
-    case Outcome::Killed:
-        return killedText(o);
-    case Outcome::TimedOut:
-        return "túllépte az időkorlátot";
-    case Outcome::OutputLimit:
-        return "túl sok kimenetet írt";
-    case Outcome::NotStarted:
-        break;
-    }
-    return "nem indult el: " + o.detail;
-}
-
 std::string howItEnded(const Judged &j, const Limits &limits)
 {
     std::string text = describe(j.outcome);

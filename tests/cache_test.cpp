@@ -7,6 +7,7 @@
 #include "program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -403,6 +404,38 @@ TEST(Cache, AClassGradedInThreePartsMergesToWhatOneMachineWrites)
         EXPECT_EQ(fieldOf(json, source, "runs_before"), fieldOf(json, source, "inputs_run"))
             << source;
     EXPECT_NE(merged.find("bejegyzést vettem át (--merge)"), std::string::npos) << merged;
+}
+
+// A program handed in as it is, replaced at the same path by another of the
+// same size and time (as unpacking a later zip can): its runs are its own.
+TEST(Cache, AProgramPutInAnothersPlaceIsRunAgain)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    const CacheAt at(dir.path / "cache");
+    std::string right = readFile(SOLUTION_PATH), other = readFile(BEHAVIOUR_PATH);
+    // A program runs the same with bytes after its end.
+    const std::size_t size = std::max(right.size(), other.size());
+    right.resize(size, '\0');
+    other.resize(size, '\0');
+    const fs::path program = dir.path / "program";
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    const auto handIn = [&](const std::string &bytes) {
+        writeFile(program.string(), bytes);
+        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+        fs::last_write_time(program, stamp);
+        const Graded g = grade({"--reference", SOLUTION_PATH, "--random", "3", "--json",
+                                (dir.path / "g.json").string(), "--", program.string()});
+        EXPECT_EQ(g.status, 0) << g.errors;
+        return readFile((dir.path / "g.json").string());
+    };
+    EXPECT_EQ(fieldOf(handIn(right), program.string(), "verdict"), "\"AC\"");
+    const std::string json = handIn(other);
+    EXPECT_EQ(fieldOf(json, program.string(), "runs_before"), "0");
+    EXPECT_NE(fieldOf(json, program.string(), "verdict"), "\"AC\"");
 }
 
 } // namespace
