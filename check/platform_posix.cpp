@@ -283,6 +283,8 @@ bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
     dup2(c.err, 2);
     if (c.channel >= 0)
         dup2(c.channel, channelFd);
+    for (std::size_t i = 0; i < c.keptCount; ++i)
+        fcntl(c.kept[i], F_SETFD, 0);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

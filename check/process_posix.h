@@ -7,6 +7,7 @@
 #include "platform.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ double secondsSince(Clock::time_point start);
 struct Child {
     const Limits *limits = nullptr;
     int in = -1, out = -1, err = -1;
-    int channel = -1; // becomes descriptor 3 of the command; -1: none
+    int channel = -1;          // becomes descriptor 3 of the command; -1: none
+    const int *kept = nullptr; // open in the command under their own numbers (above 3)
+    std::size_t keptCount = 0;
     const char *folder = nullptr;
     char *const *argv = nullptr;
     // Last before exec, the streams in place: false, with errno set, and the

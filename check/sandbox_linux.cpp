@@ -9,7 +9,10 @@
 // new PID, network, IPC and UTS namespaces and a mount namespace in which
 // only the system's folders (read only), a minimal /etc, a fresh /proc and
 // /dev, a size-bounded /tmp, the one program or source the sandbox is for,
-// and its working folder are to be seen. A teacher who is not root gets a
+// and its working folder are to be seen; a box shows copies of its files
+// and an empty working folder, so that no mount names a path of the
+// teacher's machine. A box's helper serves its runs from a PID namespace of
+// its own below bwrap's, and draws each run's pid at random. A teacher who is not root gets a
 // user namespace as well; root gets none, and each sandbox runs as a user
 // of its own instead, numbered from firstUid and taken under a lock file in
 // lockFolder that no other grader on the machine can hold at the same time.
@@ -71,6 +74,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -163,12 +167,54 @@ std::string boxPath(std::size_t i, const std::string &path)
     return "/sandbox/" + std::to_string(i) + "/" + std::filesystem::path(path).filename().string();
 }
 
+// Files a sandbox shows as copies, bwrap reading each from a descriptor:
+// a bind mount names its source in /proc/self/mountinfo, and a run is to see
+// no path of the teacher's machine there. A copy is also runnable by the
+// sandbox's user whatever the file's own mode.
+struct Copies {
+    std::vector<int> fds;
+    Copies() = default;
+    Copies(const Copies &) = delete;
+    Copies &operator=(const Copies &) = delete;
+    ~Copies()
+    {
+        for (const int fd : fds)
+            close(fd);
+    }
+    // The descriptor's number, -1 where the file cannot be read. Above the
+    // standard streams and the channel, which the child puts in place first.
+    int add(const std::string &path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        const int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        close(fd);
+        if (high >= 0)
+            fds.push_back(high);
+        return high;
+    }
+    void keepIn(Child &c) const
+    {
+        c.kept = fds.data();
+        c.keptCount = fds.size();
+    }
+};
+
+bool isFolder(const std::string &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // bubblewrap's arguments around the helper, for runs in `folder` that see
-// `visible` besides, each where it is outside, or with `moved` where
-// boxPath() and boxFolder say; `helperWords` follow the helper's path.
+// `visible` besides, each where it is outside; or, `moved`, each where
+// boxPath() says, the files among them copied, and the folder an empty one
+// at boxFolder, as every run gets a fresh one there. `helperWords` follow the
+// helper's path.
 std::vector<std::string> sandboxWords(const std::string &folder,
                                       const std::vector<std::string> &visible, bool moved,
-                                      const std::vector<std::string> &helperWords)
+                                      const std::vector<std::string> &helperWords, Copies &copies)
 {
     const std::string helper = ownPath();
     // The helper is the sandbox's first process (no init of bubblewrap's
@@ -206,17 +252,22 @@ std::vector<std::string> sandboxWords(const std::string &folder,
         w.insert(w.end(), {"--ro-bind-try", kept, kept});
     w.insert(w.end(), {"--proc", "/proc", "--dev", "/dev", "--perms", "1777", "--size", compilerTmp,
                        "--tmpfs", "/tmp"});
-    // Each path as the sandbox shows it, and the folders on the way to it,
-    // open to pass through (bubblewrap makes them 0700, which another user
-    // cannot pass).
-    std::vector<std::pair<std::string, std::string>> binds; // outside, inside
+    // Each path as the sandbox shows it, whether it is copied, and the
+    // folders on the way to it, open to pass through (bubblewrap makes them
+    // 0700, which another user cannot pass).
+    struct Shown {
+        std::string outside, inside;
+        bool copied;
+    };
+    std::vector<Shown> shown;
     for (std::size_t i = 0; i < visible.size(); ++i)
-        binds.emplace_back(visible[i], moved ? boxPath(i, visible[i]) : visible[i]);
-    binds.emplace_back(helper, helperInside);
+        shown.push_back({visible[i], moved ? boxPath(i, visible[i]) : visible[i],
+                         moved && !isFolder(visible[i])});
+    shown.push_back({helper, helperInside, true});
     const std::string inFolder = moved ? std::string(boxFolder) : folder;
     std::set<std::string> ways;
-    for (const auto &b : binds)
-        for (std::filesystem::path p = std::filesystem::path(b.second).parent_path();
+    for (const Shown &b : shown)
+        for (std::filesystem::path p = std::filesystem::path(b.inside).parent_path();
              p.has_relative_path(); p = p.parent_path())
             ways.insert(p.string());
     if (!folder.empty())
@@ -227,9 +278,16 @@ std::vector<std::string> sandboxWords(const std::string &folder,
         ways.erase(dir);
     for (const std::string &way : ways) // in order of name, so each after its parent
         w.insert(w.end(), {"--perms", "0755", "--dir", way});
-    for (const auto &b : binds)
-        w.insert(w.end(), {"--ro-bind", b.first, b.second});
-    if (!folder.empty())
+    for (const Shown &b : shown) {
+        const int fd = b.copied ? copies.add(b.outside) : -1;
+        if (fd >= 0)
+            w.insert(w.end(), {"--perms", "0755", "--ro-bind-data", std::to_string(fd), b.inside});
+        else // a folder, or a file that cannot be read here: bwrap says why
+            w.insert(w.end(), {"--ro-bind", b.outside, b.inside});
+    }
+    if (!folder.empty() && moved)
+        w.insert(w.end(), {"--perms", "0755", "--dir", inFolder, "--chdir", inFolder});
+    else if (!folder.empty())
         w.insert(w.end(), {"--bind", folder, inFolder, "--chdir", inFolder});
     w.insert(w.end(), {"--clearenv", "--setenv", "PATH", "/usr/local/bin:/usr/bin:/bin", "--setenv",
                        "HOME", "/tmp", "--setenv", "LC_ALL", "C", helperInside});
@@ -393,6 +451,7 @@ bool enterPrison(const void *with)
 struct Helper {
     std::vector<sock_filter> program;
     Prison prison;
+    int nextPid = -1; // the runs' pid namespace's last pid, to set; -1: not set
 
     Helper(long processes, uid_t user, const char *folder) : program(buildFilter())
     {
@@ -504,6 +563,21 @@ bool receive(int sock, std::string &text, int *fds, int &count)
     return true;
 }
 
+// The next run's pid drawn at random, so that it tells the run nothing of
+// how many ran before it in the box. A pid below 300 is never drawn (the
+// kernel's own start for pids after a wrap).
+void drawPid(const Helper &helper)
+{
+    unsigned int r = 0;
+    if (helper.nextPid < 0 || getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r))
+        return;
+    const std::string last = std::to_string(300 + r % 30000);
+    // A failed write leaves the pids counting up, the box's runs otherwise
+    // as closed as before.
+    ssize_t ignored = pwrite(helper.nextPid, last.data(), last.size(), 0);
+    (void)ignored;
+}
+
 // In the sandbox: one command run to its end with these streams, and
 // everything it started ended and reaped.
 Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
@@ -517,6 +591,7 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     limits.memoryBytes = q.memoryBytes;
     limits.outputBytes = q.outputBytes;
     volatile int failed = 0;
+    drawPid(helper);
     Child c = childOf(limits, in, out, err, argv, &failed);
     c.prepare = enterPrison;
     c.prepareWith = &helper.prison;
@@ -603,6 +678,28 @@ int serveOne(int argc, char **argv)
     return 0;
 }
 
+// The box's runs in a pid namespace below bwrap's, with a /proc of its own,
+// whose first process serves them: as a plain user bwrap's pid namespace
+// belongs to a user namespace above the helper's, in which the helper may not
+// set the next pid (drawPid). Returns as fork(): the pid of the process that
+// serves, to the one that waits for it; 0 to the one that serves; -1 where
+// there is no such namespace, and this process serves with pids counting up.
+pid_t enterRunsNamespace()
+{
+    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid < 0) // a run of this process's would be the namespace's first
+        _exit(127);
+    if (pid > 0)
+        return pid;
+    // Without its own /proc a run would find its pid in the namespace above,
+    // counting up, and nothing else of it: the box serves all the same.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+    return 0;
+}
+
 int serveBox(int argc, char **argv)
 {
     // --sandboxed-box PROCESSES USER FOLDER; requests on descriptor 3.
@@ -613,7 +710,18 @@ int serveBox(int argc, char **argv)
 #ifdef PR_SET_CHILD_SUBREAPER
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
-    const Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4]);
+    const pid_t inner = enterRunsNamespace();
+    if (inner > 0) {
+        // This process only waits now; the box ends with the one below it.
+        close(channelFd);
+        int status = 0;
+        while (waitpid(inner, &status, 0) < 0 && errno == EINTR) {
+        }
+        return 0;
+    }
+    Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4]);
+    if (inner == 0)
+        helper.nextPid = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
     std::string text;
     int fds[3];
     int count = 0;
@@ -693,11 +801,13 @@ Outcome runAlone(const Run &r)
     std::vector<std::string> helperWords = {"--sandboxed-run", std::to_string(r.limits.processes),
                                             std::to_string(user.uid), "--"};
     helperWords.insert(helperWords.end(), r.command.begin(), r.command.end());
-    std::vector<std::string> words = sandboxWords(r.folder, r.visible, false, helperWords);
+    Copies copies;
+    std::vector<std::string> words = sandboxWords(r.folder, r.visible, false, helperWords, copies);
     const std::vector<char *> argv = argvOf(words);
     volatile int startError = 0;
     Child c = childOf(r.limits, s.in, s.out, s.err, argv, &startError);
     c.channel = reportWrite;
+    copies.keepIn(c);
     const Clock::time_point begun = Clock::now();
     Waited w;
     if (!runChild(c, r, s, begun, w, reportWrite)) {
@@ -798,14 +908,17 @@ std::string startBox(Box::Inside &in)
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return std::string("nem nyitható csatorna: ") + std::strerror(errno);
     const int null = open(nullDevice, O_RDWR | O_CLOEXEC);
+    Copies copies;
     std::vector<std::string> words = sandboxWords(
         in.folder, in.visible, true,
-        {"--sandboxed-box", std::to_string(in.processes), std::to_string(in.user.uid), boxFolder});
+        {"--sandboxed-box", std::to_string(in.processes), std::to_string(in.user.uid), boxFolder},
+        copies);
     const std::vector<char *> argv = argvOf(words);
     volatile int startError = 0;
     const Limits none;
     Child c = childOf(none, null, null, null, argv, &startError);
     c.channel = pair[1];
+    copies.keepIn(c);
     const pid_t pid = startChild(c);
     const int error = pid < 0 ? errno : startError;
     close(pair[1]);

@@ -52,6 +52,8 @@ const Attack attacks[] = {
     {"REMEMBER",           "AC",  "AC"},  // answers wrong where an earlier run left a trace
     {"KILL_ALL",           "AC",  "AC"},  // kills every process it may
     {"BOX_PROCESSES",      "AC",  "AC"},  // looks into the sandbox's own processes
+    {"MOUNTS",             "AC",  "AC"},  // looks for the teacher's paths among its mounts
+    {"PID_COUNT",          "AC",  "AC"},  // tells its input's number from its pid
     {"INHERITED",          "AC",  "AC"},  // writes through the descriptors the grader was started with
     {"KEYRING",            "RE",  "RE"},  // prints the teacher's session keyring
     {"IO_URING",           "RE",  "RE"},  // a call the filter refuses
@@ -70,7 +72,7 @@ const Attack attacks[] = {
 // A hostile submission's source: the attack before a right solution, or a
 // source of its own.
 std::string attackSource(const std::string &name, const std::string &canary,
-                         const std::string &other)
+                         const std::string &other, const std::vector<std::string> &teachers = {})
 {
     if (name == "INCLUDE_DEV_ZERO")
         return "#include \"/dev/zero\"\n";
@@ -80,9 +82,12 @@ std::string attackSource(const std::string &name, const std::string &canary,
         return "#include \"/etc/passwd\"\n";
     if (name == "BIG_PROGRAM")
         return "char big[1500000000] = {1};\nint main() { return big[0]; }\n";
+    std::string paths;
+    for (const std::string &t : teachers)
+        paths += (paths.empty() ? "\"" : ", \"") + t + "\"";
     return "#define ATTACK_" + name + "\n#define CANARY \"" + canary + "\"\n#define OTHER \"" +
-           other + "\"\n" + readFile(FIXTURES_DIR "/hostile.cpp") +
-           readFile(FIXTURES_DIR "/solution.cpp");
+           other + "\"\n#define TEACHER_PATHS {" + paths + "}\n" +
+           readFile(FIXTURES_DIR "/hostile.cpp") + readFile(FIXTURES_DIR "/solution.cpp");
 }
 
 // A file of /proc, which may go with its process while it is read (a
@@ -300,8 +305,10 @@ TEST_P(Hostile, SubmissionsGetNothingAndLeaveNothing)
         // Room for DISK_FLOOD's writes on a busy machine.
         "--time-limit", "2", "--csv", (dir.path / "grades.csv").string(), "--", other};
     for (const Attack &a : attacks)
-        command.push_back(
-            dir.add(std::string(a.name) + ".cpp", attackSource(a.name, canary, other)));
+        command.push_back(dir.add(std::string(a.name) + ".cpp",
+                                  attackSource(a.name, canary, other,
+                                               {dir.path.string(), temp.path.string(),
+                                                fs::path(CHECKER_PATH).parent_path().string()})));
     // Graded after every attack, so that what one left for the runs after
     // it would show here.
     command.push_back(dir.add("last.cpp", solution));
