@@ -1,5 +1,6 @@
 #include "compare.h"
 
+#include <string_view>
 #include <vector>
 
 namespace check {
@@ -23,100 +24,155 @@ bool isBlank(char c)
 
 namespace {
 
+using View = std::string_view;
+
 // The line that starts at pos, with its "\n" if it has one; pos moves past
-// it. False at the end of the text.
-bool nextLine(const std::string &text, std::size_t &pos, std::string &line)
+// it. False at the end of the text. Views, not copies: an output may be one
+// line of megabytes, judged by every rule.
+bool nextLine(View text, std::size_t &pos, View &line)
 {
     if (pos >= text.size())
         return false;
     std::size_t end = text.find('\n', pos);
-    end = end == std::string::npos ? text.size() : end + 1;
+    end = end == View::npos ? text.size() : end + 1;
     line = text.substr(pos, end - pos);
     pos = end;
     return true;
 }
 
-// The words of a text, split at white space.
-std::vector<std::string> tokens(const std::string &text)
+// A line without its line end, CR LF or LF, and whether it had one.
+View body(View line, bool &ended)
 {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : text) {
-        if (!isBlank(c)) {
-            word += c;
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty())
-        words.push_back(word);
-    return words;
+    ended = !line.empty() && line.back() == '\n';
+    if (ended)
+        line.remove_suffix(line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1);
+    return line;
 }
 
-// The text with CR LF as LF, each line's trailing blanks and tabs removed,
-// and the line ends after the last text removed.
-std::string trimmed(const std::string &text)
-{
-    std::string s;
-    std::string line;
+// The words of a text one at a time, split at white space.
+struct Words {
+    View text;
     std::size_t pos = 0;
-    const std::string plain = unixLineEnds(text);
-    while (nextLine(plain, pos, line)) {
-        const bool ends = line.back() == '\n';
-        std::size_t keep = line.size() - (ends ? 1 : 0);
-        while (keep > 0 && (line[keep - 1] == ' ' || line[keep - 1] == '\t'))
-            --keep;
-        s += line.substr(0, keep);
-        if (ends)
-            s += '\n';
+    bool next(View &word)
+    {
+        while (pos < text.size() && isBlank(text[pos]))
+            ++pos;
+        if (pos >= text.size())
+            return false;
+        const std::size_t from = pos;
+        while (pos < text.size() && !isBlank(text[pos]))
+            ++pos;
+        word = text.substr(from, pos - from);
+        return true;
     }
-    while (!s.empty() && s.back() == '\n')
-        s.pop_back();
-    return s;
+};
+
+bool sameWords(View e, View a)
+{
+    Words we{e}, wa{a};
+    View x, y;
+    for (;;) {
+        const bool he = we.next(x), ha = wa.next(y);
+        if (he != ha || (he && x != y))
+            return false;
+        if (!he)
+            return true;
+    }
 }
 
-// Each line's words, with the empty lines at the end left out.
-std::vector<std::vector<std::string>> lineWords(const std::string &text)
+bool noWords(View line)
 {
-    std::vector<std::vector<std::string>> lines;
-    std::string line;
-    std::size_t pos = 0;
-    while (nextLine(text, pos, line))
-        lines.push_back(tokens(line));
-    while (!lines.empty() && lines.back().empty())
+    View w;
+    return !Words{line}.next(w);
+}
+
+// The lines of a text, each by `shape`, the empty ones at the end left out.
+std::vector<View> linesOf(View text, View (*shape)(View), bool (*empty)(View))
+{
+    std::vector<View> lines;
+    View line;
+    for (std::size_t pos = 0; nextLine(text, pos, line);)
+        lines.push_back(shape(line));
+    while (!lines.empty() && empty(lines.back()))
         lines.pop_back();
     return lines;
 }
 
-bool sameBytes(const std::string &e, const std::string &a)
+// A line with CR LF as LF and its trailing blanks and tabs removed, its
+// line end too.
+View trimmedLine(View line)
+{
+    bool ended = false;
+    line = body(line, ended);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    return line;
+}
+
+View asIs(View line)
+{
+    return line;
+}
+
+bool isEmpty(View line)
+{
+    return line.empty();
+}
+
+bool sameBytes(View e, View a)
 {
     return e == a;
 }
 
-bool sameLineEnds(const std::string &e, const std::string &a)
+bool sameLineEnds(View e, View a)
 {
-    return unixLineEnds(e) == unixLineEnds(a);
+    std::size_t pe = 0, pa = 0;
+    View le, la;
+    for (;;) {
+        const bool he = nextLine(e, pe, le), ha = nextLine(a, pa, la);
+        if (he != ha)
+            return false;
+        if (!he)
+            return true;
+        bool ee = false, ea = false;
+        if (body(le, ee) != body(la, ea) || ee != ea)
+            return false;
+    }
 }
 
-bool sameTrimmed(const std::string &e, const std::string &a)
+// Trailing blanks and tabs of each line ignored, and the line ends after
+// the last text.
+bool sameTrimmed(View e, View a)
 {
-    return trimmed(e) == trimmed(a);
+    return linesOf(e, trimmedLine, isEmpty) == linesOf(a, trimmedLine, isEmpty);
 }
 
-bool sameLines(const std::string &e, const std::string &a)
+bool sameLines(View e, View a)
 {
-    return lineWords(e) == lineWords(a);
+    const std::vector<View> le = linesOf(e, asIs, noWords), la = linesOf(a, asIs, noWords);
+    if (le.size() != la.size())
+        return false;
+    for (std::size_t i = 0; i < le.size(); ++i)
+        if (!sameWords(le[i], la[i]))
+            return false;
+    return true;
 }
 
-bool sameTokens(const std::string &e, const std::string &a)
+bool sameTokens(View e, View a)
 {
-    return tokens(e) == tokens(a);
+    return sameWords(e, a);
 }
 
-std::string cut(const std::string &line, std::size_t most)
+// A line as the reports show it: CR LF as LF, at most `most` bytes.
+std::string shownLine(View line, std::size_t most, std::size_t &length)
 {
-    return line.size() <= most ? line : line.substr(0, most);
+    bool ended = false;
+    const View b = body(line, ended);
+    length = b.size() + (ended ? 1 : 0);
+    std::string s(b.substr(0, most));
+    if (ended && s.size() < most)
+        s += '\n';
+    return s;
 }
 
 } // namespace
@@ -143,32 +199,28 @@ std::size_t ruleIndex(const std::string &name)
 
 Difference firstDifference(const std::string &expected, const std::string &actual, std::size_t most)
 {
-    const std::string e = unixLineEnds(expected), a = unixLineEnds(actual);
     Difference d;
-    if (e == a)
+    if (sameLineEnds(expected, actual))
         return d;
     std::size_t pe = 0, pa = 0;
     for (std::size_t k = 1;; ++k) {
-        std::string le, la;
-        const bool he = nextLine(e, pe, le), ha = nextLine(a, pa, la);
-        if (he == ha && le == la)
+        View le, la;
+        const bool he = nextLine(expected, pe, le), ha = nextLine(actual, pa, la);
+        bool ee = false, ea = false;
+        const View be = body(le, ee), ba = body(la, ea);
+        if (he == ha && be == ba && ee == ea)
             continue;
         d.line = k;
         d.expectedHas = he;
         d.actualHas = ha;
-        d.expectedLength = le.size();
-        d.actualLength = la.size();
-        const auto bare = [](const std::string &l) {
-            return !l.empty() && l.back() == '\n' ? l.substr(0, l.size() - 1) : l;
-        };
-        if (he && ha && bare(le) == bare(la))
+        if (he && ha && be == ba)
             d.kind = Difference::LineEnd;
-        else if (he && ha && tokens(le) == tokens(la))
+        else if (he && ha && sameWords(le, la))
             d.kind = Difference::Blanks;
         else
             d.kind = Difference::Tokens;
-        d.expected = cut(le, most);
-        d.actual = cut(la, most);
+        d.expected = shownLine(le, most, d.expectedLength);
+        d.actual = shownLine(la, most, d.actualLength);
         return d;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace check {
 
@@ -14,7 +15,7 @@ std::string unixLineEnds(const std::string &text);
 // A way graders compare an output with the expected one.
 struct Rule {
     const char *name; // as the report's column and --compare name it
-    bool (*same)(const std::string &expected, const std::string &actual);
+    bool (*same)(std::string_view expected, std::string_view actual);
 };
 
 // Strictest first; a new rule is a row here and its function in compare.cpp.

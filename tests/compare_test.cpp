@@ -31,6 +31,9 @@ const Row rows[] = {
     {"same",                     "1\n1\nNEM\n3 6 ",      "1\n1\nNEM\n3 6 ",       "yyyyy"},
     {"crlf",                     "1\n1\nNEM\n3 6 ",      "1\r\n1\r\nNEM\r\n3 6 ", "nyyyy"},
     {"lone_cr",                  "1\n1\n",               "1\r1\n",                "nnnny"},
+    {"crlf_after_a_blank",       "1\n3 6",               "1\r\n3 6 \r\n",          "nnyyy"},
+    {"cr_before_a_blank",        "1\n",                  "1\r \n",                "nnnyy"},
+    {"empty_lines_in_crlf",      "1\n\n2\n",             "1\r\n\r\n2\r\n",        "nyyyy"},
     {"trailing_blank_missing",   "1\n3 6 ",              "1\n3 6",                "nnyyy"},
     {"final_line_break_extra",   "1\n3 6 ",              "1\n3 6 \n",             "nnyyy"},
     {"final_line_break_missing", "1\n3 6 \n",            "1\n3 6 ",               "nnyyy"},
@@ -87,6 +90,8 @@ const Diff diffs[] = {
      'd'},
     {"only_a_line_break", "0\n3\nIGEN\n1 2 ", "0\n3\nIGEN\n1 2 \n", 4, check::Difference::LineEnd,
      'd'},
+    {"crlf_then_other_number", "0\r\n3\r\n", "0\n2\n", 2, check::Difference::Tokens, 'b'},
+    {"crlf_then_no_line_end", "0\r\n3\r\n", "0\n3", 2, check::Difference::LineEnd, 'b'},
     {"more_after_d", "0\n3\nIGEN\n1 2 \n", "0\n3\nIGEN\n1 2 \nx", 5, check::Difference::Tokens,
      '\0'},
 };
