@@ -1,7 +1,7 @@
 #include "compile.h"
 
 #include "cache.h"
-#include "report.h"
+#include "text.h"
 
 #include <algorithm>
 #include <iterator>

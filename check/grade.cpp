@@ -2,8 +2,8 @@
 
 #include "cache.h"
 #include "compile.h"
-#include "report.h"
 #include "results.h"
+#include "text.h"
 #include "words.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 
 #include "grade.h"
 #include "judge.h"
+#include "text.h"
 
 #include <ostream>
 #include <string>
@@ -83,29 +84,6 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g); // throws Fa
 
 // A name made safe as one file name: no separators, no control bytes, not hidden.
 std::string safeFileName(const std::string &name);
-
-// Text from outside (a file name, a compiler's message) with its control
-// characters, C1 characters and bidirectional marks shown as escapes, so that
-// none reaches the terminal as a command.
-std::string shown(const std::string &text);
-// Every `from` in text made `to`.
-std::string replaced(std::string text, const std::string &from, const std::string &to);
-
-// Text as XML and HTML take it, as text and never as markup: what a student
-// named a folder or printed is data. Line breaks are kept; XML 1.0 has no
-// way to hold most other control characters, so they are shown first.
-std::string markup(const std::string &text);
-// The length of the UTF-8 sequence at s[i] and its code point; 0 where the
-// bytes there are not one.
-std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code);
-
-// A line's bytes (length before any cut) with blanks, tabs and other
-// control bytes made visible; marks at the end tell its line break, its lack,
-// or a cut.
-std::string visible(const std::string &line, std::size_t length);
-
-// The same, line by line: the line breaks are kept.
-std::string shownLines(const std::string &text);
 
 } // namespace check
 

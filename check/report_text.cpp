@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "text.h"
 #include "words.h"
 
 #include <algorithm>
@@ -10,34 +11,7 @@ namespace check {
 
 namespace {
 
-const char *const blankMark = "\xc2\xb7";             // middle dot
-const char *const tabMark = "\xe2\x86\x92";           // rightwards arrow
-const char *const lineEndMark = "\xe2\x86\xb5";       // downwards arrow with corner leftwards
-const char *const noLineEndMark = "[nincs sortörés]"; // "no line break"
-const char *const noSuchLine = "[nincs ilyen sor]";   // the output ended before it
-
-std::string hex(unsigned c)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "\\x%02X", c);
-    return text;
-}
-
-// C1 controls, line and paragraph separators, bidirectional marks, the byte
-// order mark and the non-characters, which XML 1.0 cannot hold either.
-bool hidden(unsigned code)
-{
-    return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
-           code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF ||
-           (code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE;
-}
-
-std::string legend()
-{
-    return std::string(blankMark) + " szóköz, " + tabMark + " tabulátor, " + lineEndMark +
-           " sortörés";
-}
+const char *const noSuchLine = "[nincs ilyen sor]"; // the output ended before it
 
 // What the verdicts' letters mean, each once.
 std::string verdictLegend()
@@ -145,128 +119,6 @@ std::string ratio(int a, int b)
 
 } // namespace
 
-std::string visible(const std::string &line, std::size_t length)
-{
-    std::string s;
-    bool ended = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c == '\n' && i + 1 == line.size()) {
-            ended = true;
-            break;
-        }
-        if (c == ' ')
-            s += blankMark;
-        else if (c == '\t')
-            s += tabMark;
-        else if (c < 0x20 || c == 0x7f)
-            s += hex(c);
-        else if (c < 0x80)
-            s += static_cast<char>(c);
-        else {
-            unsigned code = 0;
-            const std::size_t len = utf8At(line, i, code);
-            s += len == 0 ? hex(c) : shown(line.substr(i, len));
-            i += len == 0 ? 0 : len - 1;
-        }
-    }
-    if (length > line.size())
-        return s + "… (" + std::to_string(length) + " bájtos sor)";
-    return s + (ended ? lineEndMark : noLineEndMark);
-}
-
-std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned c = byte(i);
-    std::size_t len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (c >= 0xF5 || len == 0 || i + len > s.size())
-        return 0;
-    code = c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    // An overlong form, a surrogate or past U+10FFFF is no character.
-    const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[len] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return 0;
-    return len;
-}
-
-std::string shown(const std::string &text)
-{
-    std::string s;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\t' || (c >= 0x20 && c < 0x7f)) {
-            s += static_cast<char>(c);
-        } else if (c < 0x80) {
-            s += hex(c);
-        } else {
-            unsigned code = 0;
-            const std::size_t len = utf8At(text, i, code);
-            if (len == 0) {
-                s += hex(c);
-            } else if (hidden(code)) {
-                char esc[16];
-                std::snprintf(esc, sizeof esc, "\\u%04X", code);
-                s += esc;
-                i += len - 1;
-            } else {
-                s += text.substr(i, len);
-                i += len - 1;
-            }
-        }
-    }
-    return s;
-}
-
-std::string replaced(std::string text, const std::string &from, const std::string &to)
-{
-    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::string markup(const std::string &text)
-{
-    std::string s;
-    for (char c : shownLines(text)) {
-        switch (c) {
-        case '&':
-            s += "&amp;";
-            break;
-        case '<':
-            s += "&lt;";
-            break;
-        case '>':
-            s += "&gt;";
-            break;
-        case '"':
-            s += "&quot;";
-            break;
-        case '\'':
-            s += "&#39;";
-            break;
-        default:
-            s += c;
-        }
-    }
-    return s;
-}
-
-std::string shownLines(const std::string &text)
-{
-    std::string s;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        s += shown(text.substr(start, end - start)) + "\n";
-    return s + shown(text.substr(start));
-}
-
 namespace {
 
 // A line of the program's output that no result line of the format holds:
@@ -371,7 +223,7 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
             << ": nem minta, ezért kimarad (a minták neve NÉV.in és "
                "NÉV.out; a Jegyzettömb .txt-t tesz a végére, az Intéző pedig elrejti)\n";
     if (anyDifference)
-        out << "(" << legend() << ")\n";
+        out << "(" << blankLegend() << ")\n";
     if (right < static_cast<int>(results.size()))
         out << "(" << verdictLegend() << ")\n";
     out << results.size() << " mintából " << right << " helyes\n";
@@ -565,7 +417,7 @@ void writeGradingText(std::ostream &out, const Grading &g)
         }
     }
     if (anyDifference)
-        out << "\n(" << legend() << ")\n";
+        out << "\n(" << blankLegend() << ")\n";
 }
 
 } // namespace check
