@@ -7,6 +7,7 @@
 #include "generate.h"
 #include "judge.h"
 #include "roster.h"
+#include "shrink.h"
 
 #include <cstdint>
 #include <string>
@@ -68,17 +69,6 @@ struct Doubt {
     char part = '\0';
     int agreeing = 0, ran = 0;       // submissions that wrote the same line, of those that ran
     std::vector<std::string> inputs; // where: "NAME (minta)" or "--seed S"
-};
-
-// The smallest input found on which a submission still fails a task the same way.
-struct Shrunk {
-    char part = '\0'; // none found
-    std::string input;
-    std::string expected, actual; // that part's line of each output, cut at 200 bytes
-    std::size_t expectedLength = 0, actualLength = 0; // before the cut
-    std::string crash;  // for a run that ends in a fault there: how it ended
-    std::string said;   // the checker's message on it, where a checker judged it
-    std::string replay; // a shell command that grades it on that input alone
 };
 
 // A task part it failed: the first input that shows it, and that part's line.

@@ -18,9 +18,7 @@
 #include "report.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -403,11 +401,6 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
     return p;
 }
 
-bool endsWithLineBreak(const std::string &text)
-{
-    return !text.empty() && text.back() == '\n';
-}
-
 // A number from the environment (VPL's grade range), or the fallback.
 double environmentNumber(const char *name, double fallback)
 {
@@ -415,87 +408,6 @@ double environmentNumber(const char *name, double fallback)
     char *end = nullptr;
     const double v = text != nullptr ? std::strtod(text, &end) : 0;
     return text != nullptr && *text != '\0' && *end == '\0' ? v : fallback;
-}
-
-// When the program file was last written, in local time: a student sees
-// that the check ran on the build just made.
-std::string builtAt(const std::string &program)
-{
-    std::error_code ec;
-    const auto written = std::filesystem::last_write_time(program, ec);
-    if (ec)
-        return "";
-    const auto since = written - std::filesystem::file_time_type::clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(
-        std::chrono::system_clock::now() +
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
-    char text[32] = {};
-    const std::tm *local = std::localtime(&t);
-    if (local == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local) == 0)
-        return "";
-    return text;
-}
-
-// Checks one program on the samples.
-int checkSamples(const std::string &program, const std::string &where, const check::Limits &limits,
-                 std::size_t acRule, std::size_t part)
-{
-    const check::Samples found = check::findSamples(where);
-    // A program named by its path that is not there: not built, most often.
-    std::error_code ec;
-    const std::filesystem::path named(program);
-    if (named.has_parent_path() && !std::filesystem::exists(named, ec) &&
-        !std::filesystem::exists(program + check::executableSuffix, ec))
-        throw check::Failure("nincs ilyen program: " + program +
-                             " (ha a fordító hibát jelzett, előbb azt javítsd ki, és fordítsd le "
-                             "újra)");
-    check::Scratch scratch;
-    check::Program p;
-    p.command = check::programPath(program);
-    p.sandboxed = false;
-
-    std::vector<check::SampleResult> results;
-    int right = 0;
-    for (const check::Sample &s : found.samples) {
-        check::SampleResult r;
-        r.sample = s;
-        r.checked = !s.in.empty() && !s.out.empty();
-        if (r.checked) {
-            const std::string expected = check::readFile(s.out), input = check::readFile(s.in);
-            std::string errors;
-            const check::Outcome ran =
-                check::runOnce(p, s.in, scratch.path, limits, nullptr, &errors);
-            if (ran.kind == check::Outcome::NotStarted)
-                throw check::Failure("a program nem indítható: " + check::describe(ran));
-            r.judged = check::judge(ran, expected, acRule);
-            r.judged.outOfMemory = check::ranOutOfMemory(r.judged, errors);
-            r.inputBom = check::startsWithBom(input);
-            r.expectedBom = check::startsWithBom(expected);
-            r.onlyExpectedEndsLine = r.judged.verdict == check::Verdict::PE &&
-                                     endsWithLineBreak(check::unixLineEnds(expected)) &&
-                                     !endsWithLineBreak(ran.output);
-            r.bothEndLine = r.judged.verdict == check::Verdict::AC &&
-                            endsWithLineBreak(check::unixLineEnds(ran.output));
-            if (r.bothEndLine)
-                r.judged.verdict = check::Verdict::PE;
-            // One part alone (a Classroom step per part): its line decides.
-            if (part < check::task::partCount && r.judged.parts[part]) {
-                r.judged.verdict = check::Verdict::AC;
-            } else if (part < check::task::partCount &&
-                       r.judged.outcome.kind == check::Outcome::Exited) {
-                // The difference shown is that part's own line.
-                const check::task::Split e = check::task::split(expected),
-                                         a = check::task::split(ran.output);
-                check::Difference d = check::firstDifference(e.lines[part], a.lines[part]);
-                d.line = part + 1;
-                r.judged.difference = d;
-            }
-            right += r.judged.verdict == check::Verdict::AC ? 1 : 0;
-        }
-        results.push_back(r);
-    }
-    check::writeSamplesText(std::cout, results, found.stray, limits, program, builtAt(p.command));
-    return right == static_cast<int>(found.samples.size()) ? 0 : 1;
 }
 
 // The reference's bytes, or none where it cannot be read: grading says why.
@@ -532,8 +444,12 @@ int run(const std::vector<std::string> &args)
     const Mode mode = modeOf(args);
     Parsed p = parse(mode, args);
     check::GradeOptions &o = p.grade;
-    if (mode == CheckSamples)
-        return checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
+    if (mode == CheckSamples) {
+        const check::SamplesCheck c =
+            check::checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
+        check::writeSamplesText(std::cout, c.results, c.stray, o.limits, o.submissions[0], c.built);
+        return c.allRight() ? 0 : 1;
+    }
     if (mode == WriteExpected) {
         std::vector<std::string> kept;
         const std::vector<std::string> written = check::writeExpected(o, p.writeExpected, kept);

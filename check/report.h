@@ -5,6 +5,7 @@
 
 #include "grade.h"
 #include "judge.h"
+#include "samples.h"
 #include "text.h"
 
 #include <ostream>
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace check {
-
-// One sample of the samples check.
-struct SampleResult {
-    Sample sample;
-    bool checked = false; // false: a file of it is missing
-    Judged judged;
-    bool inputBom = false, expectedBom = false;
-    bool onlyExpectedEndsLine = false; // the .out ends with a line break, the output does not
-    // The output and the .out both end with a line break, which the d line
-    // never has: a std::endl after d, matched by an editor's final line end.
-    bool bothEndLine = false;
-};
 
 // The samples check: one line per sample, and the build it checked (the
 // program's path and the time it was built).
