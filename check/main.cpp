@@ -519,7 +519,13 @@ int main(int argc, char **argv)
     check::closeInherited();
     check::Session session;
     try {
-        return run(check::arguments(argc, argv));
+        const int status = run(check::arguments(argc, argv));
+        // The report, or VPL's grade line, is what the run was for: a full
+        // disk or a closed pipe must not pass for a grading done.
+        if (!std::cout.flush())
+            throw check::Failure("nem tudtam a szabványos kimenetre írni: megtelt a lemez, vagy "
+                                 "lezárták, ahová írtam");
+        return status;
     } catch (const Misuse &e) {
         std::cerr << "feladat-check: " << check::shownLines(e.what()) << "\n" << usage;
     } catch (const std::exception &e) {
