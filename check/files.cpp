@@ -127,6 +127,8 @@ Scratch::Scratch()
     std::random_device seed;
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) // not the working folder instead, where it would be left in sight
+        throw Failure("az ideiglenes mappa (TMPDIR) nem használható: " + ec.message());
     removeAbandoned(temp);
     for (int tries = 0; tries < 100; ++tries) {
         path = temp / (scratchPrefix + std::to_string(seed()) + std::to_string(seed()));

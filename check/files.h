@@ -2,20 +2,16 @@
 #ifndef FELADAT_CHECK_FILES_H
 #define FELADAT_CHECK_FILES_H
 
+#include "fault.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace check {
 
 namespace fs = std::filesystem;
-
-// The check cannot go on; what() says why, to the user.
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // A C++ or a C source, by its extension (`.c` is C, `.C` C++); anything
 // else is a program to run, if it is one.

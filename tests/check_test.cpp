@@ -217,6 +217,24 @@ TEST(Checker, AReportThatCannotBeWrittenIsNoSuccess)
     }
 }
 
+// A TMPDIR that names no folder stops the grading: its scratch folder is
+// never made in the working folder instead, where it would be left in sight.
+TEST(Checker, AScratchFolderOnlyWhereTmpdirSays)
+{
+    TempFolder dir;
+    const std::string notAFolder = dir.add("file", "");
+    const fs::path here = dir.path / "here";
+    fs::create_directory(here);
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(), {"--reference", solution, "--random", "1", "--", solution});
+    TempFile in, out, err;
+    const VariableAt tmpdir("TMPDIR", notAFolder);
+    EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 120, here.string()), 2);
+    EXPECT_NE(err.read().find("az ideiglenes mappa (TMPDIR) nem használható"), std::string::npos)
+        << err.read();
+    EXPECT_TRUE(fs::is_empty(here));
+}
+
 // True once the process is gone or a zombie that its new parent has yet to reap.
 bool gone(long pid)
 {

@@ -125,25 +125,34 @@ struct TempFolder {
     }
 };
 
-// FELADAT_CACHE pointed at a folder while this lives, then back as it was.
-struct CacheAt {
-    std::string was;
+// An environment variable set while this lives, then back as it was.
+struct VariableAt {
+    std::string name, was;
     bool wasSet;
 
-    explicit CacheAt(const std::filesystem::path &folder)
-        : was(std::getenv("FELADAT_CACHE") != nullptr ? std::getenv("FELADAT_CACHE") : ""),
-          wasSet(std::getenv("FELADAT_CACHE") != nullptr)
+    VariableAt(const std::string &variable, const std::string &value)
+        : name(variable),
+          was(std::getenv(variable.c_str()) != nullptr ? std::getenv(variable.c_str()) : ""),
+          wasSet(std::getenv(variable.c_str()) != nullptr)
     {
-        setenv("FELADAT_CACHE", folder.c_str(), 1);
+        setenv(name.c_str(), value.c_str(), 1);
     }
-    CacheAt(const CacheAt &) = delete;
-    CacheAt &operator=(const CacheAt &) = delete;
-    ~CacheAt()
+    VariableAt(const VariableAt &) = delete;
+    VariableAt &operator=(const VariableAt &) = delete;
+    ~VariableAt()
     {
         if (wasSet)
-            setenv("FELADAT_CACHE", was.c_str(), 1);
+            setenv(name.c_str(), was.c_str(), 1);
         else
-            unsetenv("FELADAT_CACHE");
+            unsetenv(name.c_str());
+    }
+};
+
+// FELADAT_CACHE pointed at a folder while this lives.
+struct CacheAt : VariableAt {
+    explicit CacheAt(const std::filesystem::path &folder)
+        : VariableAt("FELADAT_CACHE", folder.string())
+    {
     }
 };
 
