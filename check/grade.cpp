@@ -115,8 +115,7 @@ std::string replay(const GradeOptions &o, const std::string &submission, const I
                                 : " --random 1 --seed " + std::to_string(in.seed));
 }
 
-// Where a run's dialogue first leaves the reference's: that line of each.
-std::string changedDialogue(const std::string &expectedText, const std::string &actualText)
+DialogueLines changedDialogue(const std::string &expectedText, const std::string &actualText)
 {
     const std::string e = unixLineEnds(expectedText), a = unixLineEnds(actualText);
     std::size_t at = 0;
@@ -127,7 +126,7 @@ std::string changedDialogue(const std::string &expectedText, const std::string &
         return from >= text.size() ? std::string()
                                    : text.substr(from, text.find('\n', from) - from);
     };
-    return "várt: „" + lineAt(e).substr(0, 200) + "”, kapott: „" + lineAt(a).substr(0, 200) + "”";
+    return {lineAt(e).substr(0, 200), lineAt(a).substr(0, 200)};
 }
 
 // The shrunk input has no seed: the command writes it to a file first.
@@ -468,9 +467,7 @@ std::vector<Doubt> doubtsOf(const Grading &gr)
             for (const auto &line : same)
                 if (2 * line.second > most) {
                     d.agreeing = std::max(d.agreeing, line.second);
-                    d.inputs.push_back(gr.inputs[i].sample
-                                           ? gr.inputs[i].name + " (minta)"
-                                           : "--seed " + std::to_string(gr.inputs[i].seed));
+                    d.inputs.push_back(i);
                 }
         }
         if (!d.inputs.empty())

@@ -52,6 +52,12 @@ struct Input {
     std::string dialogue;       // the reference's standard error on it
 };
 
+// Where a run's dialogue first leaves the reference's: that line of each,
+// cut at 200 bytes.
+struct DialogueLines {
+    std::string expected, actual;
+};
+
 struct InputResult {
     bool ran = false;
     Judged judged;
@@ -59,7 +65,7 @@ struct InputResult {
     // Its standard error held the reference's dialogue; where not, the
     // first line that differs.
     bool dialogueSame = true;
-    std::string dialogueChange;
+    DialogueLines dialogueChange;
     bool errorsCut = false; // more on standard error than the dialogue check reads
 };
 
@@ -68,7 +74,7 @@ struct InputResult {
 struct Doubt {
     char part = '\0';
     int agreeing = 0, ran = 0;       // submissions that wrote the same line, of those that ran
-    std::vector<std::string> inputs; // where: "NAME (minta)" or "--seed S"
+    std::vector<std::size_t> inputs; // where: indices into Grading::inputs
 };
 
 // A task part it failed: the first input that shows it, and that part's line.
@@ -103,7 +109,7 @@ struct Graded {
     // input it got through, its own debug lines aside; where not, the first
     // line that differs.
     bool dialogue = true;
-    std::string dialogueChange;
+    DialogueLines dialogueChange;
     bool errorsCut = false; // some run wrote more to standard error than the dialogue check reads
     Shrunk smallest;
     std::vector<PartFailure> failures; // one per part failed, in order of part

@@ -20,6 +20,8 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
                       const std::vector<std::string> &stray, const Limits &limits,
                       const std::string &program, const std::string &built);
 void writeGradingText(std::ostream &out, const Grading &g);
+// Where a dialogue left the reference's, in words: "várt: „…”, kapott: „…”".
+std::string dialogueLines(const DialogueLines &d);
 // How a CSV is written: for scripts, or for a spreadsheet in a Hungarian
 // locale (Excel there splits on ';' and reads a file without a byte-order
 // mark as cp1250). One row each.

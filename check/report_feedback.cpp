@@ -102,7 +102,7 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             out << "  (· szóköz, → tabulátor, ↵ sortörés)\n";
         if (!s.dialogue)
             out << "\nA kérdések vagy a címkék szövege eltér a feladatban megadottól: "
-                << shown(s.dialogueChange) << "\n";
+                << shown(dialogueLines(s.dialogueChange)) << "\n";
         if (s.warnings > 0) {
             out << "\nA fordító " << s.warnings << " figyelmeztetést adott; az első:\n";
             indented(out, withoutPaths(s.compileLog, s), "  ");

@@ -102,8 +102,8 @@ void detail(std::ostream &out, const Graded &s, std::size_t row)
                 << markup(partName(task::parts[k])) << " részfeladat: minden bemeneten helyes"
                 << "</p></div>\n";
     if (!s.dialogue && !nothingRan(s.verdict))
-        out << "<p>A párbeszéde eltér a mintamegoldásétól: " << markup(s.dialogueChange)
-            << "</p>\n";
+        out << "<p>A párbeszéde eltér a mintamegoldásétól: "
+            << markup(dialogueLines(s.dialogueChange)) << "</p>\n";
     out << "</section>\n";
 }
 

@@ -107,6 +107,9 @@ std::string gradingJson(const Grading &g)
           << (nothingRan(sub.verdict) ? "null"
               : sub.dialogue          ? "true"
                                       : "false");
+        if (!nothingRan(sub.verdict) && !sub.dialogue)
+            j << ",\"dialogue_change\":{\"expected\":" << str(sub.dialogueChange.expected)
+              << ",\"actual\":" << str(sub.dialogueChange.actual) << "}";
         if (sub.smallest.part != '\0')
             j << ",\"smallest_failing\":{\"part\":\"" << sub.smallest.part
               << "\",\"input\":" << str(sub.smallest.input)

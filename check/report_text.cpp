@@ -249,6 +249,11 @@ void writeInput(std::ostream &out, const std::string &text)
 
 } // namespace
 
+std::string dialogueLines(const DialogueLines &d)
+{
+    return "várt: „" + d.expected + "”, kapott: „" + d.actual + "”";
+}
+
 void writeGradingText(std::ostream &out, const Grading &g)
 {
     const GradeOptions &o = g.options;
@@ -305,8 +310,11 @@ void writeGradingText(std::ostream &out, const Grading &g)
         out << "FIGYELEM: lehet, hogy a mintamegoldás hibás " << withArticle(partName(d.part))
             << " részfeladatban: a futott " << d.ran << " megoldás közül " << d.agreeing
             << " ugyanazt írja rá, és mást, mint a mintamegoldás, ezeken a bemeneteken:";
-        for (std::size_t i = 0; i < d.inputs.size() && i < 5; ++i)
-            out << (i == 0 ? " " : ", ") << shown(d.inputs[i]);
+        for (std::size_t i = 0; i < d.inputs.size() && i < 5; ++i) {
+            const Input &in = g.inputs[d.inputs[i]];
+            out << (i == 0 ? " " : ", ")
+                << shown(in.sample ? in.name + " (minta)" : "--seed " + std::to_string(in.seed));
+        }
         if (d.inputs.size() > 5)
             out << " és még " << d.inputs.size() - 5;
         out << "\n";
@@ -374,7 +382,7 @@ void writeGradingText(std::ostream &out, const Grading &g)
         }
         if (!s.dialogue && !nothingRan(s.verdict))
             out << "  a párbeszéde eltér a mintamegoldásétól (a kérdések vagy a címkék): "
-                << shown(s.dialogueChange) << "\n";
+                << shown(dialogueLines(s.dialogueChange)) << "\n";
         if (s.errorsCut)
             out << "  a standard hibakimenetre (std::cerr) többet írt " << (errorsKept >> 10)
                 << " KiB-nál: a párbeszédből csak ennyit néztem, a többit eldobtam\n";

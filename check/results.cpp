@@ -105,9 +105,15 @@ void keepRun(const std::string &key, const InputResult &res)
       << static_cast<int>(d.kind) << " " << d.line << " " << d.expectedHas << " " << d.actualHas
       << " " << d.expectedLength << " " << d.actualLength << " " << res.wrongLines.size() << " "
       << j.said.size();
-    std::vector<std::string> values = {n.str(),        exactly(o.seconds), o.detail,
-                                       bits(j.passes), bits(j.parts),      d.expected,
-                                       d.actual,       res.dialogueChange};
+    std::vector<std::string> values = {n.str(),
+                                       exactly(o.seconds),
+                                       o.detail,
+                                       bits(j.passes),
+                                       bits(j.parts),
+                                       d.expected,
+                                       d.actual,
+                                       res.dialogueChange.expected,
+                                       res.dialogueChange.actual};
     values.insert(values.end(), res.wrongLines.begin(), res.wrongLines.end());
     values.insert(values.end(), j.said.begin(), j.said.end());
     keep(key, values);
@@ -116,7 +122,7 @@ void keepRun(const std::string &key, const InputResult &res)
 std::optional<InputResult> keptRun(const std::string &key)
 {
     const auto v = key.empty() ? std::nullopt : cached(key);
-    if (!v || v->size() < 8)
+    if (!v || v->size() < 9)
         return std::nullopt;
     Numbers n = numbersOf((*v)[0]);
     InputResult res;
@@ -139,7 +145,7 @@ std::optional<InputResult> keptRun(const std::string &key)
     d.actualLength = static_cast<std::size_t>(n.next());
     const auto wrong = static_cast<std::size_t>(n.next());
     const auto said = static_cast<std::size_t>(n.next());
-    if (n.at != n.n.size() || v->size() != 8 + wrong + said)
+    if (n.at != n.n.size() || v->size() != 9 + wrong + said)
         return std::nullopt;
     o.seconds = std::strtod((*v)[1].c_str(), nullptr);
     o.detail = (*v)[2];
@@ -147,9 +153,9 @@ std::optional<InputResult> keptRun(const std::string &key)
     j.parts = unbits((*v)[4]);
     d.expected = (*v)[5];
     d.actual = (*v)[6];
-    res.dialogueChange = (*v)[7];
-    res.wrongLines.assign(v->begin() + 8, v->begin() + 8 + static_cast<std::ptrdiff_t>(wrong));
-    j.said.assign(v->begin() + 8 + static_cast<std::ptrdiff_t>(wrong), v->end());
+    res.dialogueChange = {(*v)[7], (*v)[8]};
+    res.wrongLines.assign(v->begin() + 9, v->begin() + 9 + static_cast<std::ptrdiff_t>(wrong));
+    j.said.assign(v->begin() + 9 + static_cast<std::ptrdiff_t>(wrong), v->end());
     return res;
 }
 

@@ -110,33 +110,12 @@ const char *const classroomRows = "kiss-anna,,WA\n"
                                   "kovacseva,,AC\n"
                                   "nagyb,,NS\n";
 
-std::vector<std::string> csvFields(const std::string &line)
-{
-    std::vector<std::string> f;
-    std::string field;
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ',' && !quoted)
-            f.push_back(field), field.clear();
-        else
-            field += c;
-    }
-    f.push_back(field);
-    return f;
-}
-
 // The name, id and verdict columns of a grading's CSV.
 std::string rowsOf(const std::string &csv)
 {
-    std::istringstream in(csv);
-    std::string line, rows;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = csvFields(line);
-        rows += f[0] + "," + f[1] + "," + f[3] + "\n";
-    }
+    std::string rows;
+    for (CsvRow &f : csvRows(csv))
+        rows += f["name"] + "," + f["id"] + "," + f["verdict"] + "\n";
     return rows;
 }
 
@@ -340,14 +319,16 @@ TEST(Class, TheWorksheetComesBackFilledIn)
     EXPECT_EQ(line, "Participant 123456,Kovács Éva,eva@example.org,Submitted,10.00,10.00,Yes,"
                     "\"Monday, 14 December 2026, 10:00 AM\",-,\"AC, elfogadva. a) helyes, "
                     "b) helyes, c) helyes, d) helyes. 4,00 pont.\"");
-    std::getline(lines, line);
+    std::vector<CsvRow> rows = csvRows(back);
+    ASSERT_EQ(rows.size(), 4u) << back;
     // All or nothing: b fails on some input, so its point is lost whole.
-    EXPECT_EQ(csvFields(line)[4], "7.50") << line;
-    std::getline(lines, line);
-    EXPECT_EQ(csvFields(line)[4], "") << "no grade for one not in the class";
+    EXPECT_EQ(rows[1]["Grade"], "7.50");
+    EXPECT_EQ(rows[2]["Grade"], "") << "no grade for one not in the class";
     // Only online text: the grade given by hand stays, and the comment says so.
+    EXPECT_EQ(rows[3]["Grade"], "8.00");
     std::getline(lines, line);
-    EXPECT_EQ(csvFields(line)[4], "8.00") << line;
+    std::getline(lines, line);
+    std::getline(lines, line);
     EXPECT_NE(line.find("NS, nincs mit pontozni. csak online szöveget adott be, C++ forrást nem. "
                         "A pontszámot nem írtam be."),
               std::string::npos)
@@ -380,10 +361,13 @@ TEST(Class, AWorksheetInAnotherLanguageGetsItsComments)
         << r.report;
     const std::string back = readFile((dir.path / "pontok.pontozva.csv").string());
     const std::string row = back.substr(back.find("\n") + 1);
-    const std::vector<std::string> f = csvFields(row.substr(0, row.find('\n')));
-    ASSERT_EQ(f.size(), 10u) << row;
-    EXPECT_EQ(f[8], "-") << row;
-    EXPECT_EQ(f[9].rfind("WA, rossz válasz. a) helyes, b) hibás", 0), 0u) << row;
+    ASSERT_EQ(csvFields(row.substr(0, row.find('\n'))).size(), 10u) << row;
+    std::vector<CsvRow> rows = csvRows(back);
+    ASSERT_EQ(rows.size(), 1u) << back;
+    EXPECT_EQ(rows[0]["Utolsó módosítás (pont)"], "-") << row;
+    EXPECT_EQ(rows[0]["Visszajelzés szövegesen"].rfind("WA, rossz válasz. a) helyes, b) hibás", 0),
+              0u)
+        << row;
 }
 
 // For a Hungarian Excel: a byte-order mark, semicolons, decimal commas.
@@ -398,15 +382,13 @@ TEST(Class, TheExcelCsvOpensInAHungarianExcel)
     const std::string text = readFile(csv.string());
     EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(text.substr(3, 22), "name;id;submission;ver");
-    const std::string row = text.substr(text.find("\r\n") + 2);
-    std::vector<std::string> f;
-    std::istringstream in(row);
-    for (std::string field; std::getline(in, field, ';');)
-        f.push_back(field);
-    ASSERT_GE(f.size(), 19u) << row;
-    EXPECT_EQ(f[0] + ";" + f[1] + ";" + f[3], wrong + ";;WA");
+    std::vector<CsvRow> rows = csvRows(text, ';');
+    ASSERT_EQ(rows.size(), 1u) << text;
+    CsvRow &f = rows[0];
+    EXPECT_EQ(f["name"] + ";" + f["id"] + ";" + f["verdict"], wrong + ";;WA");
     // 1 + 3 + 4 and a share of b's 2.
-    EXPECT_TRUE(f[18].size() == 4 && f[18][0] == '9' && f[18][1] == ',') << f[18];
+    EXPECT_TRUE(f["score"].size() == 4 && f["score"][0] == '9' && f["score"][1] == ',')
+        << f["score"];
 }
 
 // The compiler's words kept for a source name the path of whoever handed it

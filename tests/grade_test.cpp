@@ -79,15 +79,6 @@ const Submission submissions[] = {
 };
 
 // A CSV line's fields; the report quotes none that these tests look at.
-std::vector<std::string> fields(const std::string &line)
-{
-    std::vector<std::string> f;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        f.push_back(field);
-    return f;
-}
-
 // The solution's samples: the worked example, no element, and a read that fails.
 void addSamples(const TempFolder &samples)
 {
@@ -119,34 +110,33 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
     const Graded g = grade(args);
     ASSERT_EQ(g.status, 0) << g.errors;
 
-    std::ifstream csv(csvPath);
-    std::string line;
-    std::getline(csv, line);
-    EXPECT_EQ(line,
+    const std::string csv = readFile(csvPath);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "name,id,submission,verdict,samples_passed,samples,random_passed,random,inputs_run,"
               "a_passed,b_passed,c_passed,d_passed,exact,line_ends,trailing_blanks,lines,"
               "tokens,score,warnings,first_failed,replay,dialogue");
+    const std::vector<CsvRow> rows = csvRows(csv);
+    ASSERT_EQ(rows.size(), std::size(submissions)) << csv;
     const std::string json = readFile(jsonPath);
-    for (const Submission &s : submissions) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Submission &s = submissions[i];
+        CsvRow f = rows[i];
         SCOPED_TRACE(s.name);
-        ASSERT_TRUE(std::getline(csv, line));
-        const std::vector<std::string> f = fields(line);
-        ASSERT_GE(f.size(), 18u) << line;
-        EXPECT_EQ(fs::path(f[2]).stem().string(), s.name);
-        EXPECT_EQ(f[0], f[2]) << "a file named is its own row's name";
-        EXPECT_EQ(f[3], s.verdict) << g.report;
+        EXPECT_EQ(fs::path(f["submission"]).stem().string(), s.name);
+        EXPECT_EQ(f["name"], f["submission"]) << "a file named is its own row's name";
+        EXPECT_EQ(f["verdict"], s.verdict) << g.report;
         std::string rules, parts;
-        for (int r = 13; r < 18; ++r)
+        for (const char *r : {"exact", "line_ends", "trailing_blanks", "lines", "tokens"})
             rules += f[r] == "yes" ? 'y' : 'n';
-        EXPECT_EQ(rules, s.rules) << line;
-        for (int k = 0; k < 4; ++k)
-            if (f[9 + k] != f[8])
-                parts += static_cast<char>('a' + k);
+        EXPECT_EQ(rules, s.rules) << f["submission"];
+        for (const char *k : {"a", "b", "c", "d"})
+            if (f[std::string(k) + "_passed"] != f["inputs_run"])
+                parts += k;
         if (s.verdict != "CE") {
-            EXPECT_EQ(parts, s.parts) << line;
+            EXPECT_EQ(parts, s.parts) << f["submission"];
         }
         if (s.verdict == "AC") {
-            EXPECT_EQ(f[4] + " " + f[6], "3 200") << line;
+            EXPECT_EQ(f["samples_passed"] + " " + f["random_passed"], "3 200") << f["submission"];
         }
         // The JSON says the same of it.
         EXPECT_NE(json.find(",\"submission\":\"" +
@@ -171,15 +161,14 @@ TEST(Grading, ACompileErrorHasNoCountsAndATimeOutLeavesTheRestUnrun)
     const Graded g = grade(
         {"--reference", ref, "--random", "10", "--time-limit", "0.5", "--csv", csvPath, bad, slow});
     ASSERT_EQ(g.status, 0) << g.errors;
-    std::ifstream csv(csvPath);
-    std::string line;
-    std::getline(csv, line);
-    std::getline(csv, line);
-    std::vector<std::string> f = fields(line);
-    EXPECT_EQ(f[3] + "|" + f[4] + "|" + f[6] + "|" + f[8], "CE|||0") << line;
-    std::getline(csv, line);
-    f = fields(line);
-    EXPECT_EQ(f[3] + "|" + f[6] + "|" + f[8], "TLE|0|3") << line;
+    std::vector<CsvRow> rows = csvRows(readFile(csvPath));
+    ASSERT_EQ(rows.size(), 2u);
+    CsvRow &f = rows[0];
+    EXPECT_EQ(f["verdict"] + "|" + f["samples_passed"] + "|" + f["random_passed"] + "|" +
+                  f["inputs_run"],
+              "CE|||0");
+    CsvRow &t = rows[1];
+    EXPECT_EQ(t["verdict"] + "|" + t["random_passed"] + "|" + t["inputs_run"], "TLE|0|3");
     EXPECT_NE(g.report.find("(3 időtúllépés után "), std::string::npos) << g.report;
 }
 
@@ -259,11 +248,9 @@ TEST(Grading, PointsGiveAScorePerTask)
     const Graded g =
         grade({"--reference", ref, "--random", "20", "--points", "1,2,3,4", "--csv", csvPath, noB});
     ASSERT_EQ(g.status, 0) << g.errors;
-    std::ifstream csv(csvPath);
-    std::string line;
-    std::getline(csv, line);
-    std::getline(csv, line);
-    EXPECT_EQ(fields(line)[18], "8.00") << line;
+    std::vector<CsvRow> rows = csvRows(readFile(csvPath));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["score"], "8.00");
 }
 
 // Only the missing ones: a .out typed by hand guards against a wrong reference.
@@ -307,14 +294,10 @@ TEST(Grading, TheDialogueColumnSaysWhetherThePromptsAreTheReferences)
         args.insert(args.end(), {title, debug});
         const Graded g = grade(args);
         ASSERT_EQ(g.status, 0) << g.errors;
-        std::ifstream csv(csvPath);
-        std::string line;
-        std::getline(csv, line);
-        std::getline(csv, line);
-        EXPECT_EQ(fields(line)[3] + " " + fields(line).back(), required ? "PE no" : "AC no")
-            << line;
-        std::getline(csv, line);
-        EXPECT_EQ(fields(line)[3] + " " + fields(line).back(), "AC yes") << line;
+        std::vector<CsvRow> rows = csvRows(readFile(csvPath));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0]["verdict"] + " " + rows[0]["dialogue"], required ? "PE no" : "AC no");
+        EXPECT_EQ(rows[1]["verdict"] + " " + rows[1]["dialogue"], "AC yes");
         EXPECT_NE(g.report.find("várt: „Feladat-tema”, kapott: „Kupac”"), std::string::npos)
             << g.report;
     }
@@ -424,11 +407,9 @@ TEST(Grading, ACSourceIsCompiledAsCAndNoOtherFileIsRun)
     const Graded g =
         grade({"--reference", ref, "--random", "20", "--csv", csvPath, c, runnable, text});
     ASSERT_EQ(g.status, 0) << g.errors;
-    std::ifstream csv(csvPath);
-    std::string line, verdicts;
-    std::getline(csv, line);
-    while (std::getline(csv, line))
-        verdicts += fields(line)[3] + " ";
+    std::string verdicts;
+    for (CsvRow &row : csvRows(readFile(csvPath)))
+        verdicts += row["verdict"] + " ";
     EXPECT_EQ(verdicts, "AC AC NS ") << g.report;
     EXPECT_NE(g.report.find("jegyzet.txt: NS\n  nem C++ vagy C forrás (.cpp, .c), és nem is "
                             "futtatható program\n"),
@@ -539,14 +520,12 @@ TEST(Grading, AnotherTasksReferenceGetsNoTalkOfResultClasses)
               std::string::npos)
         << g.report;
     EXPECT_EQ(g.report.find("egyik bemeneten sem fordultak elő"), std::string::npos) << g.report;
-    std::ifstream csv(csvPath);
-    std::string line;
-    std::getline(csv, line);
-    std::getline(csv, line);
-    EXPECT_EQ(fields(line)[3], "AC") << line;
-    std::getline(csv, line);
-    const std::vector<std::string> f = fields(line);
-    EXPECT_EQ(f[3] + " " + f[9] + f[10] + f[11] + f[12], "RE 0000") << line;
+    std::vector<CsvRow> rows = csvRows(readFile(csvPath));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["verdict"], "AC");
+    CsvRow &f = rows[1];
+    EXPECT_EQ(f["verdict"] + " " + f["a_passed"] + f["b_passed"] + f["c_passed"] + f["d_passed"],
+              "RE 0000");
 }
 
 struct Refusal {
@@ -680,24 +659,6 @@ int main(int, char *argv[])
 
 const std::string lastOfTheLargest = edited("bek[i] > bek[bMaxI]", "bek[i] >= bek[bMaxI]");
 const std::string smallestForB = edited("bek[i] > bek[bMaxI]", "bek[i] < bek[bMaxI]");
-
-// The CSV's rows as maps from its header's names.
-std::vector<std::map<std::string, std::string>> csvRows(const std::string &text)
-{
-    std::istringstream in(text);
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> names = fields(line);
-    std::vector<std::map<std::string, std::string>> rows;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = fields(line);
-        std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < names.size() && i < f.size(); ++i)
-            row[names[i]] = f[i];
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 struct CheckerCase {
     const char *name;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -124,6 +125,56 @@ struct TempFolder {
         return file;
     }
 };
+
+// A CSV line's fields; a quoted field, with "" for a quote inside it, is
+// read whole, separators and all.
+inline std::vector<std::string> csvFields(const std::string &line, char separator = ',')
+{
+    std::vector<std::string> f(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
+            f.back() += line[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == separator && !quoted)
+            f.emplace_back();
+        else
+            f.back() += c;
+    }
+    return f;
+}
+
+// A CSV's rows as maps from its header's names, so that a test names the
+// columns it reads; a byte-order mark and CR LF line ends are taken off.
+using CsvRow = std::map<std::string, std::string>;
+inline std::vector<CsvRow> csvRows(std::string text, char separator = ',')
+{
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    std::istringstream in(text);
+    std::string line;
+    const auto next = [&] {
+        if (!std::getline(in, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    };
+    std::vector<CsvRow> rows;
+    if (!next())
+        return rows;
+    const std::vector<std::string> names = csvFields(line, separator);
+    while (next()) {
+        const std::vector<std::string> f = csvFields(line, separator);
+        CsvRow row;
+        for (std::size_t i = 0; i < names.size() && i < f.size(); ++i)
+            row[names[i]] = f[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 // An environment variable set while this lives, then back as it was.
 struct VariableAt {

@@ -323,26 +323,19 @@ TEST_P(Hostile, SubmissionsGetNothingAndLeaveNothing)
     EXPECT_NE(report.find("tiltott rendszerhívást"), std::string::npos) << report;
     EXPECT_NE(report.find("MiB-nál"), std::string::npos) << report;
 
-    std::ifstream csv(dir.path / "grades.csv");
-    std::string line;
-    // name,id,submission,verdict,...
-    const auto nameAndVerdict = [&] {
-        std::size_t at = 0;
-        for (int i = 0; i < 3; ++i)
-            at = line.find(',', at) + 1;
-        return line.substr(0, line.find(',')) + "," + line.substr(at, line.find(',', at) - at);
+    std::vector<CsvRow> rows = csvRows(readFile((dir.path / "grades.csv").string()));
+    ASSERT_EQ(rows.size(), std::size(attacks) + 2) << "a row too many or too few";
+    const auto nameAndVerdict = [&](std::size_t i) {
+        return rows[i]["name"] + "," + rows[i]["verdict"];
     };
-    std::getline(csv, line);
-    std::getline(csv, line);
-    EXPECT_EQ(nameAndVerdict(), other + ",AC");
-    for (const Attack &a : attacks) {
+    EXPECT_EQ(nameAndVerdict(0), other + ",AC");
+    for (std::size_t i = 0; i < std::size(attacks); ++i) {
+        const Attack &a = attacks[i];
         SCOPED_TRACE(a.name);
-        ASSERT_TRUE(std::getline(csv, line)) << "the CSV ends early";
-        EXPECT_EQ(nameAndVerdict(), (dir.path / (std::string(a.name) + ".cpp")).string() + "," +
-                                        (asRoot ? a.asRoot : a.asPlainUser));
+        EXPECT_EQ(nameAndVerdict(i + 1), (dir.path / (std::string(a.name) + ".cpp")).string() +
+                                             "," + (asRoot ? a.asRoot : a.asPlainUser));
     }
-    ASSERT_TRUE(std::getline(csv, line));
-    EXPECT_EQ(nameAndVerdict(), (dir.path / "last.cpp").string() + ",AC");
+    EXPECT_EQ(nameAndVerdict(rows.size() - 1), (dir.path / "last.cpp").string() + ",AC");
     // What was left behind would touch the canary 1.5 s after it started.
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     EXPECT_EQ(sleepers(), 0) << "a submission's process outlived the grading";
