@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 using check::Graded;
@@ -61,6 +63,8 @@ Grading aClass()
     bela.firstFailed = 1;
     bela.replay = "feladat-check --reference ref.cpp --random 1 --seed 7 -- =bela.cpp";
     bela.dialogue = false;
+    bela.dialogueChange = {"Feladat-tema", "Kupac"};
+    bela.firstInput = "3\n5 -2 7\n";
 
     Graded cili = row("Cili, \"C\"", "", "cili.cpp", Verdict::CE);
     cili.warnings = 2;
@@ -97,6 +101,98 @@ TEST(Csv, InAHungarianExcelsDialect)
               "feladat-check --reference ref.cpp --random 1 --seed 7 -- =bela.cpp;no\r\n");
     // A comma is no separator there: the name needs its quotes only for the quote marks.
     EXPECT_NE(csv.find("\r\n\"Cili, \"\"C\"\"\";;cili.cpp;CE;"), std::string::npos) << csv;
+}
+
+// The JSON holds one submission a line: each as its reader takes it, with
+// null where nothing ran and the changed dialogue as two fields.
+struct JsonLine {
+    const char *name;
+    std::size_t row;
+    std::string line;
+};
+
+const JsonLine jsonLines[] = {
+    {"right", 0,
+     R"({"name":"Kiss Anna","id":"200001","submission":"Kiss Anna_200001_assignsubmission_file_/main.cpp","verdict":"AC","samples_passed":1,"random_passed":2,"inputs_run":3,"parts_passed":{"a":3,"b":3,"c":3,"d":3},"rules":{"exact":true,"line_ends":true,"trailing_blanks":true,"lines":true,"tokens":true},"score":4.00,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":true,"inputs":[]},)"},
+    {"wrong_b_and_its_dialogue", 1,
+     R"({"name":"=bela","id":null,"submission":"=bela.cpp","verdict":"WA","samples_passed":1,"random_passed":1,"inputs_run":3,"parts_passed":{"a":3,"b":2,"c":3,"d":3},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":3.67,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":"feladat-check --reference ref.cpp --random 1 --seed 7 -- =bela.cpp","dialogue":false,"dialogue_change":{"expected":"Feladat-tema","actual":"Kupac"},"inputs":[]},)"},
+    {"compile_error", 2,
+     R"({"name":"Cili, \"C\"","id":null,"submission":"cili.cpp","verdict":"CE","samples_passed":null,"random_passed":null,"inputs_run":0,"parts_passed":{"a":null,"b":null,"c":null,"d":null},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":0.00,"warnings":2,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":null,"inputs":[]},)"},
+    {"nothing_handed_in", 3,
+     R"({"name":"Dani","id":"200004","submission":"","verdict":"NS","samples_passed":null,"random_passed":null,"inputs_run":0,"parts_passed":{"a":null,"b":null,"c":null,"d":null},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":0.00,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":null,"inputs":[]})"},
+};
+
+void PrintTo(const JsonLine &l, std::ostream *os)
+{
+    *os << l.name;
+}
+
+class Json : public ::testing::TestWithParam<JsonLine> {};
+
+TEST_P(Json, HoldsEachSubmissionOnALineOfItsOwn)
+{
+    std::istringstream json(check::gradingJson(aClass()));
+    std::string line;
+    std::getline(json, line); // the grading's own fields
+    for (std::size_t i = 0; i <= GetParam().row; ++i)
+        ASSERT_TRUE(std::getline(json, line));
+    EXPECT_EQ(line, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Class, Json, ::testing::ValuesIn(jsonLines),
+                         [](const ::testing::TestParamInfo<JsonLine> &p) { return p.param.name; });
+
+TEST(Vpl, GradesTheOneSubmissionOnItsScaleAndNamesEachPart)
+{
+    Grading one = aClass();
+    one.graded = {one.graded[1]};
+    EXPECT_EQ(check::gradingVpl(one, 0, 10, "homokozó nélkül"),
+              "Comment :=>> homokozó nélkül\n"
+              "<|--\n-a) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
+              "<|--\n-b) részfeladat: hibás (3 bemenetből 2 helyes)\nÍtélet: WA (rossz "
+              "válasz)\n--|>\n"
+              "<|--\n-c) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
+              "<|--\n-d) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
+              "Grade :=>> 9.17\n");
+}
+
+TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
+{
+    const Grading g = aClass();
+    EXPECT_EQ(check::feedbackSummary(g, g.graded[1]),
+              "WA, rossz válasz. a) helyes, b) hibás, c) helyes, d) helyes. 3,67 pont.");
+    const std::string text = check::studentFeedback(g, g.graded[1]);
+    for (const char *said :
+         {"Az eredmény: WA (rossz válasz), 3,67 / 4,00 pont\n",
+          "  b) hibás (3 bemenetből 2 esetben helyes)\n",
+          "A kérdések vagy a címkék szövege eltér a feladatban megadottól: várt: „Feladat-tema”, "
+          "kapott: „Kupac”\n"})
+        EXPECT_NE(text.find(said), std::string::npos) << text;
+    EXPECT_EQ(text.find("ref.cpp"), std::string::npos) << "a path of the teacher's: " << text;
+}
+
+// A failure's body opens with its message: GitLab shows the body alone.
+TEST(Junit, EveryFailureSaysWhyInItsBody)
+{
+    const std::string xml = check::gradingJunit(aClass());
+    for (const char *suite :
+         {R"x(  <testsuite name="_bela" tests="5" failures="1" errors="0" time="0.000">
+    <testcase classname="_bela" name="compile"/>
+    <testcase classname="_bela" name="part_a"/>
+    <testcase classname="_bela" name="part_b">
+      <failure message="a b) részfeladat 3 bemenetből 2 esetben helyes (WA)">a b) részfeladat 3 bemenetből 2 esetben helyes (WA)</failure>
+    </testcase>
+)x",
+          R"x(    <testcase classname="Cili___C_" name="compile">
+      <failure message="a forrás nem fordul le">a forrás nem fordul le</failure>
+    </testcase>
+    <testcase classname="Cili___C_" name="part_a">
+      <failure message="nem fordult le">nem fordult le</failure>
+)x",
+          R"x(    <testcase classname="Dani" name="part_d">
+      <failure message="nincs mit pontozni">nincs mit pontozni</failure>
+)x"})
+        EXPECT_NE(xml.find(suite), std::string::npos) << xml;
 }
 
 } // namespace
