@@ -111,7 +111,7 @@ std::vector<fs::path> headersBeside(const fs::path &source)
 } // namespace
 
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
-                 bool statically, bool memoryLimit, SourceKind kind)
+                 const Build &b)
 {
     emptyFolder(folder);
     const fs::path exe = folder / (std::string("program") + executableSuffix);
@@ -120,8 +120,8 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     const std::string compiler = inC ? cCompiler : cxx;
     std::vector<std::string> flags = {"-O2", "-Wall", "-Wextra"};
     if (!inC)
-        flags.insert(flags.begin(), kind == SourceKind::Checker ? "-std=c++17" : "-std=c++11");
-    if (statically)
+        flags.insert(flags.begin(), b.kind == SourceKind::Checker ? "-std=c++17" : "-std=c++11");
+    if (b.statically)
         flags.emplace_back("-static");
     Run r;
     r.command = {compiler};
@@ -133,21 +133,22 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     r.logBytes = std::size_t{64} * 1024;
     r.folder = folder.string();
     r.limits.seconds = 60;
-    r.limits.memoryBytes = memoryLimit ? std::uint64_t{2} << 30 : 0;
+    r.limits.memoryBytes = b.memoryLimit ? std::uint64_t{2} << 30 : 0;
     r.limits.processes = 32;
     r.limits.outputBytes = programCap;
-    r.sandboxed = true;
+    r.sandboxed = b.sandboxed;
     r.visible = {source.string()};
     const std::vector<fs::path> headers =
-        kind == SourceKind::Checker ? headersBeside(source) : std::vector<fs::path>();
+        b.kind == SourceKind::Checker ? headersBeside(source) : std::vector<fs::path>();
     for (const fs::path &h : headers)
         r.visible.push_back(h.string());
     Compiled c;
     c.program.command = exe.string();
     c.program.visible = {exe.string()};
+    c.program.sandboxed = b.sandboxed;
     const std::string identity = compilerIdentity(compiler);
     if (!identity.empty()) {
-        c.key = "compile\n" + identity + "\n" + std::to_string(memoryLimit);
+        c.key = "compile\n" + identity + "\n" + std::to_string(b.memoryLimit);
         for (const std::string &f : flags)
             c.key += " " + f;
         c.key += "\n" + readFile(source);
@@ -185,12 +186,16 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     return c;
 }
 
-bool linksStatically(const std::string &cxx, const fs::path &folder)
+bool linksStatically(const std::string &cxx, const fs::path &folder, bool sandboxed)
 {
     emptyFolder(folder);
     const fs::path source = folder / "probe.cpp";
     writeFile(source, "#include <iostream>\nint main() { std::cout << 1; }\n");
-    return compile(cxx, source, folder / "build", true, false).built;
+    Build b;
+    b.statically = true;
+    b.memoryLimit = false;
+    b.sandboxed = sandboxed;
+    return compile(cxx, source, folder / "build", b).built;
 }
 
 } // namespace check

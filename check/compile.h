@@ -24,15 +24,23 @@ struct Compiled {
 // teacher's checker as C++17, with the headers beside it (testlib.h).
 enum class SourceKind { Solution, Checker };
 
+// How a source is built.
+struct Build {
+    bool statically = false; // linked with -static
+    bool memoryLimit = true; // the compiler under a memory limit of its own
+    bool sandboxed = true;   // the compiler, and the program it makes, in the sandbox
+    SourceKind kind = SourceKind::Solution;
+};
+
 // The compiler in a sandbox of its own: it sees the source and writes into
 // folder, with its own limits. A program or a refusal kept from an earlier
 // grading with the same compiler, flags and source comes from the cache.
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
-                 bool statically, bool memoryLimit, SourceKind kind = SourceKind::Solution);
+                 const Build &b);
 
 // Whether this compiler links a program statically here: a static program
 // starts without loading the C++ runtime, the largest part of a short run.
-bool linksStatically(const std::string &cxx, const fs::path &folder);
+bool linksStatically(const std::string &cxx, const fs::path &folder, bool sandboxed);
 
 // Whether the compiler ran to its end and accepted or refused the source by
 // itself: not a signal, a time-out, or a resource of the machine's that ran

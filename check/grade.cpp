@@ -60,11 +60,17 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     if (!isSource(given)) {
         p.program.command = path.string();
         p.program.visible = {path.string()};
+        p.program.sandboxed = o.sandboxed;
         p.program.identity = programIdentity(path);
         return p;
     }
+    Build b;
+    b.statically = statically;
     // No limit on the runs (--memory-limit 0) is none on the compiler either.
-    const Compiled c = compile(o.cxx, path, folder, statically, o.limits.memoryBytes > 0, kind);
+    b.memoryLimit = o.limits.memoryBytes > 0;
+    b.sandboxed = o.sandboxed;
+    b.kind = kind;
+    const Compiled c = compile(o.cxx, path, folder, b);
     // Without the C++ compiler nothing can be graded; without a C compiler
     // only the C sources cannot.
     if (c.outcome.kind == Outcome::NotStarted && !isCSource(given))
@@ -514,7 +520,7 @@ Grading grade(const GradeOptions &o)
 {
     Grading gr;
     gr.options = o;
-    gr.sandbox = sandboxProblem();
+    gr.sandbox = o.sandboxed ? sandboxProblem() : "a homokozó ki van kapcsolva (--no-sandbox)";
     gr.cache = cacheProblem();
     std::error_code ec;
     Scratch scratch;
@@ -556,7 +562,8 @@ Grading grade(const GradeOptions &o)
                                        [](const Submission &s) { return isSource(s.source); }) ||
                            std::any_of(o.checkers.begin(), o.checkers.end(),
                                        [](const Checker &c) { return isSource(c.file); });
-    const bool statically = anySource && linksStatically(o.cxx, scratch.path / "probe");
+    const bool statically =
+        anySource && linksStatically(o.cxx, scratch.path / "probe", o.sandboxed);
     const Program ref = reference(o, scratch.path / "reference", statically);
     const std::vector<Checker> checkers = checkersOf(o, scratch.path / "checkers", statically);
 
@@ -648,9 +655,9 @@ std::vector<std::string> writeExpected(const GradeOptions &o, const std::string 
 {
     const Samples found = findSamples(folder);
     Scratch scratch;
-    const Program ref =
-        reference(o, scratch.path / "reference",
-                  isSource(o.reference) && linksStatically(o.cxx, scratch.path / "probe"));
+    const Program ref = reference(o, scratch.path / "reference",
+                                  isSource(o.reference) &&
+                                      linksStatically(o.cxx, scratch.path / "probe", o.sandboxed));
     std::vector<std::string> written;
     std::error_code ec;
     for (const Sample &s : found.samples) {

@@ -24,6 +24,7 @@ struct GradeOptions {
     InputKind kind;
     Limits limits;
     std::string cxx = "c++";
+    bool sandboxed = true; // false: --no-sandbox, every run as it is
     unsigned jobs = 1;
     std::size_t acRule = 0;
     std::vector<double> points;    // per task part; empty: no score

@@ -309,7 +309,7 @@ const std::vector<Option> &options()
          }},
         {"--merge", true, Grade, false, [](P &p, S v) { p.grade.merged.push_back(v); }},
         {"--no-sandbox", false, Grade | WriteExpected, true,
-         [](P &, S) { check::turnSandboxOff(); }},
+         [](P &p, S) { p.grade.sandboxed = false; }},
         {"--no-cache", false, Grade | WriteExpected, false, [](P &, S) { check::turnCacheOff(); }},
         {"--write-expected", true, WriteExpected, false, [](P &p, S v) { p.writeExpected = v; }},
     };
@@ -451,6 +451,8 @@ int run(const std::vector<std::string> &args)
         return c.allRight() ? 0 : 1;
     }
     if (mode == WriteExpected) {
+        if (!o.sandboxed)
+            check::turnCacheOff();
         std::vector<std::string> kept;
         const std::vector<std::string> written = check::writeExpected(o, p.writeExpected, kept);
         for (const std::string &f : written)
@@ -467,11 +469,13 @@ int run(const std::vector<std::string> &args)
     std::string vplComment;
     if (p.vpl && o.submissions.size() != 1)
         throw Misuse("--vpl: egy megoldást adj meg");
-    if (p.vpl && !check::sandboxTurnedOff() && !check::sandboxProblem().empty()) {
+    if (p.vpl && o.sandboxed && !check::sandboxProblem().empty()) {
         vplComment = "homokozó nélkül, a VPL saját börtönében fut: " + check::sandboxProblem();
-        check::turnSandboxOff();
+        o.sandboxed = false;
     }
-    if (!check::sandboxTurnedOff() && !check::sandboxProblem().empty())
+    if (!o.sandboxed) // a run outside it could write into the cache, and so reach later gradings
+        check::turnCacheOff();
+    if (o.sandboxed && !check::sandboxProblem().empty())
         throw check::Failure("homokozó nélkül nem pontozok: " + check::sandboxProblem() +
                              ". Ha szándékosan pontoznál nélküle (például egy erre szánt "
                              "virtuális gépen), add meg a --no-sandbox kapcsolót.");

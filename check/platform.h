@@ -87,10 +87,8 @@ std::string describe(const Outcome &o);
 std::string killedText(const Outcome &o);
 
 // Empty when runs with `sandboxed` set are in a sandbox here; otherwise why
-// they are not, in Hungarian. turnSandboxOff() turns it off on purpose.
+// they are not, in Hungarian.
 std::string sandboxProblem();
-void turnSandboxOff();
-bool sandboxTurnedOff();
 
 // Closes every descriptor above the standard streams: what the checker was
 // started with must not reach a compiler or a run.

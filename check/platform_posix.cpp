@@ -612,7 +612,6 @@ std::string killedText(const Outcome &o)
 
 namespace {
 
-std::atomic<bool> sandboxOff{false};
 std::once_flag probed;
 std::string problem;
 
@@ -620,20 +619,8 @@ std::string problem;
 
 std::string sandboxProblem()
 {
-    if (sandboxOff)
-        return "a homokozó ki van kapcsolva (--no-sandbox)";
     std::call_once(probed, [] { problem = sandbox::probe(); });
     return problem;
-}
-
-void turnSandboxOff()
-{
-    sandboxOff = true;
-}
-
-bool sandboxTurnedOff()
-{
-    return sandboxOff;
 }
 
 std::string shellQuoted(const std::string &a)

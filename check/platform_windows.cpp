@@ -394,25 +394,9 @@ std::string killedText(const Outcome &o)
     return std::string("leállt: kivétel ") + text + " (" + o.detail + ")";
 }
 
-namespace {
-
-bool sandboxOff = false;
-
-} // namespace
-
 std::string sandboxProblem()
 {
     return "Windowson nincs homokozó, csak a korlátok (feladatobjektum, Job Object)";
-}
-
-void turnSandboxOff()
-{
-    sandboxOff = true;
-}
-
-bool sandboxTurnedOff()
-{
-    return sandboxOff;
 }
 
 // Windows gives a child only the handles marked for it.
