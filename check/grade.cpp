@@ -91,16 +91,6 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     return p;
 }
 
-} // namespace
-
-std::string inputName(const Input &in)
-{
-    return in.sample ? withArticle(in.name) + " mintán"
-                     : "a --seed " + std::to_string(in.seed) + " bemeneten";
-}
-
-namespace {
-
 // The command that grades the submission again on the input that `inputs`
 // (the options that name it) names.
 std::string replayWith(const GradeOptions &o, const std::string &submission,
@@ -195,75 +185,37 @@ InputResult runOn(const Program &program, const Input &in, const fs::path &folde
     return res;
 }
 
-Graded gradeOne(const Submission &student, const fs::path &folder, const std::vector<Input> &inputs,
-                const GradeOptions &o, bool statically, const Program &ref,
-                const std::vector<Checker> &checkers)
+// One run's result counted into its submission's row: i is the input's place.
+void count(Graded &g, const InputResult &res, const Input &in, std::size_t i, const GradeOptions &o)
 {
-    Graded g;
-    g.name = student.name;
-    g.student = student;
-    g.passes.assign(ruleCount, true);
-    g.partsPassed.assign(task::partCount, 0);
-    if (!student.problem.empty()) {
-        g.verdict = Verdict::NS;
-        g.compileLog = student.problem + "\n";
-        g.passes.assign(ruleCount, false);
-        return g;
+    const Judged &j = res.judged;
+    if (!res.dialogueSame && g.dialogue) {
+        g.dialogue = false;
+        g.dialogueChange = res.dialogueChange;
     }
-    const std::string &given = student.regrade;
-    const Prepared p = prepare(student.source, folder, o, statically);
-    g.compileLog = p.compileLog;
-    g.warnings = p.warnings;
-    g.linkedStatically = p.linkedStatically;
-    g.fromCache = p.fromCache;
-    if (p.failed) {
-        g.verdict = Verdict::CE;
-        g.passes.assign(ruleCount, false);
-        return g;
+    g.errorsCut = g.errorsCut || res.errorsCut;
+    ++g.ran;
+    if (j.verdict == Verdict::AC)
+        ++(in.sample ? g.samplesPassed : g.randomPassed);
+    for (std::size_t r = 0; r < ruleCount; ++r)
+        g.passes[r] = g.passes[r] && j.passes[r];
+    for (std::size_t k = 0; k < task::partCount; ++k)
+        g.partsPassed[k] += j.parts[k] ? 1 : 0;
+    g.verdict = std::max(g.verdict, j.verdict);
+    if (j.verdict != Verdict::AC && g.firstFailed < 0) {
+        g.firstFailed = static_cast<int>(i);
+        g.replay = g.student.regrade.empty() ? "" : replay(o, g.student.regrade, in);
+        g.firstInput = readFile(in.file);
     }
-    const std::unique_ptr<Box> box = boxFor(p.program, folder, o.limits.processes);
-    Checking checking(checkers, o.protocol, folder, o.limits);
-    // A run that floods its output costs what a time-out costs: both count
-    // against one budget.
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const Input &in = inputs[i];
-        InputResult res;
-        if (g.timeOuts + g.floods < o.timeOutBudget) {
-            const std::string key = runKey(p.program, in, o, checkers);
-            if (const auto was = keptRun(key)) {
-                res = *was;
-                // Not where this grading met the same input twice.
-                g.fromEarlier += keptNow(key) ? 0 : 1;
-            } else {
-                res = runOn(p.program, in, folder, o, box.get(), checking);
-                keepRun(key, res);
-            }
-            const Judged &j = res.judged;
-            if (!res.dialogueSame && g.dialogue) {
-                g.dialogue = false;
-                g.dialogueChange = res.dialogueChange;
-            }
-            g.errorsCut = g.errorsCut || res.errorsCut;
-            ++g.ran;
-            if (j.verdict == Verdict::AC)
-                ++(in.sample ? g.samplesPassed : g.randomPassed);
-            for (std::size_t r = 0; r < ruleCount; ++r)
-                g.passes[r] = g.passes[r] && j.passes[r];
-            for (std::size_t k = 0; k < task::partCount; ++k)
-                g.partsPassed[k] += j.parts[k] ? 1 : 0;
-            g.verdict = std::max(g.verdict, j.verdict);
-            if (j.verdict != Verdict::AC && g.firstFailed < 0) {
-                g.firstFailed = static_cast<int>(i);
-                g.replay = given.empty() ? "" : replay(o, given, in);
-                g.firstInput = readFile(in.file);
-            }
-            g.timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
-            g.floods += j.outcome.kind == Outcome::OutputLimit ? 1 : 0;
-        }
-        g.results.push_back(res);
-    }
-    if (g.ran < static_cast<int>(inputs.size()))
-        g.passes.assign(ruleCount, false);
+    g.timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
+    g.floods += j.outcome.kind == Outcome::OutputLimit ? 1 : 0;
+}
+
+// Each part it failed, with the first input that shows it.
+std::vector<PartFailure> partFailures(const Graded &g, const std::vector<Input> &inputs,
+                                      const Limits &limits)
+{
+    std::vector<PartFailure> failures;
     for (std::size_t k = 0; k < task::partCount; ++k)
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const InputResult &res = g.results[i];
@@ -279,14 +231,23 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
             f.actualLength = f.actual.size();
             const Verdict v = res.judged.verdict;
             if (v == Verdict::RE || v == Verdict::TLE)
-                f.crash = howItEnded(res.judged, o.limits);
+                f.crash = howItEnded(res.judged, limits);
             if (!res.judged.said.empty())
                 f.said = res.judged.said[k];
-            g.failures.push_back(f);
+            failures.push_back(f);
             break;
         }
-    // The first input of the task's domain that it fails, made as small as it goes.
-    for (std::size_t i = 0; i < inputs.size() && g.smallest.part == '\0'; ++i) {
+    return failures;
+}
+
+// The first input of the task's domain that it fails, made as small as it
+// goes (or as an earlier grading made it).
+Shrunk smallestFailing(const Graded &g, const Program &program, const Program &ref,
+                       const std::vector<Input> &inputs, Box &box, Checking &checking,
+                       const fs::path &folder, const GradeOptions &o,
+                       const std::vector<Checker> &checkers)
+{
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
         const InputResult &res = g.results[i];
         std::vector<long long> elements;
         if (!res.ran || res.judged.verdict == Verdict::AC || res.judged.verdict == Verdict::TLE ||
@@ -298,17 +259,73 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
             continue;
         const auto k = static_cast<std::size_t>(failed - res.judged.parts.begin());
         const std::string key =
-            shrinkKey(ref, p.program, elements, k, res.judged.verdict, o, checkers);
+            shrinkKey(ref, program, elements, k, res.judged.verdict, o, checkers);
+        Shrunk s;
         if (const auto was = keptShrink(key)) {
-            g.smallest = *was;
+            s = *was;
         } else {
-            g.smallest = shrink(ref, p.program, *box, checking, elements, k, res.judged.verdict,
-                                folder, {o.limits, o.kind.domain.countLo, o.acRule});
-            keepShrink(key, g.smallest);
+            s = shrink(ref, program, box, checking, elements, k, res.judged.verdict, folder,
+                       {o.limits, o.kind.domain.countLo, o.acRule});
+            keepShrink(key, s);
         }
-        if (g.smallest.part != '\0' && !given.empty())
-            g.smallest.replay = shrunkReplay(o, given, g.smallest);
+        if (s.part != '\0' && !g.student.regrade.empty())
+            s.replay = shrunkReplay(o, g.student.regrade, s);
+        if (s.part != '\0')
+            return s;
     }
+    return {};
+}
+
+Graded gradeOne(const Submission &student, const fs::path &folder, const std::vector<Input> &inputs,
+                const GradeOptions &o, bool statically, const Program &ref,
+                const std::vector<Checker> &checkers)
+{
+    Graded g;
+    g.name = student.name;
+    g.student = student;
+    g.passes.assign(ruleCount, true);
+    g.partsPassed.assign(task::partCount, 0);
+    if (!student.problem.empty()) {
+        g.verdict = Verdict::NS;
+        g.compileLog = student.problem + "\n";
+        g.passes.assign(ruleCount, false);
+        return g;
+    }
+    const Prepared p = prepare(student.source, folder, o, statically);
+    g.compileLog = p.compileLog;
+    g.warnings = p.warnings;
+    g.linkedStatically = p.linkedStatically;
+    g.fromCache = p.fromCache;
+    if (p.failed) {
+        g.verdict = Verdict::CE;
+        g.passes.assign(ruleCount, false);
+        return g;
+    }
+    const std::unique_ptr<Box> box = boxFor(p.program, folder, o.limits.processes);
+    Checking checking(checkers, o.protocol, folder, o.limits);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Input &in = inputs[i];
+        InputResult res;
+        // A run that floods its output costs what a time-out costs: both count
+        // against one budget.
+        if (g.timeOuts + g.floods < o.timeOutBudget) {
+            const std::string key = runKey(p.program, in, o, checkers);
+            if (const auto was = keptRun(key)) {
+                res = *was;
+                // Not where this grading met the same input twice.
+                g.fromEarlier += keptNow(key) ? 0 : 1;
+            } else {
+                res = runOn(p.program, in, folder, o, box.get(), checking);
+                keepRun(key, res);
+            }
+            count(g, res, in, i, o);
+        }
+        g.results.push_back(res);
+    }
+    if (g.ran < static_cast<int>(inputs.size()))
+        g.passes.assign(ruleCount, false);
+    g.failures = partFailures(g, inputs, o.limits);
+    g.smallest = smallestFailing(g, p.program, ref, inputs, *box, checking, folder, o, checkers);
     g.score = scoreOf(g, o);
     return g;
 }
@@ -508,28 +525,18 @@ void compareReferences(const Grading &gr, const fs::path &scratch, bool statical
         throw Failure("a két mintamegoldás eltér " + inputName(in) +
                       (part != '\0' ? ", " + withArticle(partName(part)) + " részfeladatnál" : "") +
                       " (" + std::to_string(d.line) +
-                      ". sor)\n  első:    " + visible(d.expected, d.expectedLength) +
-                      "\n  második: " + visible(d.actual, d.actualLength) + "\n  a bemenet:\n" +
+                      ". sor)\n  első:    " + lineShown(d.expected, d.expectedLength) +
+                      "\n  második: " + lineShown(d.actual, d.actualLength) + "\n  a bemenet:\n" +
                       readFile(in.file));
     }
 }
 
-} // namespace
-
-Grading grade(const GradeOptions &o)
+// A class named by a glob (`-- *.cpp`) beside the reference names it too:
+// it is no student's.
+void leaveOutReferences(Grading &gr)
 {
-    Grading gr;
-    gr.options = o;
-    gr.sandbox = o.sandboxed ? sandboxProblem() : "a homokozó ki van kapcsolva (--no-sandbox)";
-    gr.cache = cacheProblem();
+    const GradeOptions &o = gr.options;
     std::error_code ec;
-    Scratch scratch;
-    for (const std::string &r : {o.reference, o.secondReference})
-        if (!r.empty() && fs::is_regular_file(r, ec) && !isSource(r) && !isProgram(r))
-            throw Failure("a mintamegoldás " + std::string(notProgram) + ": " + r);
-    gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
-    // A class named by a glob (`-- *.cpp`) beside the reference names it too:
-    // it is no student's.
     std::vector<Submission> &rows = gr.roster.submissions;
     for (auto row = rows.begin(); row != rows.end();) {
         bool isReference = false;
@@ -543,30 +550,29 @@ Grading grade(const GradeOptions &o)
             ++row;
         }
     }
-    // Every machine splits the class alike: by the rows' names alone.
-    if (o.shards > 1) {
-        const auto before = rows.size();
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&](const Submission &row) {
-                                      return hashOf(row.name + "\n" + row.id) % o.shards !=
-                                             o.shard - 1;
-                                  }),
-                   rows.end());
-        gr.otherShards = static_cast<int>(before - rows.size());
-    }
-    for (const std::string &folder : o.merged)
-        gr.takenIn += takeIn(folder);
-    const std::vector<Submission> &students = gr.roster.submissions;
-    const bool anySource = isSource(o.reference) ||
-                           std::any_of(students.begin(), students.end(),
-                                       [](const Submission &s) { return isSource(s.source); }) ||
-                           std::any_of(o.checkers.begin(), o.checkers.end(),
-                                       [](const Checker &c) { return isSource(c.file); });
-    const bool statically =
-        anySource && linksStatically(o.cxx, scratch.path / "probe", o.sandboxed);
-    const Program ref = reference(o, scratch.path / "reference", statically);
-    const std::vector<Checker> checkers = checkersOf(o, scratch.path / "checkers", statically);
+}
 
+// Every machine splits the class alike: by the rows' names alone.
+void keepOwnShard(Grading &gr)
+{
+    const GradeOptions &o = gr.options;
+    if (o.shards <= 1)
+        return;
+    std::vector<Submission> &rows = gr.roster.submissions;
+    const auto before = rows.size();
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](const Submission &row) {
+                                  return hashOf(row.name + "\n" + row.id) % o.shards != o.shard - 1;
+                              }),
+               rows.end());
+    gr.otherShards = static_cast<int>(before - rows.size());
+}
+
+// The samples first, then the generated inputs, written into `folder`.
+void makeInputs(Grading &gr, const fs::path &folder)
+{
+    const GradeOptions &o = gr.options;
+    std::error_code ec;
     if (!o.samples.empty()) {
         for (const Sample &s : findSamples(o.samples).samples) {
             if (s.in.empty())
@@ -582,25 +588,30 @@ Grading grade(const GradeOptions &o)
         }
     }
     gr.samples = static_cast<int>(gr.inputs.size());
-    emptyFolder(scratch.path / "inputs");
+    emptyFolder(folder);
     for (long long i = 0; i < o.random; ++i) {
         Input in;
         in.seed = o.seed + static_cast<std::uint64_t>(i);
         in.name = std::to_string(in.seed);
-        in.file = scratch.path / "inputs" / (in.name + ".in");
+        in.file = folder / (in.name + ".in");
         writeFile(in.file, generateInput(in.seed, o.kind));
         gr.inputs.push_back(in);
     }
     if (gr.inputs.empty())
         throw Failure("nincs mit pontozni: nincs minta, és a --random értéke 0");
+}
 
-    // The reference's runs spread over the workers too; a failure stops the
-    // grading, the first input's that fails.
+// The reference's output and dialogue on every input, spread over the
+// workers; a failure stops the grading, the first input's that fails.
+void runReference(Grading &gr, const Program &ref, const std::vector<Checker> &checkers,
+                  const fs::path &scratch)
+{
+    const GradeOptions &o = gr.options;
     std::vector<std::string> failures(gr.inputs.size());
     const std::size_t workers =
         std::max<std::size_t>(1, std::min<std::size_t>(o.jobs, gr.inputs.size()));
     forEach(workers, o.jobs, [&](std::size_t w) {
-        const fs::path folder = scratch.path / ("reference-" + std::to_string(w));
+        const fs::path folder = scratch / ("reference-" + std::to_string(w));
         const std::unique_ptr<Box> box = boxFor(ref, folder, o.limits.processes);
         Checking checking(checkers, o.protocol, folder, o.limits);
         for (std::size_t i = w; i < gr.inputs.size(); i += workers) {
@@ -617,8 +628,8 @@ Grading grade(const GradeOptions &o)
                     const Difference d = firstDifference(in.expected, got);
                     throw Failure("a mintamegoldás kimenete eltér " + withArticle(in.name) +
                                   ".out tartalmától (" + std::to_string(d.line) +
-                                  ". sor)\n  várt:   " + visible(d.expected, d.expectedLength) +
-                                  "\n  kapott: " + visible(d.actual, d.actualLength));
+                                  ". sor)\n  várt:   " + lineShown(d.expected, d.expectedLength) +
+                                  "\n  kapott: " + lineShown(d.actual, d.actualLength));
                 }
             } catch (const std::exception &e) {
                 failures[i] = e.what();
@@ -628,17 +639,19 @@ Grading grade(const GradeOptions &o)
     for (const std::string &f : failures)
         if (!f.empty())
             throw Failure(f);
-    reachEveryClass(gr, ref, scratch.path, o, checkers);
-    gr.random = static_cast<int>(gr.inputs.size()) - gr.samples;
-    if (!o.secondReference.empty())
-        compareReferences(gr, scratch.path, statically, checkers);
+}
 
+// Every submission on every input, spread over the workers.
+void gradeEach(Grading &gr, const Program &ref, const std::vector<Checker> &checkers,
+               bool statically, const fs::path &scratch)
+{
+    const std::vector<Submission> &students = gr.roster.submissions;
     gr.graded.resize(students.size());
     std::vector<std::string> errors(students.size());
-    forEach(students.size(), o.jobs, [&](std::size_t i) {
+    forEach(students.size(), gr.options.jobs, [&](std::size_t i) {
         try {
-            gr.graded[i] = gradeOne(students[i], scratch.path / ("submission-" + std::to_string(i)),
-                                    gr.inputs, o, statically, ref, checkers);
+            gr.graded[i] = gradeOne(students[i], scratch / ("submission-" + std::to_string(i)),
+                                    gr.inputs, gr.options, statically, ref, checkers);
         } catch (const std::exception &e) {
             errors[i] = e.what();
         }
@@ -646,6 +659,46 @@ Grading grade(const GradeOptions &o)
     for (const std::string &e : errors)
         if (!e.empty())
             throw Failure(e);
+}
+
+} // namespace
+
+Grading grade(const GradeOptions &o)
+{
+    Grading gr;
+    gr.options = o;
+    gr.sandbox = o.sandboxed ? sandboxProblem() : "a homokozó ki van kapcsolva (--no-sandbox)";
+    gr.cache = cacheProblem();
+    std::error_code ec;
+    for (const std::string &r : {o.reference, o.secondReference})
+        if (!r.empty() && fs::is_regular_file(r, ec) && !isSource(r) && !isProgram(r))
+            throw Failure("a mintamegoldás " + std::string(notProgram) + ": " + r);
+    Scratch scratch;
+    gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
+    leaveOutReferences(gr);
+    keepOwnShard(gr);
+    for (const std::string &folder : o.merged)
+        gr.takenIn += takeIn(folder);
+
+    const std::vector<Submission> &students = gr.roster.submissions;
+    const bool anySource = isSource(o.reference) ||
+                           std::any_of(students.begin(), students.end(),
+                                       [](const Submission &s) { return isSource(s.source); }) ||
+                           std::any_of(o.checkers.begin(), o.checkers.end(),
+                                       [](const Checker &c) { return isSource(c.file); });
+    const bool statically =
+        anySource && linksStatically(o.cxx, scratch.path / "probe", o.sandboxed);
+    const Program ref = reference(o, scratch.path / "reference", statically);
+    const std::vector<Checker> checkers = checkersOf(o, scratch.path / "checkers", statically);
+
+    makeInputs(gr, scratch.path / "inputs");
+    runReference(gr, ref, checkers, scratch.path);
+    reachEveryClass(gr, ref, scratch.path, o, checkers);
+    gr.random = static_cast<int>(gr.inputs.size()) - gr.samples;
+    if (!o.secondReference.empty())
+        compareReferences(gr, scratch.path, statically, checkers);
+
+    gradeEach(gr, ref, checkers, statically, scratch.path);
     gr.doubts = doubtsOf(gr);
     return gr;
 }

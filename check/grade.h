@@ -1,142 +1,17 @@
 // Grading: submissions against a reference solution, on samples and on
-// generated inputs. grade() gives the data; report.h presents it.
+// generated inputs. grade() conducts it and gives the data (grading.h);
+// report.h presents it.
 #ifndef FELADAT_CHECK_GRADE_H
 #define FELADAT_CHECK_GRADE_H
 
-#include "checker.h"
-#include "generate.h"
-#include "judge.h"
-#include "roster.h"
-#include "shrink.h"
+#include "grading.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace check {
 
-struct GradeOptions {
-    std::string reference;
-    std::string secondReference; // empty: none; else it must agree with the first everywhere
-    std::string samples;         // folder or NAME.in; empty: none
-    long long random = 200;
-    std::uint64_t seed = 0;
-    InputKind kind;
-    Limits limits;
-    std::string cxx = "c++";
-    bool sandboxed = true; // false: --no-sandbox, every run as it is
-    unsigned jobs = 1;
-    std::size_t acRule = 0;
-    std::vector<double> points;    // per task part; empty: no score
-    bool allOrNothing = false;     // a part's points only for every input right
-    int timeOutBudget = 3;         // after this many TLEs or floods, the rest is not run
-    bool requireDialogue = false;  // a dialogue other than the reference's is at least PE
-    std::vector<Checker> checkers; // the teacher's; none: the compare rule alone
-    Protocol protocol = Protocol::Testlib;
-    std::vector<std::string> submissions; // as named: files, folders, zips
-    // Only the shard-th of `shards` parts of them, split by their names.
-    unsigned shard = 1, shards = 1;
-    // Other machines' cache folders, each of a part: their results come first.
-    std::vector<std::string> merged;
-    // The options as given that the replay command repeats (range, count,
-    // limits, rule), each followed by its value.
-    std::vector<std::string> replayOptions;
-};
-
-struct Input {
-    std::string name; // the sample's name, or the seed
-    bool sample = false;
-    std::uint64_t seed = 0;
-    fs::path file; // absolute
-    std::string expected;
-    bool expectedGiven = false; // a sample's .out; otherwise the reference's output
-    std::string dialogue;       // the reference's standard error on it
-};
-
-// Where a run's dialogue first leaves the reference's: that line of each,
-// cut at 200 bytes.
-struct DialogueLines {
-    std::string expected, actual;
-};
-
-struct InputResult {
-    bool ran = false;
-    Judged judged;
-    std::vector<std::string> wrongLines; // per part it failed, its line (cut at 200 bytes)
-    // Its standard error held the reference's dialogue; where not, the
-    // first line that differs.
-    bool dialogueSame = true;
-    DialogueLines dialogueChange;
-    bool errorsCut = false; // more on standard error than the dialogue check reads
-};
-
-// Most submissions agree with one another and not with the reference on a
-// part, on these inputs: the reference may be the one that is wrong.
-struct Doubt {
-    char part = '\0';
-    int agreeing = 0, ran = 0;       // submissions that wrote the same line, of those that ran
-    std::vector<std::size_t> inputs; // where: indices into Grading::inputs
-};
-
-// A task part it failed: the first input that shows it, and that part's line.
-struct PartFailure {
-    char part = '\0';
-    std::string input;
-    std::string expected, actual; // cut at 200 bytes
-    std::size_t expectedLength = 0, actualLength = 0;
-    std::string crash; // where the run ended in a fault or a time-out there: how
-    std::string said;  // the checker's message there, where a checker judged it
-};
-
-struct Graded {
-    std::string name;
-    Submission student;
-    Verdict verdict = Verdict::AC;
-    std::string compileLog; // the start of the compiler's messages
-    int warnings = 0;       // counted in the compiler's messages
-    bool linkedStatically = false;
-    bool fromCache = false; // compiled in an earlier grading, with the same compiler and flags
-    std::vector<InputResult> results; // one per input, in order
-    int fromEarlier = 0;              // runs whose results an earlier grading kept
-    int samplesPassed = 0, randomPassed = 0, ran = 0;
-    int timeOuts = 0, floods = 0; // runs past the time limit, and past the output cap
-    std::vector<bool> passes;     // every run's output passes rules[r]
-    std::vector<int> partsPassed; // per task part, inputs that answered it right
-    double score = 0;
-    int firstFailed = -1;   // the index of the first input that failed
-    std::string replay;     // the command that grades it on that input alone
-    std::string firstInput; // that input's text
-    // Its standard error holds the reference's prompts and labels on every
-    // input it got through, its own debug lines aside; where not, the first
-    // line that differs.
-    bool dialogue = true;
-    DialogueLines dialogueChange;
-    bool errorsCut = false; // some run wrote more to standard error than the dialogue check reads
-    Shrunk smallest;
-    std::vector<PartFailure> failures; // one per part failed, in order of part
-};
-
-struct Grading {
-    GradeOptions options;
-    std::string sandbox; // empty: every run in a sandbox; otherwise why not
-    std::string cache;   // why the cache folder is not used; empty: it is, or it is off
-    std::vector<Input> inputs;
-    Roster roster; // the layouts recognised; graded[i].student are its rows
-    std::vector<std::string> referencesLeftOut; // named among the submissions too, as given
-    int otherShards = 0;                        // submissions that the other parts grade (--shard)
-    int takenIn = 0; // results and programs taken in from the parts (--merge)
-    std::vector<Graded> graded;
-    int samples = 0, random = 0;
-    int extra = 0;                      // generated past --random to reach a class of results
-    std::vector<std::string> unreached; // task::resultClasses() that no input reached
-    bool outsideTask = false; // no output of the reference's has the skeleton's result lines
-    std::vector<Doubt> doubts;
-};
-
 Grading grade(const GradeOptions &o); // throws Failure
-
-// "a pelda mintán", "a --seed 8 bemeneten": where an input came from.
-std::string inputName(const Input &in);
 
 // Runs the reference on each NAME.in of the folder that has no NAME.out yet
 // and writes one; returns the files written, and in `kept` those already there.

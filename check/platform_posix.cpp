@@ -6,7 +6,7 @@
 
 #ifndef _WIN32 // CMake builds only one side; a plain `c++ check/*.cpp` gets the same
 
-#include "files.h"
+#include "fault.h"
 #include "process_posix.h"
 
 #include <algorithm>

@@ -6,13 +6,14 @@
 
 #ifdef _WIN32 // CMake builds only one side; a plain `g++ check/*.cpp` gets the same
 
-#include "files.h"
+#include "fault.h"
 #include "platform.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 // windows.h without its min and max macros, which std::min and std::max meet.
@@ -542,7 +543,9 @@ bool abandoned(const std::string &, const std::string &)
 
 void writeProgram(const std::string &path, const std::string &bytes)
 {
-    writeFile(path, bytes);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!(f << bytes) || (f.close(), !f))
+        throw Failure("nem írható: " + path);
 }
 
 } // namespace check

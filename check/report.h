@@ -3,7 +3,7 @@
 #ifndef FELADAT_CHECK_REPORT_H
 #define FELADAT_CHECK_REPORT_H
 
-#include "grade.h"
+#include "grading.h"
 #include "judge.h"
 #include "samples.h"
 #include "text.h"

@@ -88,12 +88,12 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             if (!crash.empty())
                 out << "  a program ezen: " << crash << "\n";
             if (small)
-                out << "  várt:   " << visible(s.smallest.expected, s.smallest.expectedLength)
-                    << "\n  kapott: " << visible(s.smallest.actual, s.smallest.actualLength)
+                out << "  várt:   " << lineShown(s.smallest.expected, s.smallest.expectedLength)
+                    << "\n  kapott: " << lineShown(s.smallest.actual, s.smallest.actualLength)
                     << "\n";
             else
-                out << "  várt:   " << visible(f.expected, f.expectedLength)
-                    << "\n  kapott: " << visible(f.actual, f.actualLength) << "\n";
+                out << "  várt:   " << lineShown(f.expected, f.expectedLength)
+                    << "\n  kapott: " << lineShown(f.actual, f.actualLength) << "\n";
             const std::string said = small ? s.smallest.said : f.said;
             if (!said.empty())
                 out << "  az ellenőrző szerint: „" << shown(said) << "”\n";

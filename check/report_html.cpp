@@ -9,7 +9,7 @@ namespace {
 
 std::string visibleHtml(const std::string &line, std::size_t length)
 {
-    return markup(visible(line, length));
+    return markup(lineShown(line, length));
 }
 
 // Colours are DOMjudge's; every state has its symbol too, for print and for

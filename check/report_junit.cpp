@@ -88,13 +88,14 @@ std::string gradingJunit(const Grading &g)
                           " bemenetből " + std::to_string(s.partsPassed[k]) + " esetben helyes (" +
                           word(s.verdict) + ")";
                 if (s.smallest.part == part)
-                    detail = "a legkisebb bemenet, amelyen hibás:\n" + s.smallest.input +
-                             (s.smallest.crash.empty() ? "" : s.smallest.crash + "\n") +
-                             "várt:   " + visible(s.smallest.expected, s.smallest.expectedLength) +
-                             "\nkapott: " + visible(s.smallest.actual, s.smallest.actualLength) +
-                             (s.smallest.said.empty()
-                                  ? ""
-                                  : "\naz ellenőrző szerint: " + shown(s.smallest.said));
+                    detail =
+                        "a legkisebb bemenet, amelyen hibás:\n" + s.smallest.input +
+                        (s.smallest.crash.empty() ? "" : s.smallest.crash + "\n") +
+                        "várt:   " + lineShown(s.smallest.expected, s.smallest.expectedLength) +
+                        "\nkapott: " + lineShown(s.smallest.actual, s.smallest.actualLength) +
+                        (s.smallest.said.empty()
+                             ? ""
+                             : "\naz ellenőrző szerint: " + shown(s.smallest.said));
             }
             testCase(out, suite, std::string("part_") + part, failure, detail);
         }

@@ -62,9 +62,9 @@ std::vector<std::string> detail(const Judged &j, const Limits &limits)
                                  ? withArticle(partName(part)) + " részfeladatnál (" +
                                        std::to_string(d.line) + ". sor)"
                                  : std::to_string(d.line) + ". sor (a d) részfeladat után)"));
-            lines.push_back("várt:   " + (d.expectedHas ? visible(d.expected, d.expectedLength)
+            lines.push_back("várt:   " + (d.expectedHas ? lineShown(d.expected, d.expectedLength)
                                                         : std::string(noSuchLine)));
-            lines.push_back("kapott: " + (d.actualHas ? visible(d.actual, d.actualLength)
+            lines.push_back("kapott: " + (d.actualHas ? lineShown(d.actual, d.actualLength)
                                                       : std::string(noSuchLine)));
         }
         for (const std::string &said : j.said)
@@ -240,7 +240,7 @@ void writeInput(std::ostream &out, const std::string &text)
     for (std::size_t at = 0; at < head.size();) {
         const std::size_t end = std::min(head.find('\n', at), head.size() - 1) + 1;
         const std::string line = head.substr(at, end - at);
-        out << "    " << visible(line, line.size()) << "\n";
+        out << "    " << lineShown(line, line.size()) << "\n";
         at = end;
     }
     if (text.size() > most)
@@ -409,8 +409,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
             // line that a run which stopped never began.
             if ((m.expected != m.actual || m.expectedLength != m.actualLength) &&
                 (m.crash.empty() || !m.actual.empty()))
-                out << "  várt:   " << visible(m.expected, m.expectedLength) << "\n"
-                    << "  kapott: " << visible(m.actual, m.actualLength) << "\n";
+                out << "  várt:   " << lineShown(m.expected, m.expectedLength) << "\n"
+                    << "  kapott: " << lineShown(m.actual, m.actualLength) << "\n";
             if (!m.said.empty())
                 out << "  " << checkerSaid(m.said) << "\n";
             if (!m.replay.empty())

@@ -59,8 +59,8 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
             if (!m.crash.empty())
                 out << m.crash << "\n";
             out << "A várt és a kapott sor (· szóköz, ↵ sortörés):\n";
-            quoted(out, "várt:   " + visible(m.expected, m.expectedLength) +
-                            "\nkapott: " + visible(m.actual, m.actualLength));
+            quoted(out, "várt:   " + lineShown(m.expected, m.expectedLength) +
+                            "\nkapott: " + lineShown(m.actual, m.actualLength));
             if (!m.said.empty())
                 out << "Az ellenőrző szerint: " << shown(m.said) << "\n";
         } else if (!right) {

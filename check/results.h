@@ -7,7 +7,7 @@
 #ifndef FELADAT_CHECK_RESULTS_H
 #define FELADAT_CHECK_RESULTS_H
 
-#include "grade.h"
+#include "grading.h"
 
 #include <optional>
 #include <string>

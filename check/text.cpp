@@ -36,7 +36,7 @@ std::string blankLegend()
            " sortörés";
 }
 
-std::string visible(const std::string &line, std::size_t length)
+std::string lineShown(const std::string &line, std::size_t length)
 {
     std::string s;
     bool ended = false;

@@ -27,12 +27,12 @@ std::size_t utf8At(const std::string &s, std::size_t i, unsigned &code);
 // A line's bytes (length before any cut) with blanks, tabs and other
 // control bytes made visible; marks at the end tell its line break, its lack,
 // or a cut.
-std::string visible(const std::string &line, std::size_t length);
+std::string lineShown(const std::string &line, std::size_t length);
 
 // shown(), line by line: the line breaks are kept.
 std::string shownLines(const std::string &text);
 
-// What the marks of visible() stand for, in Hungarian.
+// What the marks of lineShown() stand for, in Hungarian.
 std::string blankLegend();
 
 } // namespace check

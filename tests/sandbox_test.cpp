@@ -230,10 +230,17 @@ int gradeAsTeacher(const std::vector<std::string> &command, const fs::path &tmpd
                    const std::string &out, const std::string &err, const fs::path &folder,
                    const std::string &file, bool plainUser, int seconds = 600)
 {
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int fileFd = open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    const int outFd = open(out.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    const int errFd = open(err.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Above 9, so that putting one in place never overwrites another: another
+    // thread's opens may leave any number free.
+    const auto high = [](int fd) {
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        close(fd);
+        return moved;
+    };
+    const int folderFd = high(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fileFd = high(open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const int outFd = high(open(out.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    const int errFd = high(open(err.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     std::vector<char *> argv;
     std::vector<std::string> words = command;
     for (std::string &w : words)
