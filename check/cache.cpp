@@ -18,8 +18,6 @@ namespace {
 // Oldest entries go first once the whole passes this.
 constexpr std::uintmax_t cacheCap = std::uintmax_t{512} << 20;
 
-std::atomic<bool> off{false};
-
 // Only picks the entry's file; the key inside it decides.
 std::string slot(const std::string &key)
 {
@@ -84,16 +82,11 @@ std::string fileIdentity(const fs::path &file)
 
 } // namespace
 
-void turnCacheOff()
-{
-    off = true;
-}
-
 namespace {
 
 std::string configuredFolder()
 {
-    if (off || !sandboxProblem().empty())
+    if (!sandboxProblem().empty())
         return "";
     const auto env = [](const char *name) {
         const char *v = std::getenv(name);

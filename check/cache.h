@@ -24,10 +24,10 @@ bool keptNow(const std::string &key);
 int takeIn(const std::string &folder);
 
 // Where the cache is: FELADAT_CACHE, else the platform's cache folder; empty
-// when there is none, or when it is off (no sandbox: a submission that could
-// write there would reach later gradings).
+// when there is none, or no sandbox here (a submission that could write there
+// would reach later gradings). A grading leaves it alone where its options
+// say so (GradeOptions::cache): every key it makes is empty then.
 std::string cacheFolder();
-void turnCacheOff();
 // Why the cache folder named is not used, "FOLDER: why" in Hungarian: it
 // exists and is not this user's alone. Empty when it is used, or off.
 std::string cacheProblem();

@@ -147,7 +147,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     c.program.visible = {exe.string()};
     c.program.sandboxed = b.sandboxed;
     const std::string identity = compilerIdentity(compiler);
-    if (!identity.empty()) {
+    if (b.cached && !identity.empty()) {
         c.key = "compile\n" + identity + "\n" + std::to_string(b.memoryLimit);
         for (const std::string &f : flags)
             c.key += " " + f;
@@ -186,15 +186,13 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     return c;
 }
 
-bool linksStatically(const std::string &cxx, const fs::path &folder, bool sandboxed)
+bool linksStatically(const std::string &cxx, const fs::path &folder, Build b)
 {
     emptyFolder(folder);
     const fs::path source = folder / "probe.cpp";
     writeFile(source, "#include <iostream>\nint main() { std::cout << 1; }\n");
-    Build b;
     b.statically = true;
     b.memoryLimit = false;
-    b.sandboxed = sandboxed;
     return compile(cxx, source, folder / "build", b).built;
 }
 

@@ -29,6 +29,7 @@ struct Build {
     bool statically = false; // linked with -static
     bool memoryLimit = true; // the compiler under a memory limit of its own
     bool sandboxed = true;   // the compiler, and the program it makes, in the sandbox
+    bool cached = true;      // taken from and kept in the cache, with a key of its own
     SourceKind kind = SourceKind::Solution;
 };
 
@@ -40,7 +41,8 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
 
 // Whether this compiler links a program statically here: a static program
 // starts without loading the C++ runtime, the largest part of a short run.
-bool linksStatically(const std::string &cxx, const fs::path &folder, bool sandboxed);
+// The probe is built as `b` says, but statically and without a memory limit.
+bool linksStatically(const std::string &cxx, const fs::path &folder, Build b);
 
 // Whether the compiler ran to its end and accepted or refused the source by
 // itself: not a signal, a time-out, or a resource of the machine's that ran

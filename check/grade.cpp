@@ -51,6 +51,18 @@ std::string programIdentity(const fs::path &path)
     }
 }
 
+// How the grading builds a source: in the sandbox and with the cache as the
+// options say. No limit on the runs (--memory-limit 0) is none on the
+// compiler either.
+Build buildFor(const GradeOptions &o)
+{
+    Build b;
+    b.memoryLimit = o.limits.memoryBytes > 0;
+    b.sandboxed = o.sandboxed;
+    b.cached = o.cache;
+    return b;
+}
+
 Prepared prepare(const std::string &given, const fs::path &folder, const GradeOptions &o,
                  bool statically, SourceKind kind = SourceKind::Solution)
 {
@@ -61,14 +73,11 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
         p.program.command = path.string();
         p.program.visible = {path.string()};
         p.program.sandboxed = o.sandboxed;
-        p.program.identity = programIdentity(path);
+        p.program.identity = o.cache ? programIdentity(path) : "";
         return p;
     }
-    Build b;
+    Build b = buildFor(o);
     b.statically = statically;
-    // No limit on the runs (--memory-limit 0) is none on the compiler either.
-    b.memoryLimit = o.limits.memoryBytes > 0;
-    b.sandboxed = o.sandboxed;
     b.kind = kind;
     const Compiled c = compile(o.cxx, path, folder, b);
     // Without the C++ compiler nothing can be graded; without a C compiler
@@ -91,26 +100,6 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     return p;
 }
 
-// The command that grades the submission again on the input that `inputs`
-// (the options that name it) names.
-std::string replayWith(const GradeOptions &o, const std::string &submission,
-                       const std::string &inputs)
-{
-    std::error_code ec;
-    std::string s =
-        "feladat-check --reference " + shellQuoted(fs::absolute(o.reference, ec).string()) + inputs;
-    for (const std::string &w : o.replayOptions)
-        s += " " + shellQuoted(w);
-    return s + " -- " + shellQuoted(fs::absolute(submission, ec).string());
-}
-
-std::string replay(const GradeOptions &o, const std::string &submission, const Input &in)
-{
-    return replayWith(o, submission,
-                      in.sample ? " --samples " + shellQuoted(in.file.string()) + " --random 0"
-                                : " --random 1 --seed " + std::to_string(in.seed));
-}
-
 DialogueLines changedDialogue(const std::string &expectedText, const std::string &actualText)
 {
     const std::string e = unixLineEnds(expectedText), a = unixLineEnds(actualText);
@@ -123,16 +112,6 @@ DialogueLines changedDialogue(const std::string &expectedText, const std::string
                                    : text.substr(from, text.find('\n', from) - from);
     };
     return {lineAt(e).substr(0, 200), lineAt(a).substr(0, 200)};
-}
-
-// The shrunk input has no seed: the command writes it to a file first.
-std::string shrunkReplay(const GradeOptions &o, const std::string &submission, const Shrunk &s)
-{
-    std::error_code ec;
-    const std::string file =
-        shellQuoted((fs::temp_directory_path(ec) / "feladat-kicsi.in").string());
-    return "printf '%s' " + shellQuoted(s.input) + " > " + file + " && " +
-           replayWith(o, submission, " --samples " + file + " --random 0");
 }
 
 // Over the inputs that ran: those after the time-out budget say nothing. A
@@ -186,7 +165,7 @@ InputResult runOn(const Program &program, const Input &in, const fs::path &folde
 }
 
 // One run's result counted into its submission's row: i is the input's place.
-void count(Graded &g, const InputResult &res, const Input &in, std::size_t i, const GradeOptions &o)
+void count(Graded &g, const InputResult &res, const Input &in, std::size_t i)
 {
     const Judged &j = res.judged;
     if (!res.dialogueSame && g.dialogue) {
@@ -204,7 +183,6 @@ void count(Graded &g, const InputResult &res, const Input &in, std::size_t i, co
     g.verdict = std::max(g.verdict, j.verdict);
     if (j.verdict != Verdict::AC && g.firstFailed < 0) {
         g.firstFailed = static_cast<int>(i);
-        g.replay = g.student.regrade.empty() ? "" : replay(o, g.student.regrade, in);
         g.firstInput = readFile(in.file);
     }
     g.timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
@@ -212,8 +190,7 @@ void count(Graded &g, const InputResult &res, const Input &in, std::size_t i, co
 }
 
 // Each part it failed, with the first input that shows it.
-std::vector<PartFailure> partFailures(const Graded &g, const std::vector<Input> &inputs,
-                                      const Limits &limits)
+std::vector<PartFailure> partFailures(const Graded &g, const std::vector<Input> &inputs)
 {
     std::vector<PartFailure> failures;
     for (std::size_t k = 0; k < task::partCount; ++k)
@@ -231,7 +208,7 @@ std::vector<PartFailure> partFailures(const Graded &g, const std::vector<Input> 
             f.actualLength = f.actual.size();
             const Verdict v = res.judged.verdict;
             if (v == Verdict::RE || v == Verdict::TLE)
-                f.crash = howItEnded(res.judged, limits);
+                f.stop = {true, res.judged.outcome, res.judged.outOfMemory};
             if (!res.judged.said.empty())
                 f.said = res.judged.said[k];
             failures.push_back(f);
@@ -268,8 +245,6 @@ Shrunk smallestFailing(const Graded &g, const Program &program, const Program &r
                        {o.limits, o.kind.domain.countLo, o.acRule});
             keepShrink(key, s);
         }
-        if (s.part != '\0' && !g.student.regrade.empty())
-            s.replay = shrunkReplay(o, g.student.regrade, s);
         if (s.part != '\0')
             return s;
     }
@@ -318,13 +293,13 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
                 res = runOn(p.program, in, folder, o, box.get(), checking);
                 keepRun(key, res);
             }
-            count(g, res, in, i, o);
+            count(g, res, in, i);
         }
         g.results.push_back(res);
     }
     if (g.ran < static_cast<int>(inputs.size()))
         g.passes.assign(ruleCount, false);
-    g.failures = partFailures(g, inputs, o.limits);
+    g.failures = partFailures(g, inputs);
     g.smallest = smallestFailing(g, p.program, ref, inputs, *box, checking, folder, o, checkers);
     g.score = scoreOf(g, o);
     return g;
@@ -668,7 +643,7 @@ Grading grade(const GradeOptions &o)
     Grading gr;
     gr.options = o;
     gr.sandbox = o.sandboxed ? sandboxProblem() : "a homokozó ki van kapcsolva (--no-sandbox)";
-    gr.cache = cacheProblem();
+    gr.cache = o.cache ? cacheProblem() : "";
     std::error_code ec;
     for (const std::string &r : {o.reference, o.secondReference})
         if (!r.empty() && fs::is_regular_file(r, ec) && !isSource(r) && !isProgram(r))
@@ -677,6 +652,9 @@ Grading grade(const GradeOptions &o)
     gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
     leaveOutReferences(gr);
     keepOwnShard(gr);
+    if (!o.merged.empty() && !o.cache)
+        throw Failure("--merge: a részek eredményeit a gyorsítótárba veszem át, de most nincs "
+                      "gyorsítótár (--no-cache, vagy homokozó nélkül)");
     for (const std::string &folder : o.merged)
         gr.takenIn += takeIn(folder);
 
@@ -687,7 +665,7 @@ Grading grade(const GradeOptions &o)
                            std::any_of(o.checkers.begin(), o.checkers.end(),
                                        [](const Checker &c) { return isSource(c.file); });
     const bool statically =
-        anySource && linksStatically(o.cxx, scratch.path / "probe", o.sandboxed);
+        anySource && linksStatically(o.cxx, scratch.path / "probe", buildFor(o));
     const Program ref = reference(o, scratch.path / "reference", statically);
     const std::vector<Checker> checkers = checkersOf(o, scratch.path / "checkers", statically);
 
@@ -710,7 +688,7 @@ std::vector<std::string> writeExpected(const GradeOptions &o, const std::string 
     Scratch scratch;
     const Program ref = reference(o, scratch.path / "reference",
                                   isSource(o.reference) &&
-                                      linksStatically(o.cxx, scratch.path / "probe", o.sandboxed));
+                                      linksStatically(o.cxx, scratch.path / "probe", buildFor(o)));
     std::vector<std::string> written;
     std::error_code ec;
     for (const Sample &s : found.samples) {

@@ -25,6 +25,7 @@ struct GradeOptions {
     Limits limits;
     std::string cxx = "c++";
     bool sandboxed = true; // false: --no-sandbox, every run as it is
+    bool cache = true;     // false: --no-cache, or runs outside the sandbox, which could write it
     unsigned jobs = 1;
     std::size_t acRule = 0;
     std::vector<double> points;    // per task part; empty: no score
@@ -84,8 +85,8 @@ struct PartFailure {
     std::string input;
     std::string expected, actual; // cut at 200 bytes
     std::size_t expectedLength = 0, actualLength = 0;
-    std::string crash; // where the run ended in a fault or a time-out there: how
-    std::string said;  // the checker's message there, where a checker judged it
+    Stop stop;        // where the run ended in a fault or a time-out there: how
+    std::string said; // the checker's message there, where a checker judged it
 };
 
 struct Graded {
@@ -104,7 +105,6 @@ struct Graded {
     std::vector<int> partsPassed; // per task part, inputs that answered it right
     double score = 0;
     int firstFailed = -1;   // the index of the first input that failed
-    std::string replay;     // the command that grades it on that input alone
     std::string firstInput; // that input's text
     // Its standard error holds the reference's prompts and labels on every
     // input it got through, its own debug lines aside; where not, the first

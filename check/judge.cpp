@@ -78,17 +78,6 @@ bool sameDialogue(const std::string &expected, const std::string &actual)
     return at[n] != 0;
 }
 
-std::string howItEnded(const Judged &j, const Limits &limits)
-{
-    std::string text = describe(j.outcome);
-    if (j.outOfMemory)
-        text += limits.memoryBytes > 0
-                    ? "; elfogyott a memóriája (std::bad_alloc): elérte a " +
-                          std::to_string(limits.memoryBytes >> 20) + " MiB-os memóriakorlátot"
-                    : "; elfogyott a memóriája (std::bad_alloc)";
-    return text;
-}
-
 bool ranOutOfMemory(const Judged &j, const std::string &errors)
 {
     return j.verdict == Verdict::RE && errors.find("std::bad_alloc") != std::string::npos;

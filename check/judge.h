@@ -65,9 +65,13 @@ struct Judged {
 // acRule: the index of the rule behind AC.
 Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule);
 
-// A failed run's end in words: describe(), and where it ran out of memory,
-// the limit it reached.
-std::string howItEnded(const Judged &j, const Limits &limits);
+// How a run that stopped before its answers ended (a crash, a time-out),
+// for the reports to say.
+struct Stop {
+    bool stopped = false; // false: it ran to its end, whatever it wrote
+    Outcome outcome;
+    bool outOfMemory = false; // it said so on standard error (std::bad_alloc)
+};
 
 // Whether a run that failed said, on its standard error, that an allocation
 // failed: the C++ library's last words for an uncaught std::bad_alloc.

@@ -310,7 +310,7 @@ const std::vector<Option> &options()
         {"--merge", true, Grade, false, [](P &p, S v) { p.grade.merged.push_back(v); }},
         {"--no-sandbox", false, Grade | WriteExpected, true,
          [](P &p, S) { p.grade.sandboxed = false; }},
-        {"--no-cache", false, Grade | WriteExpected, false, [](P &, S) { check::turnCacheOff(); }},
+        {"--no-cache", false, Grade | WriteExpected, false, [](P &p, S) { p.grade.cache = false; }},
         {"--write-expected", true, WriteExpected, false, [](P &p, S v) { p.writeExpected = v; }},
     };
     return table;
@@ -451,8 +451,7 @@ int run(const std::vector<std::string> &args)
         return c.allRight() ? 0 : 1;
     }
     if (mode == WriteExpected) {
-        if (!o.sandboxed)
-            check::turnCacheOff();
+        o.cache = o.cache && o.sandboxed;
         std::vector<std::string> kept;
         const std::vector<std::string> written = check::writeExpected(o, p.writeExpected, kept);
         for (const std::string &f : written)
@@ -473,8 +472,8 @@ int run(const std::vector<std::string> &args)
         vplComment = "homokozó nélkül, a VPL saját börtönében fut: " + check::sandboxProblem();
         o.sandboxed = false;
     }
-    if (!o.sandboxed) // a run outside it could write into the cache, and so reach later gradings
-        check::turnCacheOff();
+    // A run outside the sandbox could write into the cache, and so reach later gradings.
+    o.cache = o.cache && o.sandboxed;
     if (o.sandboxed && !check::sandboxProblem().empty())
         throw check::Failure("homokozó nélkül nem pontozok: " + check::sandboxProblem() +
                              ". Ha szándékosan pontoznál nélküle (például egy erre szánt "

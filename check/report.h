@@ -20,6 +20,15 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
                       const std::vector<std::string> &stray, const Limits &limits,
                       const std::string &program, const std::string &built);
 void writeGradingText(std::ostream &out, const Grading &g);
+// The shell command that grades the submission again on the input it first
+// failed alone, or on its smallest failing input; empty where it has none, or
+// where nothing names it (a row of a download without a file).
+std::string replayCommand(const Grading &g, const Graded &s);
+std::string shrunkReplayCommand(const Grading &g, const Graded &s);
+
+// How a run stopped, in words: describe(), and where it ran out of memory,
+// the limit it reached; empty where it did not stop.
+std::string howItEnded(const Stop &s, const Limits &limits);
 // Where a dialogue left the reference's, in words: "várt: „…”, kapott: „…”".
 std::string dialogueLines(const DialogueLines &d);
 // How a CSV is written: for scripts, or for a spreadsheet in a Hungarian

@@ -81,7 +81,7 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
                 : s.firstFailed >= 0
                     ? field(where(g.inputs[static_cast<std::size_t>(s.firstFailed)]), sep)
                     : "")
-            << sep << field(s.replay, sep) << sep
+            << sep << field(replayCommand(g, s), sep) << sep
             << (none         ? ""
                 : s.dialogue ? "yes"
                              : "no")

@@ -84,7 +84,8 @@ std::string studentFeedback(const Grading &g, const Graded &s)
                 << (small ? "A legkisebb bemenet, amelyen " : "Egy bemenet, amelyen ")
                 << withArticle(partName(f.part)) << " részfeladat hibás:\n";
             indented(out, input, "    ");
-            const std::string crash = small ? s.smallest.crash : f.crash;
+            const std::string crash =
+                howItEnded(small ? s.smallest.stop : f.stop, g.options.limits);
             if (!crash.empty())
                 out << "  a program ezen: " << crash << "\n";
             if (small)

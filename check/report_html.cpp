@@ -61,7 +61,7 @@ void cell(std::ostream &out, const Graded &s, std::size_t k, std::size_t row)
         << "</a></td>";
 }
 
-void detail(std::ostream &out, const Graded &s, std::size_t row)
+void submissionSection(std::ostream &out, const Graded &s, std::size_t row, const Limits &limits)
 {
     out << "<section id=\"t" << row << "\"><h2>" << markup(s.name);
     if (!s.student.id.empty())
@@ -81,7 +81,7 @@ void detail(std::ostream &out, const Graded &s, std::size_t row)
                         "amelyen "
                         "hibás")
             << "</p><pre>" << markup(small ? s.smallest.input : f.input) << "</pre>";
-        const std::string crash = small ? s.smallest.crash : f.crash;
+        const std::string crash = howItEnded(small ? s.smallest.stop : f.stop, limits);
         if (!crash.empty())
             out << "<p>" << markup(crash) << "</p>";
         out << "<pre>várt:   "
@@ -173,7 +173,7 @@ std::string gradingHtml(const Grading &g)
     }
     out << "<td></td></tr></tfoot>\n</table>\n";
     for (std::size_t i = 0; i < g.graded.size(); ++i)
-        detail(out, g.graded[i], i);
+        submissionSection(out, g.graded[i], i, g.options.limits);
     out << "</body>\n</html>\n";
     return out.str();
 }

@@ -103,7 +103,8 @@ std::string gradingJson(const Grading &g)
           << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")
           << ",\"compiled_before\":" << (sub.fromCache ? "true" : "false")
           << ",\"runs_before\":" << sub.fromEarlier
-          << ",\"replay\":" << (sub.replay.empty() ? "null" : str(sub.replay)) << ",\"dialogue\":"
+          << ",\"replay\":" << (replayCommand(g, sub).empty() ? "null" : str(replayCommand(g, sub)))
+          << ",\"dialogue\":"
           << (nothingRan(sub.verdict) ? "null"
               : sub.dialogue          ? "true"
                                       : "false");
@@ -116,7 +117,7 @@ std::string gradingJson(const Grading &g)
               << ",\"expected\":" << str(sub.smallest.expected)
               << ",\"actual\":" << str(sub.smallest.actual)
               << ",\"checker_message\":" << str(sub.smallest.said)
-              << ",\"replay\":" << str(sub.smallest.replay) << "}";
+              << ",\"replay\":" << str(shrunkReplayCommand(g, sub)) << "}";
         j << ",\"inputs\":[";
         for (std::size_t i = 0; i < sub.results.size(); ++i) {
             const Input &in = g.inputs[i];

@@ -90,7 +90,9 @@ std::string gradingJunit(const Grading &g)
                 if (s.smallest.part == part)
                     detail =
                         "a legkisebb bemenet, amelyen hibás:\n" + s.smallest.input +
-                        (s.smallest.crash.empty() ? "" : s.smallest.crash + "\n") +
+                        (s.smallest.stop.stopped
+                             ? howItEnded(s.smallest.stop, g.options.limits) + "\n"
+                             : "") +
                         "várt:   " + lineShown(s.smallest.expected, s.smallest.expectedLength) +
                         "\nkapott: " + lineShown(s.smallest.actual, s.smallest.actualLength) +
                         (s.smallest.said.empty()

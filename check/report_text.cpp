@@ -35,7 +35,7 @@ std::string checkerSaid(const std::string &said)
 }
 
 // Why a judged run is not AC, in lines; the difference in three of them.
-std::vector<std::string> detail(const Judged &j, const Limits &limits)
+std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits)
 {
     std::vector<std::string> lines;
     const Outcome &o = j.outcome;
@@ -47,7 +47,7 @@ std::vector<std::string> detail(const Judged &j, const Limits &limits)
         lines.push_back("túl sok kimenetet írt (több mint " +
                         std::to_string(limits.outputBytes >> 20) + " MiB)");
     } else if (j.verdict == Verdict::RE) {
-        lines.push_back(howItEnded(j, limits));
+        lines.push_back(howItEnded({true, j.outcome, j.outOfMemory}, limits));
     } else if (j.verdict == Verdict::PE || j.verdict == Verdict::WA) {
         const Difference &d = j.difference;
         if (d.kind == Difference::None && !j.said.empty()) {
@@ -180,7 +180,7 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
             out << " (" << seconds(j.outcome.seconds) << " s)\n";
             continue;
         }
-        std::vector<std::string> lines = detail(j, limits);
+        std::vector<std::string> lines = whyNotAc(j, limits);
         if (r.bothEndLine)
             lines = {"a d sor végén sortörés van, a program kimenetében és " + withArticle(name) +
                      ".out végén is, pedig a d sor után nem kell: töröld a std::endl-t (vagy a "
@@ -249,12 +249,29 @@ void writeInput(std::ostream &out, const std::string &text)
 
 } // namespace
 
+std::string howItEnded(const Stop &s, const Limits &limits)
+{
+    if (!s.stopped)
+        return "";
+    std::string text = describe(s.outcome);
+    if (s.outOfMemory)
+        text += limits.memoryBytes > 0
+                    ? "; elfogyott a memóriája (std::bad_alloc): elérte a " +
+                          std::to_string(limits.memoryBytes >> 20) + " MiB-os memóriakorlátot"
+                    : "; elfogyott a memóriája (std::bad_alloc)";
+    return text;
+}
+
 std::string dialogueLines(const DialogueLines &d)
 {
     return "várt: „" + d.expected + "”, kapott: „" + d.actual + "”";
 }
 
-void writeGradingText(std::ostream &out, const Grading &g)
+namespace {
+
+// What the report says before its table: how the grading was made, and
+// what the teacher should look at first.
+void writeGradingHead(std::ostream &out, const Grading &g)
 {
     const GradeOptions &o = g.options;
     if (!g.sandbox.empty())
@@ -319,8 +336,12 @@ void writeGradingText(std::ostream &out, const Grading &g)
             out << " és még " << d.inputs.size() - 5;
         out << "\n";
     }
-    out << "\n";
+}
 
+// A row per submission: counts per part, the rules it passes, the score.
+void writeClassTable(std::ostream &out, const Grading &g)
+{
+    const GradeOptions &o = g.options;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head = {"submission", "verdict", "samples", "random"};
     if (g.roster.moodle)
@@ -334,7 +355,6 @@ void writeGradingText(std::ostream &out, const Grading &g)
     head.emplace_back("warnings");
     head.emplace_back("dialogue");
     rows.push_back(head);
-    const int inputs = static_cast<int>(g.inputs.size());
     for (const Graded &s : g.graded) {
         const bool ce = nothingRan(s.verdict);
         std::vector<std::string> row = {shown(s.name), word(s.verdict),
@@ -353,77 +373,95 @@ void writeGradingText(std::ostream &out, const Grading &g)
         rows.push_back(row);
     }
     writeTable(out, rows);
+}
 
-    bool anyDifference = false;
-    for (const Graded &s : g.graded) {
-        if (s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue && !s.errorsCut)
-            continue;
-        out << "\n" << shown(s.name) << ": " << word(s.verdict);
-        if (nothingRan(s.verdict)) {
-            out << "\n";
-            std::istringstream log(s.compileLog);
-            for (std::string line; std::getline(log, line);)
-                out << "  " << shown(line) << "\n";
-            continue;
-        }
-        if (s.firstFailed >= 0) {
-            const Input &in = g.inputs[static_cast<std::size_t>(s.firstFailed)];
-            const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
-            out << ", először " << shown(inputName(in)) << "\n";
-            if (!s.replay.empty())
-                out << "  újrafuttatás: " << shown(s.replay) << "\n";
-            if (!in.sample)
-                writeInput(out, s.firstInput);
-            for (const std::string &line : detail(j, o.limits))
-                out << "  " << line << "\n";
-            anyDifference = anyDifference || showsDifference(j);
-        } else {
-            out << "\n";
-        }
-        if (!s.dialogue && !nothingRan(s.verdict))
-            out << "  a párbeszéde eltér a mintamegoldásétól (a kérdések vagy a címkék): "
-                << shown(dialogueLines(s.dialogueChange)) << "\n";
-        if (s.errorsCut)
-            out << "  a standard hibakimenetre (std::cerr) többet írt " << (errorsKept >> 10)
-                << " KiB-nál: a párbeszédből csak ennyit néztem, a többit eldobtam\n";
-        if (s.ran < inputs)
-            out << "  (" << o.timeOutBudget
-                << (s.floods == 0     ? " időtúllépés"
-                    : s.timeOuts == 0 ? " túl sok kimenetet író futás"
-                                      : " időtúllépés vagy túl sok kimenetet író futás")
-                << " után a maradék " << inputs - s.ran << " bemeneten már nem futtatta)\n";
-        if (s.smallest.part != '\0') {
-            const Shrunk &m = s.smallest;
-            if (m.crash.empty())
-                out << "  a legkisebb bemenet, amelyen " << withArticle(partName(m.part))
-                    << " részfeladat hibás:\n";
-            else
-                out << "  a legkisebb bemenet, amelyen a program még "
-                    << withArticle(partName(m.part)) << " részfeladat előtt leáll:\n";
-            std::istringstream input(m.input);
-            for (std::string line; std::getline(input, line);)
-                out << "    " << shown(line) << "\n";
-            if (!m.crash.empty())
-                out << "  " << m.crash << "\n";
-            // The same line on both sides is no difference to show, nor is a
-            // line that a run which stopped never began.
-            if ((m.expected != m.actual || m.expectedLength != m.actualLength) &&
-                (m.crash.empty() || !m.actual.empty()))
-                out << "  várt:   " << lineShown(m.expected, m.expectedLength) << "\n"
-                    << "  kapott: " << lineShown(m.actual, m.actualLength) << "\n";
-            if (!m.said.empty())
-                out << "  " << checkerSaid(m.said) << "\n";
-            if (!m.replay.empty())
-                out << "  újrafuttatás: " << shown(m.replay) << "\n";
-            anyDifference = true;
-        }
-        if (s.warnings > 0) {
-            out << "  a fordító " << s.warnings << " figyelmeztetést adott; az első:\n";
-            std::istringstream log(s.compileLog);
-            for (std::string line; std::getline(log, line);)
-                out << "    " << shown(line) << "\n";
-        }
+// One submission's details, where there is more to say than its row: true
+// where they show a line with its blanks marked.
+bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s)
+{
+    const GradeOptions &o = g.options;
+    const int inputs = static_cast<int>(g.inputs.size());
+    bool shownDifference = false;
+    out << "\n" << shown(s.name) << ": " << word(s.verdict);
+    if (nothingRan(s.verdict)) {
+        out << "\n";
+        std::istringstream log(s.compileLog);
+        for (std::string line; std::getline(log, line);)
+            out << "  " << shown(line) << "\n";
+        return false;
     }
+    if (s.firstFailed >= 0) {
+        const Input &in = g.inputs[static_cast<std::size_t>(s.firstFailed)];
+        const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
+        out << ", először " << shown(inputName(in)) << "\n";
+        if (!replayCommand(g, s).empty())
+            out << "  újrafuttatás: " << shown(replayCommand(g, s)) << "\n";
+        if (!in.sample)
+            writeInput(out, s.firstInput);
+        for (const std::string &line : whyNotAc(j, o.limits))
+            out << "  " << line << "\n";
+        shownDifference = showsDifference(j);
+    } else {
+        out << "\n";
+    }
+    if (!s.dialogue && !nothingRan(s.verdict))
+        out << "  a párbeszéde eltér a mintamegoldásétól (a kérdések vagy a címkék): "
+            << shown(dialogueLines(s.dialogueChange)) << "\n";
+    if (s.errorsCut)
+        out << "  a standard hibakimenetre (std::cerr) többet írt " << (errorsKept >> 10)
+            << " KiB-nál: a párbeszédből csak ennyit néztem, a többit eldobtam\n";
+    if (s.ran < inputs)
+        out << "  (" << o.timeOutBudget
+            << (s.floods == 0     ? " időtúllépés"
+                : s.timeOuts == 0 ? " túl sok kimenetet író futás"
+                                  : " időtúllépés vagy túl sok kimenetet író futás")
+            << " után a maradék " << inputs - s.ran << " bemeneten már nem futtatta)\n";
+    if (s.smallest.part != '\0') {
+        const Shrunk &m = s.smallest;
+        const std::string crash = howItEnded(m.stop, o.limits);
+        if (crash.empty())
+            out << "  a legkisebb bemenet, amelyen " << withArticle(partName(m.part))
+                << " részfeladat hibás:\n";
+        else
+            out << "  a legkisebb bemenet, amelyen a program még " << withArticle(partName(m.part))
+                << " részfeladat előtt leáll:\n";
+        std::istringstream input(m.input);
+        for (std::string line; std::getline(input, line);)
+            out << "    " << shown(line) << "\n";
+        if (!crash.empty())
+            out << "  " << crash << "\n";
+        // The same line on both sides is no difference to show, nor is a
+        // line that a run which stopped never began.
+        if ((m.expected != m.actual || m.expectedLength != m.actualLength) &&
+            (crash.empty() || !m.actual.empty()))
+            out << "  várt:   " << lineShown(m.expected, m.expectedLength) << "\n"
+                << "  kapott: " << lineShown(m.actual, m.actualLength) << "\n";
+        if (!m.said.empty())
+            out << "  " << checkerSaid(m.said) << "\n";
+        if (!shrunkReplayCommand(g, s).empty())
+            out << "  újrafuttatás: " << shown(shrunkReplayCommand(g, s)) << "\n";
+        shownDifference = true;
+    }
+    if (s.warnings > 0) {
+        out << "  a fordító " << s.warnings << " figyelmeztetést adott; az első:\n";
+        std::istringstream log(s.compileLog);
+        for (std::string line; std::getline(log, line);)
+            out << "    " << shown(line) << "\n";
+    }
+    return shownDifference;
+}
+
+} // namespace
+
+void writeGradingText(std::ostream &out, const Grading &g)
+{
+    writeGradingHead(out, g);
+    out << "\n";
+    writeClassTable(out, g);
+    bool anyDifference = false;
+    for (const Graded &s : g.graded)
+        if (!(s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue && !s.errorsCut))
+            anyDifference = writeSubmissionDetails(out, g, s) || anyDifference;
     if (anyDifference)
         out << "\n(" << blankLegend() << ")\n";
 }

@@ -56,8 +56,9 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
             const Shrunk &m = s.smallest;
             out << "A legkisebb bemenet, amelyen hibás:\n";
             quoted(out, m.input);
-            if (!m.crash.empty())
-                out << m.crash << "\n";
+            const std::string crash = howItEnded(m.stop, g.options.limits);
+            if (!crash.empty())
+                out << crash << "\n";
             out << "A várt és a kapott sor (· szóköz, ↵ sortörés):\n";
             quoted(out, "várt:   " + lineShown(m.expected, m.expectedLength) +
                             "\nkapott: " + lineShown(m.actual, m.actualLength));

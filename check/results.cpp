@@ -180,15 +180,18 @@ void keepShrink(const std::string &key, const Shrunk &s)
 {
     if (key.empty())
         return;
+    const Stop &t = s.stop;
     keep(key, {std::string(1, s.part), s.input, s.expected, s.actual,
-               std::to_string(s.expectedLength) + " " + std::to_string(s.actualLength), s.crash,
-               s.said});
+               std::to_string(s.expectedLength) + " " + std::to_string(s.actualLength),
+               std::to_string(t.stopped) + " " + std::to_string(static_cast<int>(t.outcome.kind)) +
+                   " " + std::to_string(t.outcome.code) + " " + std::to_string(t.outOfMemory),
+               exactly(t.outcome.seconds), t.outcome.detail, s.said});
 }
 
 std::optional<Shrunk> keptShrink(const std::string &key)
 {
     const auto v = key.empty() ? std::nullopt : cached(key);
-    if (!v || v->size() != 7 || (*v)[0].size() != 1)
+    if (!v || v->size() != 9 || (*v)[0].size() != 1)
         return std::nullopt;
     Shrunk s;
     s.part = (*v)[0][0];
@@ -198,8 +201,16 @@ std::optional<Shrunk> keptShrink(const std::string &key)
     Numbers n = numbersOf((*v)[4]);
     s.expectedLength = static_cast<std::size_t>(n.next());
     s.actualLength = static_cast<std::size_t>(n.next());
-    s.crash = (*v)[5];
-    s.said = (*v)[6];
+    Numbers t = numbersOf((*v)[5]);
+    s.stop.stopped = t.next() != 0;
+    s.stop.outcome.kind = static_cast<Outcome::Kind>(t.next());
+    s.stop.outcome.code = static_cast<int>(t.next());
+    s.stop.outOfMemory = t.next() != 0;
+    if (n.at != n.n.size() || t.at != t.n.size())
+        return std::nullopt;
+    s.stop.outcome.seconds = std::strtod((*v)[6].c_str(), nullptr);
+    s.stop.outcome.detail = (*v)[7];
+    s.said = (*v)[8];
     return s;
 }
 

@@ -263,7 +263,10 @@ std::vector<std::string> sandboxWords(const std::string &folder,
     for (std::size_t i = 0; i < visible.size(); ++i)
         shown.push_back({visible[i], moved ? boxPath(i, visible[i]) : visible[i],
                          moved && !isFolder(visible[i])});
-    shown.push_back({helper, helperInside, true});
+    // Copied only for a box: bwrap writes a copy under the limits its child
+    // is started with, and a sandbox of one run starts under the run's own
+    // (an output cap below the size of a sanitized build of this program).
+    shown.push_back({helper, helperInside, moved});
     const std::string inFolder = moved ? std::string(boxFolder) : folder;
     std::set<std::string> ways;
     for (const Shown &b : shown)

@@ -49,7 +49,8 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, Checking &che
 {
     const fs::path file = folder / "smaller.in";
     const std::unique_ptr<Box> refBox = boxFor(ref, folder / "reference", within.limits.processes);
-    std::string expected, actual, crash, said;
+    std::string expected, actual, said;
+    Stop stop;
     const auto failsSo = [&](const std::vector<long long> &e) {
         if (static_cast<long long>(e.size()) < within.fewestElements)
             return false;
@@ -66,7 +67,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, Checking &che
             return false;
         expected = task::split(r.output).lines[k];
         actual = task::split(j.outcome.output).lines[k];
-        crash = j.verdict == Verdict::RE ? describe(j.outcome) : "";
+        stop = {j.verdict == Verdict::RE, j.outcome, j.outOfMemory};
         said = j.said.empty() ? "" : j.said[k];
         return true;
     };
@@ -94,7 +95,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, Checking &che
     s.actualLength = actual.size();
     s.expected = expected.substr(0, 200);
     s.actual = actual.substr(0, 200);
-    s.crash = crash;
+    s.stop = stop;
     s.said = said;
     return s;
 }

@@ -17,9 +17,8 @@ struct Shrunk {
     std::string input;
     std::string expected, actual; // that part's line of each output, cut at 200 bytes
     std::size_t expectedLength = 0, actualLength = 0; // before the cut
-    std::string crash;  // for a run that ends in a fault there: how it ended
-    std::string said;   // the checker's message on it, where a checker judged it
-    std::string replay; // a shell command that grades it on that input alone
+    Stop stop;        // for a run that ends in a fault there: how it ended
+    std::string said; // the checker's message on it, where a checker judged it
 };
 
 // What bounds the inputs tried: the runs' limits, the fewest elements an

@@ -33,7 +33,7 @@ Graded row(const std::string &name, const std::string &id, const std::string &sh
 Grading aClass()
 {
     Grading g;
-    g.options.reference = "ref.cpp";
+    g.options.reference = "/tanar/ref.cpp";
     g.options.points = {1, 1, 1, 1};
     g.samples = 1;
     g.random = 2;
@@ -61,7 +61,7 @@ Grading aClass()
     bela.partsPassed = {3, 2, 3, 3};
     bela.score = 3 + 2.0 / 3;
     bela.firstFailed = 1;
-    bela.replay = "feladat-check --reference ref.cpp --random 1 --seed 7 -- =bela.cpp";
+    bela.student.regrade = "/tanar/=bela.cpp";
     bela.dialogue = false;
     bela.dialogueChange = {"Feladat-tema", "Kupac"};
     bela.firstInput = "3\n5 -2 7\n";
@@ -80,14 +80,15 @@ const std::string header =
 
 TEST(Csv, HoldsEveryStudentAsASpreadsheetReadsIt)
 {
-    EXPECT_EQ(check::gradingCsv(aClass()),
-              header +
-                  "Kiss Anna,200001,Kiss Anna_200001_assignsubmission_file_/main.cpp,AC,1,1,2,2,3,"
-                  "3,3,3,3,yes,yes,yes,yes,yes,4.00,0,,,yes\n"
-                  "'=bela,,'=bela.cpp,WA,1,1,1,2,3,3,2,3,3,no,no,no,no,no,3.67,0,seed:7,"
-                  "feladat-check --reference ref.cpp --random 1 --seed 7 -- =bela.cpp,no\n"
-                  "\"Cili, \"\"C\"\"\",,cili.cpp,CE,,1,,2,0,,,,,no,no,no,no,no,0.00,2,compile,,\n"
-                  "Dani,200004,,NS,,1,,2,0,,,,,no,no,no,no,no,0.00,0,none,,\n");
+    EXPECT_EQ(
+        check::gradingCsv(aClass()),
+        header +
+            "Kiss Anna,200001,Kiss Anna_200001_assignsubmission_file_/main.cpp,AC,1,1,2,2,3,"
+            "3,3,3,3,yes,yes,yes,yes,yes,4.00,0,,,yes\n"
+            "'=bela,,'=bela.cpp,WA,1,1,1,2,3,3,2,3,3,no,no,no,no,no,3.67,0,seed:7,"
+            "feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp,no\n"
+            "\"Cili, \"\"C\"\"\",,cili.cpp,CE,,1,,2,0,,,,,no,no,no,no,no,0.00,2,compile,,\n"
+            "Dani,200004,,NS,,1,,2,0,,,,,no,no,no,no,no,0.00,0,none,,\n");
 }
 
 TEST(Csv, InAHungarianExcelsDialect)
@@ -96,9 +97,10 @@ TEST(Csv, InAHungarianExcelsDialect)
     EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
     const std::size_t bela = csv.find("'=bela");
     ASSERT_NE(bela, std::string::npos) << csv;
-    EXPECT_EQ(csv.substr(bela, csv.find('\n', bela) + 1 - bela),
-              "'=bela;;'=bela.cpp;WA;1;1;1;2;3;3;2;3;3;no;no;no;no;no;3,67;0;seed:7;"
-              "feladat-check --reference ref.cpp --random 1 --seed 7 -- =bela.cpp;no\r\n");
+    EXPECT_EQ(
+        csv.substr(bela, csv.find('\n', bela) + 1 - bela),
+        "'=bela;;'=bela.cpp;WA;1;1;1;2;3;3;2;3;3;no;no;no;no;no;3,67;0;seed:7;"
+        "feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp;no\r\n");
     // A comma is no separator there: the name needs its quotes only for the quote marks.
     EXPECT_NE(csv.find("\r\n\"Cili, \"\"C\"\"\";;cili.cpp;CE;"), std::string::npos) << csv;
 }
@@ -115,7 +117,7 @@ const JsonLine jsonLines[] = {
     {"right", 0,
      R"({"name":"Kiss Anna","id":"200001","submission":"Kiss Anna_200001_assignsubmission_file_/main.cpp","verdict":"AC","samples_passed":1,"random_passed":2,"inputs_run":3,"parts_passed":{"a":3,"b":3,"c":3,"d":3},"rules":{"exact":true,"line_ends":true,"trailing_blanks":true,"lines":true,"tokens":true},"score":4.00,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":true,"inputs":[]},)"},
     {"wrong_b_and_its_dialogue", 1,
-     R"({"name":"=bela","id":null,"submission":"=bela.cpp","verdict":"WA","samples_passed":1,"random_passed":1,"inputs_run":3,"parts_passed":{"a":3,"b":2,"c":3,"d":3},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":3.67,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":"feladat-check --reference ref.cpp --random 1 --seed 7 -- =bela.cpp","dialogue":false,"dialogue_change":{"expected":"Feladat-tema","actual":"Kupac"},"inputs":[]},)"},
+     R"({"name":"=bela","id":null,"submission":"=bela.cpp","verdict":"WA","samples_passed":1,"random_passed":1,"inputs_run":3,"parts_passed":{"a":3,"b":2,"c":3,"d":3},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":3.67,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":"feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp","dialogue":false,"dialogue_change":{"expected":"Feladat-tema","actual":"Kupac"},"inputs":[]},)"},
     {"compile_error", 2,
      R"({"name":"Cili, \"C\"","id":null,"submission":"cili.cpp","verdict":"CE","samples_passed":null,"random_passed":null,"inputs_run":0,"parts_passed":{"a":null,"b":null,"c":null,"d":null},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":0.00,"warnings":2,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":null,"inputs":[]},)"},
     {"nothing_handed_in", 3,
@@ -194,5 +196,58 @@ TEST(Junit, EveryFailureSaysWhyInItsBody)
 )x"})
         EXPECT_NE(xml.find(suite), std::string::npos) << xml;
 }
+
+// How a run stopped is a fact until a writer says it.
+struct StopRow {
+    const char *name;
+    check::Stop stop;
+    std::string said;
+};
+
+check::Stop stopped(check::Outcome::Kind kind, int code, bool outOfMemory)
+{
+    check::Stop s;
+    s.stopped = true;
+    s.outcome.kind = kind;
+    s.outcome.code = code;
+    s.outOfMemory = outOfMemory;
+    return s;
+}
+
+const StopRow stops[] = {
+    {"ran_to_its_end", check::Stop{}, ""},
+    {"timed_out", stopped(check::Outcome::TimedOut, 0, false), "túllépte az időkorlátot"},
+    {"out_of_memory", stopped(check::Outcome::Exited, 3, true),
+     "a program hibakóddal ért véget (kilépési kód: 3); elfogyott a memóriája "
+     "(std::bad_alloc): elérte a 256 MiB-os memóriakorlátot"},
+};
+
+void PrintTo(const StopRow &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
+class Stops : public ::testing::TestWithParam<StopRow> {};
+
+TEST_P(Stops, AreSaidByTheWriters)
+{
+    check::Limits limits;
+    limits.memoryBytes = std::uint64_t{256} << 20;
+    EXPECT_EQ(check::howItEnded(GetParam().stop, limits), GetParam().said);
+    Grading g = aClass();
+    g.options.limits = limits;
+    check::PartFailure f;
+    f.part = 'b';
+    f.input = "1\n0\n";
+    f.stop = GetParam().stop;
+    g.graded[1].failures = {f};
+    const std::string feedback = check::studentFeedback(g, g.graded[1]);
+    EXPECT_EQ(feedback.find("  a program ezen: " + GetParam().said + "\n") != std::string::npos,
+              GetParam().stop.stopped)
+        << feedback;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Stops, ::testing::ValuesIn(stops),
+                         [](const ::testing::TestParamInfo<StopRow> &p) { return p.param.name; });
 
 } // namespace
