@@ -392,6 +392,20 @@ int main(void)
 }
 )";
 
+// A program handed in as it is, with rights for its owner alone (as a zip or
+// a copy from a USB stick may leave it): the sandbox's own user runs it all
+// the same when root grades.
+TEST(Grading, AProgramWithRightsForItsOwnerAloneRuns)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("reference.cpp", source());
+    const std::string program = dir.add("program", readFile(SOLUTION_PATH));
+    fs::permissions(program, fs::perms::owner_all);
+    const Graded g = grade({"--reference", ref, "--random", "5", "--", program});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find(program + "  AC"), std::string::npos) << g.report;
+}
+
 // A C source is compiled as C, with its execute bit set or not; a file that
 // is neither a source nor a program is a row that says so, never a run.
 TEST(Grading, ACSourceIsCompiledAsCAndNoOtherFileIsRun)
