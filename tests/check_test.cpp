@@ -196,45 +196,6 @@ TEST(Checker, EmptyFolderIsNoSuccess)
 
 #ifndef _WIN32
 
-// A report that could not be written (a full disk, a closed pipe) is no
-// check or grading done, whatever the verdicts: VPL's grade line is in it.
-TEST(Checker, AReportThatCannotBeWrittenIsNoSuccess)
-{
-    TempFolder dir;
-    dir.add("a.in", workedIn);
-    dir.add("a.out", workedOut);
-    std::vector<std::string> grading = graderCommand();
-    grading.insert(grading.end(), {"--reference", solution, "--random", "1", "--", solution});
-    const std::vector<std::vector<std::string>> commands = {
-        {CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--samples", dir.path.string(), solution},
-        grading};
-    for (const std::vector<std::string> &command : commands) {
-        SCOPED_TRACE(command[3]);
-        TempFile in, err;
-        EXPECT_EQ(runCommand(command, in.path, "/dev/full", err.path, 120), 2);
-        EXPECT_NE(err.read().find("nem tudtam a szabványos kimenetre írni"), std::string::npos)
-            << err.read();
-    }
-}
-
-// A TMPDIR that names no folder stops the grading: its scratch folder is
-// never made in the working folder instead, where it would be left in sight.
-TEST(Checker, AScratchFolderOnlyWhereTmpdirSays)
-{
-    TempFolder dir;
-    const std::string notAFolder = dir.add("file", "");
-    const fs::path here = dir.path / "here";
-    fs::create_directory(here);
-    std::vector<std::string> command = graderCommand();
-    command.insert(command.end(), {"--reference", solution, "--random", "1", "--", solution});
-    TempFile in, out, err;
-    const VariableAt tmpdir("TMPDIR", notAFolder);
-    EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 120, here.string()), 2);
-    EXPECT_NE(err.read().find("az ideiglenes mappa (TMPDIR) nem használható"), std::string::npos)
-        << err.read();
-    EXPECT_TRUE(fs::is_empty(here));
-}
-
 // True once the process is gone or a zombie that its new parent has yet to reap.
 bool gone(long pid)
 {

@@ -392,6 +392,53 @@ int main(void)
 }
 )";
 
+#ifndef _WIN32
+
+// The checker's own faults: a full disk, a TMPDIR that is no folder.
+// A report that could not be written (a full disk, a closed pipe) is no
+// check or grading done, whatever the verdicts: VPL's grade line is in it.
+TEST(Checker, AReportThatCannotBeWrittenIsNoSuccess)
+{
+    TempFolder dir;
+    dir.add("a.in", "3\n5 -2 7\n");
+    dir.add("a.out", "0\n3\nIGEN\n1 2 ");
+    std::vector<std::string> grading = graderCommand();
+    grading.insert(grading.end(),
+                   {"--reference", SOLUTION_PATH, "--random", "1", "--", SOLUTION_PATH});
+    const std::vector<std::vector<std::string>> commands = {{CHECKER_PATH, "--memory-limit",
+                                                             MEMORY_LIMIT_MB, "--samples",
+                                                             dir.path.string(), SOLUTION_PATH},
+                                                            grading};
+    for (const std::vector<std::string> &command : commands) {
+        SCOPED_TRACE(command[3]);
+        TempFile in, err;
+        EXPECT_EQ(runCommand(command, in.path, "/dev/full", err.path, 120), 2);
+        EXPECT_NE(err.read().find("nem tudtam a szabványos kimenetre írni"), std::string::npos)
+            << err.read();
+    }
+}
+
+// A TMPDIR that names no folder stops the grading: its scratch folder is
+// never made in the working folder instead, where it would be left in sight.
+TEST(Checker, AScratchFolderOnlyWhereTmpdirSays)
+{
+    TempFolder dir;
+    const std::string notAFolder = dir.add("file", "");
+    const fs::path here = dir.path / "here";
+    fs::create_directory(here);
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(),
+                   {"--reference", SOLUTION_PATH, "--random", "1", "--", SOLUTION_PATH});
+    TempFile in, out, err;
+    const VariableAt tmpdir("TMPDIR", notAFolder);
+    EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 120, here.string()), 2);
+    EXPECT_NE(err.read().find("az ideiglenes mappa (TMPDIR) nem használható"), std::string::npos)
+        << err.read();
+    EXPECT_TRUE(fs::is_empty(here));
+}
+
+#endif
+
 // A program handed in as it is, with rights for its owner alone (as a zip or
 // a copy from a USB stick may leave it): the sandbox's own user runs it all
 // the same when root grades.
