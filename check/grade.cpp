@@ -100,6 +100,7 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     return p;
 }
 
+// Where a run's dialogue first leaves the reference's.
 DialogueLines changedDialogue(const std::string &expectedText, const std::string &actualText)
 {
     const std::string e = unixLineEnds(expectedText), a = unixLineEnds(actualText);
@@ -165,7 +166,7 @@ InputResult runOn(const Program &program, const Input &in, const fs::path &folde
 }
 
 // One run's result counted into its submission's row: i is the input's place.
-void count(Graded &g, const InputResult &res, const Input &in, std::size_t i)
+void tally(Graded &g, const InputResult &res, const Input &in, std::size_t i)
 {
     const Judged &j = res.judged;
     if (!res.dialogueSame && g.dialogue) {
@@ -293,7 +294,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
                 res = runOn(p.program, in, folder, o, box.get(), checking);
                 keepRun(key, res);
             }
-            count(g, res, in, i);
+            tally(g, res, in, i);
         }
         g.results.push_back(res);
     }

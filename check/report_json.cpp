@@ -99,12 +99,12 @@ std::string gradingJson(const Grading &g)
         j << "}";
         if (!g.options.points.empty())
             j << ",\"score\":" << hundredths(sub.score, '.');
+        const std::string replay = replayCommand(g, sub);
         j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)
           << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")
           << ",\"compiled_before\":" << (sub.fromCache ? "true" : "false")
           << ",\"runs_before\":" << sub.fromEarlier
-          << ",\"replay\":" << (replayCommand(g, sub).empty() ? "null" : str(replayCommand(g, sub)))
-          << ",\"dialogue\":"
+          << ",\"replay\":" << (replay.empty() ? "null" : str(replay)) << ",\"dialogue\":"
           << (nothingRan(sub.verdict) ? "null"
               : sub.dialogue          ? "true"
                                       : "false");

@@ -394,8 +394,9 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
         const Input &in = g.inputs[static_cast<std::size_t>(s.firstFailed)];
         const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
         out << ", először " << shown(inputName(in)) << "\n";
-        if (!replayCommand(g, s).empty())
-            out << "  újrafuttatás: " << shown(replayCommand(g, s)) << "\n";
+        const std::string replay = replayCommand(g, s);
+        if (!replay.empty())
+            out << "  újrafuttatás: " << shown(replay) << "\n";
         if (!in.sample)
             writeInput(out, s.firstInput);
         for (const std::string &line : whyNotAc(j, o.limits))
@@ -438,8 +439,9 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
                 << "  kapott: " << lineShown(m.actual, m.actualLength) << "\n";
         if (!m.said.empty())
             out << "  " << checkerSaid(m.said) << "\n";
-        if (!shrunkReplayCommand(g, s).empty())
-            out << "  újrafuttatás: " << shown(shrunkReplayCommand(g, s)) << "\n";
+        const std::string replay = shrunkReplayCommand(g, s);
+        if (!replay.empty())
+            out << "  újrafuttatás: " << shown(replay) << "\n";
         shownDifference = true;
     }
     if (s.warnings > 0) {
