@@ -29,6 +29,11 @@ std::string shrunkReplayCommand(const Grading &g, const Graded &s);
 // How a run stopped, in words: describe(), and where it ran out of memory,
 // the limit it reached; empty where it did not stop.
 std::string howItEnded(const Stop &s, const Limits &limits);
+// Where a submission's runs were stopped after its time-outs or floods, so
+// that its counts are over fewer inputs than the others', in words:
+// "3 időtúllépés után leállt a futtatás: 200 bemenetből csak 3 bemeneten futott";
+// empty where it ran on every input, or never ran.
+std::string cutShort(const Grading &g, const Graded &s);
 // Where a dialogue left the reference's, in words: "várt: „…”, kapott: „…”".
 std::string dialogueLines(const DialogueLines &d);
 // How a CSV is written: for scripts, or for a spreadsheet in a Hungarian

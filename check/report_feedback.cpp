@@ -38,6 +38,18 @@ void indented(std::ostream &out, const std::string &text, const char *indent)
         out << indent << shown(line) << "\n";
 }
 
+// The compiler's first error: g++ and clang++ put a line that only names the
+// function before it, the linker one that names the object file.
+std::string firstError(const std::string &log)
+{
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        for (const char *kind : {": error", ": fatal error", ": undefined reference"})
+            if (line.find(kind) != std::string::npos)
+                return line;
+    return log.substr(0, log.find('\n'));
+}
+
 } // namespace
 
 std::string withoutPaths(std::string log, const Graded &s)
@@ -68,6 +80,9 @@ std::string studentFeedback(const Grading &g, const Graded &s)
         out << "\nA fordító üzenete:\n";
         indented(out, withoutPaths(s.compileLog, s), "  ");
     } else {
+        const std::string cut = cutShort(g, s);
+        if (!cut.empty())
+            out << "\n" << cut << ".\n";
         out << "\nA részfeladatok (" << s.ran << " bemeneten):\n";
         for (std::size_t k = 0; k < task::partCount; ++k) {
             const bool right = s.partsPassed[k] == s.ran && s.ran > 0;
@@ -117,11 +132,12 @@ std::string studentFeedback(const Grading &g, const Graded &s)
 
 std::string feedbackSummary(const Grading &g, const Graded &s)
 {
-    std::string line = std::string(word(s.verdict)) + ", " + meaning(s.verdict) + ".";
-    if (nothingRan(s.verdict)) {
-        const std::string why = s.compileLog.substr(0, s.compileLog.find('\n'));
-        return line + " " + shown(s.verdict == Verdict::NS ? why : withoutPaths(why, s));
-    }
+    std::string line = std::string(word(s.verdict)) + ", " + meaning(s.verdict);
+    if (nothingRan(s.verdict))
+        return line + ": " +
+               shown(s.verdict == Verdict::NS ? firstError(s.compileLog)
+                                              : withoutPaths(firstError(s.compileLog), s));
+    line += ".";
     for (std::size_t k = 0; k < task::partCount; ++k)
         line += std::string(k == 0 ? " " : ", ") + task::parts[k] + ") " +
                 (s.partsPassed[k] == s.ran && s.ran > 0 ? "helyes" : "hibás");

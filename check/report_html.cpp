@@ -148,12 +148,9 @@ std::string gradingHtml(const Grading &g)
                 : s.verdict == Verdict::NS ? "none"
                                            : "bad")
             << "\">" << (ok ? "✓ " : "✗ ") << word(s.verdict);
-        // Its counts are over fewer inputs than the others'.
-        const int inputs = static_cast<int>(g.inputs.size());
-        if (!nothingRan(s.verdict) && s.ran < inputs)
-            out << "<br><small>leállítva " << o.timeOutBudget
-                << " időtúllépés vagy túl hosszú kimenet után: " << inputs << " bemenetből csak "
-                << s.ran << " bemeneten futott</small>";
+        const std::string cut = cutShort(g, s);
+        if (!cut.empty())
+            out << "<br><small>" << markup(cut) << "</small>";
         out << "</td>";
         for (std::size_t k = 0; k < task::partCount; ++k)
             cell(out, s, k, i);

@@ -249,6 +249,19 @@ void writeInput(std::ostream &out, const std::string &text)
 
 } // namespace
 
+std::string cutShort(const Grading &g, const Graded &s)
+{
+    const int inputs = static_cast<int>(g.inputs.size());
+    if (nothingRan(s.verdict) || s.ran >= inputs)
+        return "";
+    return std::to_string(g.options.timeOutBudget) +
+           (s.floods == 0     ? " időtúllépés"
+            : s.timeOuts == 0 ? " túl sok kimenetet író futás"
+                              : " időtúllépés vagy túl sok kimenetet író futás") +
+           " után leállt a futtatás: " + std::to_string(inputs) + " bemenetből csak " +
+           std::to_string(s.ran) + " bemeneten futott";
+}
+
 std::string howItEnded(const Stop &s, const Limits &limits)
 {
     if (!s.stopped)
@@ -380,7 +393,6 @@ void writeClassTable(std::ostream &out, const Grading &g)
 bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s)
 {
     const GradeOptions &o = g.options;
-    const int inputs = static_cast<int>(g.inputs.size());
     bool shownDifference = false;
     out << "\n" << shown(s.name) << ": " << word(s.verdict);
     if (nothingRan(s.verdict)) {
@@ -411,12 +423,9 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
     if (s.errorsCut)
         out << "  a standard hibakimenetre (std::cerr) többet írt " << (errorsKept >> 10)
             << " KiB-nál: a párbeszédből csak ennyit néztem, a többit eldobtam\n";
-    if (s.ran < inputs)
-        out << "  (" << o.timeOutBudget
-            << (s.floods == 0     ? " időtúllépés"
-                : s.timeOuts == 0 ? " túl sok kimenetet író futás"
-                                  : " időtúllépés vagy túl sok kimenetet író futás")
-            << " után a maradék " << inputs - s.ran << " bemeneten már nem futtatta)\n";
+    const std::string cut = cutShort(g, s);
+    if (!cut.empty())
+        out << "  (" << cut << ")\n";
     if (s.smallest.part != '\0') {
         const Shrunk &m = s.smallest;
         const std::string crash = howItEnded(m.stop, o.limits);

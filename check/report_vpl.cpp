@@ -37,6 +37,10 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
         quoted(out, withoutPaths(s.compileLog, s));
         out << "--|>\n";
     }
+    // A title, as VPL shows only what is in a block.
+    const std::string cut = cutShort(g, s);
+    if (!cut.empty())
+        out << "<|--\n-" << cut << "\n--|>\n";
     const GradeOptions &o = g.options;
     double total = 0, earned = 0;
     for (std::size_t k = 0; k < task::partCount; ++k) {

@@ -329,7 +329,7 @@ TEST(Class, TheWorksheetComesBackFilledIn)
     std::getline(lines, line);
     std::getline(lines, line);
     std::getline(lines, line);
-    EXPECT_NE(line.find("NS, nincs mit pontozni. csak online szöveget adott be, C++ forrást nem. "
+    EXPECT_NE(line.find("NS, nincs mit pontozni: csak online szöveget adott be, C++ forrást nem. "
                         "A pontszámot nem írtam be."),
               std::string::npos)
         << line;
@@ -580,7 +580,7 @@ TEST(ClassReport, PrintsItsHeadingsAndWhereRunsWereCut)
     // Where a cell's text wraps, pdftotext sets its lines among the others'.
     for (const std::string &words :
          {std::string(" név "), std::string(" pont\n"), std::string("(max."),
-          std::string("leállítva 3 időtúllépés vagy"), std::string("11 bemenetből csak 3")})
+          std::string("3 időtúllépés után"), std::string("11 bemenetből csak 3")})
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
     EXPECT_EQ(text.find("▾"), std::string::npos) << text;
 }

@@ -158,6 +158,26 @@ TEST(Vpl, GradesTheOneSubmissionOnItsScaleAndNamesEachPart)
               "Grade :=>> 9.17\n");
 }
 
+// Stopped after its time-outs, a submission's counts are over fewer inputs
+// than the others': each writer a student reads says so.
+TEST(Vpl, AndTheFeedbackSayWhereRunsWereCut)
+{
+    Grading one = aClass();
+    Graded &s = one.graded[1];
+    s.verdict = Verdict::TLE;
+    s.ran = 1;
+    s.timeOuts = 3;
+    s.partsPassed = {1, 0, 0, 0};
+    one.graded = {s};
+    const std::string said = "3 időtúllépés után leállt a futtatás: 3 bemenetből csak 1 "
+                             "bemeneten futott";
+    const std::string vpl = check::gradingVpl(one, 0, 10, "");
+    EXPECT_EQ(vpl.rfind("<|--\n-" + said + "\n--|>\n<|--\n-a) részfeladat", 0), 0u) << vpl;
+    const std::string text = check::studentFeedback(one, one.graded[0]);
+    EXPECT_NE(text.find("\n" + said + ".\n\nA részfeladatok (1 bemeneten):\n"), std::string::npos)
+        << text;
+}
+
 TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
 {
     const Grading g = aClass();
@@ -172,6 +192,51 @@ TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
         EXPECT_NE(text.find(said), std::string::npos) << text;
     EXPECT_EQ(text.find("ref.cpp"), std::string::npos) << "a path of the teacher's: " << text;
 }
+
+// The one line a worksheet's comment has for a program that did not run:
+// the compiler's first error, not the line that only says where it was.
+struct Summary {
+    const char *name;
+    Verdict verdict;
+    const char *log;
+    const char *line;
+};
+
+const Summary summaries[] = {
+    {"gcc_names_the_function_first", Verdict::CE,
+     "main.cpp: In function 'int main()':\n"
+     "main.cpp:66:12: error: expected ';' before 'for'\n"
+     "   66 |     dDb = 0\n",
+     "CE, fordítási hiba: main.cpp:66:12: error: expected ';' before 'for'"},
+    {"a_header_it_cannot_find", Verdict::CE,
+     "main.cpp:1:10: fatal error: conio.h: No such file or directory\n"
+     "compilation terminated.\n",
+     "CE, fordítási hiba: main.cpp:1:10: fatal error: conio.h: No such file or directory"},
+    {"the_linker_misses_a_function", Verdict::CE,
+     "/usr/bin/ld: /tmp/ccQ1.o: in function `main':\n"
+     "main.cpp:(.text+0x9): undefined reference to `osszeg(int)'\n"
+     "collect2: error: ld returned 1 exit status\n",
+     "CE, fordítási hiba: main.cpp:(.text+0x9): undefined reference to `osszeg(int)'"},
+    {"visual_cpp", Verdict::CE, "main.cpp(66): error C2143: syntax error: missing ';'\n",
+     "CE, fordítási hiba: main.cpp(66): error C2143: syntax error: missing ';'"},
+    {"no_error_line_at_all", Verdict::CE, "a fordító 60 s alatt sem végzett\n",
+     "CE, fordítási hiba: a fordító 60 s alatt sem végzett"},
+    {"only_online_text", Verdict::NS, "csak online szöveget adott be, C++ forrást nem",
+     "NS, nincs mit pontozni: csak online szöveget adott be, C++ forrást nem"},
+};
+
+class Summaries : public ::testing::TestWithParam<Summary> {};
+
+TEST_P(Summaries, SayWhyNothingRan)
+{
+    const Grading g = aClass();
+    Graded s = row("Cili", "200003", "cili.cpp", GetParam().verdict);
+    s.compileLog = GetParam().log;
+    EXPECT_EQ(check::feedbackSummary(g, s), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Class, Summaries, ::testing::ValuesIn(summaries),
+                         [](const ::testing::TestParamInfo<Summary> &p) { return p.param.name; });
 
 // A failure's body opens with its message: GitLab shows the body alone.
 TEST(Junit, EveryFailureSaysWhyInItsBody)
