@@ -31,7 +31,7 @@ std::string shrunkReplayCommand(const Grading &g, const Graded &s);
 std::string howItEnded(const Stop &s, const Limits &limits);
 // Where a submission's runs were stopped after its time-outs or floods, so
 // that its counts are over fewer inputs than the others', in words:
-// "3 időtúllépés után leállt a futtatás: 200 bemenetből csak 3 bemeneten futott";
+// "3 időtúllépés után a maradék 197 bemeneten már nem futtatta";
 // empty where it ran on every input, or never ran.
 std::string cutShort(const Grading &g, const Graded &s);
 // Where a dialogue left the reference's, in words: "várt: „…”, kapott: „…”".

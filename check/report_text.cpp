@@ -258,8 +258,7 @@ std::string cutShort(const Grading &g, const Graded &s)
            (s.floods == 0     ? " időtúllépés"
             : s.timeOuts == 0 ? " túl sok kimenetet író futás"
                               : " időtúllépés vagy túl sok kimenetet író futás") +
-           " után leállt a futtatás: " + std::to_string(inputs) + " bemenetből csak " +
-           std::to_string(s.ran) + " bemeneten futott";
+           " után a maradék " + std::to_string(inputs - s.ran) + " bemeneten már nem futtatta";
 }
 
 std::string howItEnded(const Stop &s, const Limits &limits)

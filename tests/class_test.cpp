@@ -579,8 +579,8 @@ TEST(ClassReport, PrintsItsHeadingsAndWhereRunsWereCut)
     const std::string text = out.read();
     // Where a cell's text wraps, pdftotext sets its lines among the others'.
     for (const std::string &words :
-         {std::string(" név "), std::string(" pont\n"), std::string("(max."),
-          std::string("3 időtúllépés után"), std::string("11 bemenetből csak 3")})
+         {std::string(" név "), std::string(" pont"), std::string("(max."),
+          std::string("3 időtúllépés után"), std::string("maradék 8")})
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
     EXPECT_EQ(text.find("▾"), std::string::npos) << text;
 }

@@ -146,8 +146,7 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
         EXPECT_NE(g.report.find(s.report), std::string::npos) << g.report;
     }
     // A flood costs what a time-out costs: the rest is not run.
-    EXPECT_NE(g.report.find("(3 túl sok kimenetet író futás után leállt a futtatás"),
-              std::string::npos)
+    EXPECT_NE(g.report.find("(3 túl sok kimenetet író futás után a maradék"), std::string::npos)
         << g.report;
 }
 

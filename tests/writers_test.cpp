@@ -169,8 +169,7 @@ TEST(Vpl, AndTheFeedbackSayWhereRunsWereCut)
     s.timeOuts = 3;
     s.partsPassed = {1, 0, 0, 0};
     one.graded = {s};
-    const std::string said = "3 időtúllépés után leállt a futtatás: 3 bemenetből csak 1 "
-                             "bemeneten futott";
+    const std::string said = "3 időtúllépés után a maradék 2 bemeneten már nem futtatta";
     const std::string vpl = check::gradingVpl(one, 0, 10, "");
     EXPECT_EQ(vpl.rfind("<|--\n-" + said + "\n--|>\n<|--\n-a) részfeladat", 0), 0u) << vpl;
     const std::string text = check::studentFeedback(one, one.graded[0]);
