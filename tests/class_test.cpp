@@ -563,7 +563,7 @@ TEST(ClassReport, PrintsItsHeadingsAndWhereRunsWereCut)
     loop.replace(loop.find("aI = -1;"), 8, "aI = -1;\n    for (volatile bool f = true; f;) {}");
     dir.add("vegtelen.cpp", loop);
     const fs::path page = dir.path / "osztaly.html", pdf = dir.path / "osztaly.pdf";
-    const Graded r = gradeClass({"--random", "10", "--time-limit", "1", "--points", "1,1,1,1",
+    const Graded r = gradeClass({"--random", "10", "--time-limit", "2", "--points", "1,1,1,1",
                                  "--html", page.string(), dir.path.string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     TempFile in, out, err;

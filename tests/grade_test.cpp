@@ -159,7 +159,7 @@ TEST(Grading, ACompileErrorHasNoCountsAndATimeOutLeavesTheRestUnrun)
         "slow.cpp", edited("aI = -1;", "aI = -1;\n    for (volatile bool f = true; f;) {}"));
     const std::string csvPath = (dir.path / "grades.csv").string();
     const Graded g = grade(
-        {"--reference", ref, "--random", "10", "--time-limit", "1", "--csv", csvPath, bad, slow});
+        {"--reference", ref, "--random", "10", "--time-limit", "2", "--csv", csvPath, bad, slow});
     ASSERT_EQ(g.status, 0) << g.errors;
     std::vector<CsvRow> rows = csvRows(readFile(csvPath));
     ASSERT_EQ(rows.size(), 2u);
