@@ -262,16 +262,19 @@ TEST(Grading, WriteExpectedMakesTheMissingOutFiles)
     samples.add("masodik.in", "0\n");
     samples.add("kezzel.in", "0\n");
     samples.add("kezzel.out", "typed by hand");
-    const Graded g = grade({"--reference", ref, "--write-expected", samples.path.string()});
-    ASSERT_EQ(g.status, 0) << g.errors;
+    std::vector<std::string> command = checkerCommand();
+    command.insert(command.end(), {"--reference", ref, "--write-expected", samples.path.string()});
+    TempFile in, out, err;
+    ASSERT_EQ(runCommand(command, in.path, out.path, err.path, 300), 0) << err.read();
     EXPECT_EQ(readFile((samples.path / "elso.out").string()), "0\n3\nIGEN\n1 2 ");
     EXPECT_EQ(readFile((samples.path / "masodik.out").string()), "0\n1\nNEM\n0 ");
     EXPECT_EQ(readFile((samples.path / "kezzel.out").string()), "typed by hand");
-    EXPECT_NE(g.report.find("írva: " + (samples.path / "elso.out").string()), std::string::npos)
-        << g.report;
-    EXPECT_NE(g.report.find("megvan, nem írtam felül: " + (samples.path / "kezzel.out").string()),
+    const std::string report = out.read();
+    EXPECT_NE(report.find("írva: " + (samples.path / "elso.out").string()), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("megvan, nem írtam felül: " + (samples.path / "kezzel.out").string()),
               std::string::npos)
-        << g.report;
+        << report;
 }
 
 // The prompts on standard error against the reference's: a changed title is

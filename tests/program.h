@@ -242,10 +242,10 @@ inline int run(const std::string &inPath, const std::string &outPath, const std:
 }
 
 #ifdef CHECKER_PATH
-// The checker's command for grading: with --no-sandbox where there is no
-// sandbox here (no bubblewrap, or no user namespaces), as grading refuses
-// to go on without one unless told.
-inline std::vector<std::string> graderCommand()
+// The checker's command for what runs the reference: with --no-sandbox where
+// there is no sandbox here (no bubblewrap, or no user namespaces), as
+// grading refuses to go on without one unless told.
+inline std::vector<std::string> checkerCommand()
 {
     // Asked with nothing to grade: the refusal comes before any run.
     static const bool sandbox = [] {
@@ -260,9 +260,20 @@ inline std::vector<std::string> graderCommand()
     return {CHECKER_PATH, "--no-sandbox", "--memory-limit", MEMORY_LIMIT_MB};
 }
 
+// The same for grading, two runs at a time: the tests run side by side, and
+// as many runs as the machine has processors in each of them would pass
+// their time limits on waiting for a processor alone. A test's own -j comes
+// later and wins.
+inline std::vector<std::string> graderCommand()
+{
+    std::vector<std::string> command = checkerCommand();
+    command.insert(command.begin() + 1, {"-j", "2"});
+    return command;
+}
+
 inline bool sandboxHere()
 {
-    return graderCommand().size() == 3;
+    return checkerCommand().size() == 3;
 }
 
 // Whether a grading here may be given a memory limit: a checker built with
