@@ -133,10 +133,10 @@ std::string studentFeedback(const Grading &g, const Graded &s)
 std::string feedbackSummary(const Grading &g, const Graded &s)
 {
     std::string line = std::string(word(s.verdict)) + ", " + meaning(s.verdict);
-    if (nothingRan(s.verdict))
-        return line + ": " +
-               shown(s.verdict == Verdict::NS ? firstError(s.compileLog)
-                                              : withoutPaths(firstError(s.compileLog), s));
+    if (nothingRan(s.verdict)) {
+        const std::string why = firstError(s.compileLog);
+        return line + ": " + shown(s.verdict == Verdict::NS ? why : withoutPaths(why, s));
+    }
     line += ".";
     for (std::size_t k = 0; k < task::partCount; ++k)
         line += std::string(k == 0 ? " " : ", ") + task::parts[k] + ") " +

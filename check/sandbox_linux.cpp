@@ -13,9 +13,10 @@
 // and an empty working folder, so that no mount names a path of the
 // teacher's machine. A box's helper serves its runs from a PID namespace of
 // its own below bwrap's, and draws each run's pid at random. A teacher who
-// is not root gets a user namespace as well; root gets none, and each sandbox runs as a user
-// of its own instead, numbered from firstUid and taken under a lock file in
-// lockFolder that no other grader on the machine can hold at the same time.
+// is not root gets a user namespace as well; root gets none, and each
+// sandbox runs as a user of its own instead, numbered from firstUid and
+// taken under a lock file in lockFolder that no other grader on the machine
+// can hold at the same time.
 //
 // The helper keeps only what it needs to make a run: CAP_SYS_ADMIN for the
 // mounts and, as root, CAP_SETUID and CAP_SETGID to become the sandbox's
