@@ -77,7 +77,7 @@ std::string textOf(const fs::path &file)
 } // namespace
 
 Verdict Checking::ask(One &one, const fs::path &input, const std::string &output,
-                      const std::string &answer, const std::string &where, std::string &said)
+                      const std::string &answer, std::string &said, CheckerFailure &failed)
 {
     const fs::path files = one.folder / "files", work = one.folder / "work";
     writeFile(files / "input.txt", readFile(input));
@@ -107,21 +107,23 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
         for (const CheckerExit &e : checkerExits)
             if (e.protocol == calledAs && e.status == o.code)
                 return e.verdict;
-    const std::string who = one.checker.part == '\0' ? std::string("az ellenőrző")
-                                                     : withArticle(partName(one.checker.part)) +
-                                                           " részfeladat ellenőrzője";
-    throw Failure(who + " nem döntött " + where + ": " +
-                  (o.kind == Outcome::Exited ? "kilépési kód " + std::to_string(o.code) +
-                                                   (calledAs == Protocol::Testlib && o.code == 3
-                                                        ? " (testlib: _fail, az ellenőrző hibája)"
-                                                        : "")
-                                             : describe(o)) +
-                  "\n  ellenőrző: " + one.checker.file +
-                  (said.empty() ? std::string() : "\n  az üzenete: " + said));
+    failed.part = one.checker.part;
+    failed.who = one.checker.part == '\0' ? std::string("az ellenőrző")
+                                          : withArticle(partName(one.checker.part)) +
+                                                " részfeladat ellenőrzője";
+    failed.reason = o.kind == Outcome::Exited
+                        ? "kilépési kód " + std::to_string(o.code) +
+                              (calledAs == Protocol::Testlib && o.code == 3
+                                   ? " (testlib: _fail, az ellenőrző hibája)"
+                                   : "")
+                        : describe(o);
+    failed.message = said;
+    failed.checker = one.checker.file;
+    return Verdict::JE;
 }
 
 Judged Checking::judge(const Outcome &ran, const std::string &expected, std::size_t acRule,
-                       const fs::path &input, const std::string &where)
+                       const fs::path &input)
 {
     Judged j = check::judge(ran, expected, acRule);
     if (ones.empty() || ran.kind == Outcome::NotStarted)
@@ -135,7 +137,11 @@ Judged Checking::judge(const Outcome &ran, const std::string &expected, std::siz
             if (!finished)
                 continue; // the parts it wrote whole were judged by the rule
             std::string said;
-            const Verdict v = ask(*one, input, ran.output, expected, where, said);
+            const Verdict v = ask(*one, input, ran.output, expected, said, j.checkerFailed);
+            if (v == Verdict::JE) {
+                j.verdict = v;
+                return j;
+            }
             if (v == Verdict::AC) {
                 j.parts.assign(task::partCount, true);
                 j.verdict = Verdict::AC;
@@ -164,7 +170,13 @@ Judged Checking::judge(const Outcome &ran, const std::string &expected, std::siz
             continue;
         }
         std::string said;
-        const Verdict v = ask(*one, input, line, e.lines[k] + (last ? e.rest : ""), where, said);
+        const Verdict v =
+            ask(*one, input, line, e.lines[k] + (last ? e.rest : ""), said, j.checkerFailed);
+        if (v == Verdict::JE) {
+            j.parts[k] = false;
+            j.verdict = v;
+            return j;
+        }
         j.parts[k] = v == Verdict::AC;
         if (!j.parts[k])
             j.said[k] = said;

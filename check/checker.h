@@ -3,8 +3,9 @@
 // part's line. It is called as testlib's checkers are, or as the ICPC
 // problem package's output validators; its runs are sandboxed and limited
 // like the reference's, and what it is given (a submission's output) is
-// hostile. A checker that fails is the teacher's fault: Failure, never a
-// verdict for the student.
+// hostile. A checker that fails is the teacher's fault: on the reference's
+// output a Failure; on a submission's, that submission's JE, never a verdict
+// on its work.
 #ifndef FELADAT_CHECK_CHECKER_H
 #define FELADAT_CHECK_CHECKER_H
 
@@ -58,10 +59,10 @@ public:
     bool any() const { return !ones.empty(); }
 
     // judge() first; then each part with a checker is as the checker says,
-    // and a whole-output checker decides the verdict. `where` names the
-    // input in a checker's failure ("a --seed 5 bemeneten"). Throws Failure.
+    // and a whole-output checker decides the verdict. Where a checker fails
+    // to decide, the verdict is JE and Judged::checkerFailed says how.
     Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule,
-                 const fs::path &input, const std::string &where);
+                 const fs::path &input);
 
 private:
     struct One;
@@ -69,9 +70,10 @@ private:
     Protocol calledAs; // how each checker is called
     Limits runLimits;  // the reference's
 
-    // The checker's verdict (AC, WA or PE) and its message.
+    // The checker's verdict (AC, WA or PE) and its message; JE, and how,
+    // where it decided nothing.
     Verdict ask(One &one, const fs::path &input, const std::string &output,
-                const std::string &answer, const std::string &where, std::string &said);
+                const std::string &answer, std::string &said, CheckerFailure &failed);
 };
 
 // What of a checker's message the reports keep.

@@ -139,7 +139,7 @@ InputResult runOn(const Program &program, const Input &in, const fs::path &folde
     res.ran = true;
     std::string dialogue;
     res.judged = checking.judge(runOnce(program, in.file, folder, o.limits, box, &dialogue),
-                                in.expected, o.acRule, in.file, inputName(in));
+                                in.expected, o.acRule, in.file);
     res.judged.outOfMemory = ranOutOfMemory(res.judged, dialogue);
     if (dialogue.size() > errorsKept) {
         res.errorsCut = true;
@@ -182,6 +182,11 @@ void tally(Graded &g, const InputResult &res, const Input &in, std::size_t i)
     for (std::size_t k = 0; k < task::partCount; ++k)
         g.partsPassed[k] += j.parts[k] ? 1 : 0;
     g.verdict = std::max(g.verdict, j.verdict);
+    if (j.verdict == Verdict::JE && g.checkerFailedOn < 0) {
+        g.checkerFailed = j.checkerFailed;
+        g.checkerFailedOn = static_cast<int>(i);
+        g.checkerFailedInput = readFile(in.file);
+    }
     if (j.verdict != Verdict::AC && g.firstFailed < 0) {
         g.firstFailed = static_cast<int>(i);
         g.firstInput = readFile(in.file);
@@ -197,7 +202,8 @@ std::vector<PartFailure> partFailures(const Graded &g, const std::vector<Input> 
     for (std::size_t k = 0; k < task::partCount; ++k)
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const InputResult &res = g.results[i];
-            if (!res.ran || res.judged.parts[k])
+            // Where the checker decided nothing, nothing is known to be wrong.
+            if (!res.ran || res.judged.parts[k] || res.judged.verdict == Verdict::JE)
                 continue;
             PartFailure f;
             f.part = task::parts[k];
@@ -229,6 +235,7 @@ Shrunk smallestFailing(const Graded &g, const Program &program, const Program &r
         const InputResult &res = g.results[i];
         std::vector<long long> elements;
         if (!res.ran || res.judged.verdict == Verdict::AC || res.judged.verdict == Verdict::TLE ||
+            res.judged.verdict == Verdict::JE ||
             res.judged.outcome.kind == Outcome::OutputLimit ||
             !elementsOf(readFile(inputs[i].file), elements))
             continue;
@@ -372,9 +379,14 @@ void referenceAccepted(Checking &checking, const Input &in, const std::string &g
     Outcome ran;
     ran.kind = Outcome::Exited;
     ran.output = got;
-    const Judged j = checking.judge(ran, in.expected, acRule, in.file, inputName(in));
+    const Judged j = checking.judge(ran, in.expected, acRule, in.file);
     if (j.verdict == Verdict::AC)
         return;
+    const CheckerFailure &f = j.checkerFailed;
+    if (j.verdict == Verdict::JE)
+        throw Failure(f.who + " nem döntött " + inputName(in) + ": " + f.reason +
+                      "\n  ellenőrző: " + f.checker +
+                      (f.message.empty() ? std::string() : "\n  az üzenete: " + f.message));
     std::string said;
     for (const std::string &s : j.said)
         if (said.empty())
@@ -460,7 +472,7 @@ std::vector<Doubt> doubtsOf(const Grading &gr)
             for (const Graded *g : ran) {
                 const InputResult &r = g->results[i];
                 if (r.ran && !r.judged.parts[k] && r.judged.verdict != Verdict::TLE &&
-                    r.judged.verdict != Verdict::RE)
+                    r.judged.verdict != Verdict::RE && r.judged.verdict != Verdict::JE)
                     ++same[r.wrongLines[k]];
             }
             for (const auto &line : same)

@@ -114,6 +114,10 @@ struct Graded {
     bool errorsCut = false; // some run wrote more to standard error than the dialogue check reads
     Shrunk smallest;
     std::vector<PartFailure> failures; // one per part failed, in order of part
+    // Verdict::JE: how the teacher's checker first failed on its output, and on which input.
+    CheckerFailure checkerFailed;
+    int checkerFailedOn = -1;        // that input's index
+    std::string checkerFailedInput; // and its text
 };
 
 struct Grading {

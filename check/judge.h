@@ -49,6 +49,15 @@ constexpr std::size_t errorsKept = std::size_t{64} << 10;
 // A box for the runs of a program in folder/work.
 std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes);
 
+// How the teacher's checker failed to decide on an output.
+struct CheckerFailure {
+    char part = '\0';    // the part its checker judges; '\0': the whole output
+    std::string who;     // "az ellenőrző", "a b) részfeladat ellenőrzője"
+    std::string reason;  // "kilépési kód 139", "túllépte az időkorlátot"
+    std::string message; // what it said, cut
+    std::string checker; // its file: the teacher's, kept out of what a student reads
+};
+
 struct Judged {
     Verdict verdict = Verdict::AC;
     Outcome outcome;
@@ -60,6 +69,7 @@ struct Judged {
     // no entries where there is no checker.
     std::vector<std::string> said;
     bool outOfMemory = false; // ended by a std::bad_alloc it did not catch
+    CheckerFailure checkerFailed; // Verdict::JE: how
 };
 
 // acRule: the index of the rule behind AC.

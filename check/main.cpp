@@ -92,7 +92,8 @@ const char *const usage =
     "                        (alapértelmezés: a korábbi fordításokat és futásokat a\n"
     "                        felhasználó gyorsítótár-mappájából veszi, ha homokozóban fut)\n"
     "  --verdict-status      a kilépési kód a legrosszabb ítélet: AC 0, PE 10, WA 11,\n"
-    "                        TLE 12, RE 13, CE 14 (alapértelmezés: 0, ha a pontozás lefutott)\n"
+    "                        TLE 12, RE 13, CE 14, NS 15 (alapértelmezés: 0, ha a pontozás\n"
+    "                        lefutott; JE, ha az ellenőrző nem döntött, mindig 2)\n"
     "  --write-expected MAPPA  a mintamegoldás kimenetét minden NÉV.in mellé NÉV.out\n"
     "                        fájlba írja\n"
     "  --                    a kapcsolók vége: ami utána jön, mind beadott megoldás\n";
@@ -504,6 +505,21 @@ int run(const std::vector<std::string> &args)
             std::filesystem::create_directories(path.parent_path());
             check::writeFile(path, f.content);
         }
+    // Every file is written for the class; the teacher's checker must be
+    // mended before these grades stand.
+    std::string undecided;
+    for (const check::Graded &s : g.graded)
+        if (s.verdict == check::Verdict::JE)
+            undecided += "\n  " + check::shown(s.name) + ": " + s.checkerFailed.who +
+                         " nem döntött " + check::inputName(g.inputs[static_cast<std::size_t>(
+                                               s.checkerFailedOn)]) +
+                         ": " + check::shown(s.checkerFailed.reason);
+    if (!undecided.empty()) {
+        std::cerr << "feladat-check: az ellenőrző nem tudott dönteni ezeknél a beadásoknál "
+                     "(JE); javítsd ki, és pontozd újra:"
+                  << undecided << "\n";
+        return 2;
+    }
     if (!p.verdictStatus)
         return 0;
     check::Verdict worst = check::Verdict::AC;

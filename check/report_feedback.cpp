@@ -86,8 +86,14 @@ std::string studentFeedback(const Grading &g, const Graded &s)
         out << "\nA részfeladatok (" << s.ran << " bemeneten):\n";
         for (std::size_t k = 0; k < task::partCount; ++k) {
             const bool right = s.partsPassed[k] == s.ran && s.ran > 0;
-            out << "  " << task::parts[k] << ") " << (right ? "helyes" : "hibás");
-            if (!right)
+            const bool undecided =
+                s.checkerFailedOn >= 0 && (s.checkerFailed.part == '\0' ||
+                                           s.checkerFailed.part == task::parts[k]);
+            out << "  " << task::parts[k] << ") "
+                << (right       ? "helyes"
+                    : undecided ? "az ellenőrző nem tudott dönteni"
+                                : "hibás");
+            if (!right && !undecided)
                 out << " (" << s.ran << " bemenetből " << s.partsPassed[k] << " esetben helyes)";
             out << "\n";
         }
@@ -116,6 +122,17 @@ std::string studentFeedback(const Grading &g, const Graded &s)
         }
         if (!s.failures.empty())
             out << "  (· szóköz, → tabulátor, ↵ sortörés)\n";
+        if (s.checkerFailedOn >= 0) {
+            out << "\nAz ellenőrző nem tudott dönteni a kimenetedről ezen a bemeneten, ezért az "
+                   "eredmény még nem végleges:\n";
+            indented(out, s.checkerFailedInput, "    ");
+            if (!s.checkerFailed.message.empty()) {
+                out << "  az ellenőrző üzenete:\n";
+                indented(out, s.checkerFailed.message, "    ");
+            }
+            out << "Ez nem a te hibád, hanem a tanár ellenőrzőjéé: a tanár kijavítja, és újra "
+                   "pontozza a beadásodat.\n";
+        }
         if (!s.dialogue)
             out << "\nA kérdések vagy a címkék szövege eltér a feladatban megadottól: "
                 << shown(dialogueLines(s.dialogueChange)) << "\n";

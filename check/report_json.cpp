@@ -74,7 +74,7 @@ std::string gradingJson(const Grading &g)
       << ",\"outside_task\":" << (g.outsideTask ? "true" : "false")
       << ",\"sandbox\":" << (g.sandbox.empty() ? "true" : "false") << ",\"samples\":" << g.samples
       << ",\"random\":" << g.random << ",\"layouts\":" << list(g.roster.layouts)
-      << ",\"submissions\":[";
+      << ",\"left_out\":" << list(g.roster.leftOut) << ",\"submissions\":[";
     for (std::size_t s = 0; s < g.graded.size(); ++s) {
         const Graded &sub = g.graded[s];
         const bool ce = nothingRan(sub.verdict);
@@ -135,6 +135,11 @@ std::string gradingJson(const Grading &g)
                 j << ",\"difference\":{\"line\":" << d.line << ",\"kind\":\"" << kindName(d.kind)
                   << "\",\"expected\":" << line(d.expectedHas, d.expected)
                   << ",\"actual\":" << line(d.actualHas, d.actual) << "}";
+            }
+            if (jd.verdict == Verdict::JE) {
+                const CheckerFailure &f = jd.checkerFailed;
+                j << ",\"checker_failure\":{\"checker\":" << str(f.checker)
+                  << ",\"reason\":" << str(f.reason) << ",\"message\":" << str(f.message) << "}";
             }
             for (std::size_t k = 0; k < jd.said.size(); ++k)
                 if (!jd.said[k].empty()) {

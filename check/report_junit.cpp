@@ -98,6 +98,9 @@ std::string gradingJunit(const Grading &g)
                         (s.smallest.said.empty()
                              ? ""
                              : "\naz ellenőrző szerint: " + shown(s.smallest.said));
+                else if (s.verdict == Verdict::JE)
+                    detail = "az ellenőrző nem tudott dönteni ennél a beadásnál: " +
+                             shown(s.checkerFailed.reason);
             }
             testCase(out, suite, std::string("part_") + part, failure, detail);
         }

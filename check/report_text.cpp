@@ -46,6 +46,13 @@ std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits)
     } else if (o.kind == Outcome::OutputLimit) {
         lines.push_back("túl sok kimenetet írt (több mint " +
                         std::to_string(limits.outputBytes >> 20) + " MiB)");
+    } else if (j.verdict == Verdict::JE) {
+        const CheckerFailure &f = j.checkerFailed;
+        lines.push_back(f.who + " nem tudott dönteni ennél a beadásnál: " + shown(f.reason) +
+                        " (" + shown(f.checker) + ")");
+        std::istringstream said(f.message);
+        for (std::string line; std::getline(said, line);)
+            lines.push_back("  az ellenőrző üzenete: " + shown(line));
     } else if (j.verdict == Verdict::RE) {
         lines.push_back(howItEnded({true, j.outcome, j.outOfMemory}, limits));
     } else if (j.verdict == Verdict::PE || j.verdict == Verdict::WA) {
@@ -298,6 +305,9 @@ void writeGradingHead(std::ostream &out, const Grading &g)
     out << "\n";
     for (const std::string &l : g.roster.layouts)
         out << "beadások, felismerve: " << shown(l) << "\n";
+    for (const std::string &l : g.roster.leftOut)
+        out << "kihagyva, mert sem C++ forrás, sem ZIP, sem egy tanuló mappája: " << shown(l)
+            << "\n";
     for (const std::string &r : g.referencesLeftOut)
         out << "a beadások között a mintamegoldás is ott volt, azt nem pontoztam: " << shown(r)
             << "\n";

@@ -37,6 +37,13 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
         quoted(out, withoutPaths(s.compileLog, s));
         out << "--|>\n";
     }
+    if (s.verdict == Verdict::JE) {
+        out << "<|--\n-Az ellenőrző nem tudott dönteni a kimenetedről (JE): ez nem a te hibád, "
+               "a tanár javítja, és újra pontoz\n";
+        if (!s.checkerFailed.message.empty())
+            quoted(out, s.checkerFailed.message);
+        out << "--|>\n";
+    }
     // A title, as VPL shows only what is in a block.
     const std::string cut = cutShort(g, s);
     if (!cut.empty())

@@ -90,7 +90,9 @@ std::string runKey(const Program &program, const Input &in, const GradeOptions &
 void keepRun(const std::string &key, const InputResult &res)
 {
     const Outcome &o = res.judged.outcome;
-    if (key.empty() || !res.ran || o.kind == Outcome::NotStarted || o.kind == Outcome::TimedOut)
+    // A checker that failed is mended before the next grading: it decides then.
+    if (key.empty() || !res.ran || o.kind == Outcome::NotStarted || o.kind == Outcome::TimedOut ||
+        res.judged.verdict == Verdict::JE)
         return;
 #ifdef SIGKILL
     // The system's last resort when memory runs short, as much as anyone's.

@@ -184,13 +184,17 @@ bool moodleEntry(const fs::path &e, const std::string &name, std::smatch &m)
     return std::regex_match(name, m, folder ? moodleFolder : moodleFile);
 }
 
+// Moodle's download holds nothing but entries in its form: a folder is
+// Moodle's when most of its entries are, so that one student's file named in
+// that form does not make a plain folder of sources Moodle's.
 bool moodleLayout(const std::vector<fs::path> &entries)
 {
-    return std::any_of(entries.begin(), entries.end(), [](const fs::path &e) {
+    const auto inForm = std::count_if(entries.begin(), entries.end(), [](const fs::path &e) {
         std::smatch m;
         const std::string n = e.filename().string();
         return moodleEntry(e, n, m);
     });
+    return 2 * static_cast<std::size_t>(inForm) > entries.size();
 }
 
 void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::string &rootShown,
@@ -204,12 +208,20 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
     };
     std::map<std::string, Student> students; // by participant number
     std::vector<std::string> order;
+    std::vector<Submission> strays; // entries not in Moodle's form
     std::error_code ec;
     for (const fs::path &e : entries) {
         std::smatch m;
         const std::string n = e.filename().string();
-        if (!moodleEntry(e, n, m))
+        if (!moodleEntry(e, n, m)) {
+            Submission s;
+            s.name = n;
+            s.shownAs = relative(e, root, rootShown);
+            s.problem =
+                "nem a Moodle letöltésének formájában (NÉV_SZÁM_assignsubmission_...): " + n;
+            strays.push_back(s);
             continue;
+        }
         Student &st = students[m[2]];
         if (st.s.id.empty()) {
             st.s.name = m[1];
@@ -269,6 +281,7 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
               [](const Submission &a, const Submission &b) {
                   return a.name != b.name ? a.name < b.name : a.id < b.id;
               });
+    r.submissions.insert(r.submissions.end(), strays.begin(), strays.end());
     r.layouts.push_back("Moodle: " + rootShown);
     r.moodle = true;
 }
@@ -319,6 +332,8 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
                 findSource(s, f, relative(f, root, rootShown), unpackTo);
             r.submissions.push_back(s);
         }
+        for (const fs::path &f : files)
+            r.leftOut.push_back(relative(f, root, rootShown));
         r.layouts.push_back("GitHub Classroom: " + rootShown);
         return;
     }
@@ -342,10 +357,13 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
             else
                 s.shownAs = relative(f, root, rootShown), s.problem = "nem olvasható ZIP: " + why;
         } else {
+            r.leftOut.push_back(relative(f, root, rootShown));
             continue;
         }
         r.submissions.push_back(s);
     }
+    for (const fs::path &f : folders)
+        r.leftOut.push_back(relative(f, root, rootShown) + "/");
     if (r.submissions.size() == before)
         throw Failure("ebben a mappában nincs mit pontozni: " + rootShown +
                       " (nincs benne sem C++ forrás vagy ZIP, sem a Moodle-ból letöltött "

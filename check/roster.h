@@ -27,6 +27,9 @@ struct Roster {
     // Per folder or zip named: its layout as recognised, "Moodle: PATH".
     std::vector<std::string> layouts;
     bool moodle = false; // some of it came in Moodle's layout
+    // Entries of a folder or zip named that are no one's row (neither a
+    // source, a zip nor a student's folder), as shown.
+    std::vector<std::string> leftOut;
 };
 
 // Why a file named is not graded: neither a source nor a program.

@@ -59,7 +59,7 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, Checking &che
         if (r.kind != Outcome::Exited || r.code != 0)
             return false;
         const Judged j = checking.judge(runOnce(sub, file, folder, within.limits, &subBox),
-                                        r.output, within.acRule, file, "egy kisebb bemeneten");
+                                        r.output, within.acRule, file);
         const bool same = verdict == Verdict::RE
                               ? j.verdict == Verdict::RE
                               : j.verdict == Verdict::WA || j.verdict == Verdict::PE;

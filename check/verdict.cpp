@@ -9,6 +9,8 @@ const VerdictInfo verdicts[] = {
     {Verdict::WA,  "WA",  "rossz válasz",   11},
     {Verdict::TLE, "TLE", "időtúllépés",    12},
     {Verdict::RE,  "RE",  "futási hiba",    13},
+    // The grading's own status: the checker must be mended, whatever else the class did.
+    {Verdict::JE,  "JE",  "az ellenőrző nem tudott dönteni", 2},
     {Verdict::CE,  "CE",  "fordítási hiba", 14},
     {Verdict::NS,  "NS",  "nincs mit pontozni", 15},
 };

@@ -14,6 +14,7 @@ enum class Verdict {
     WA,  // wrong answer
     TLE, // time limit exceeded
     RE,  // runtime error
+    JE,  // judging error: the teacher's checker could not decide on its output
     CE,  // compile error
     NS   // no submission: nothing found to grade
 };

@@ -19,5 +19,6 @@ ${usage}.fi
 .SH KILÉPÉSI KÓD
 0: a minták mind helyesek, illetve a pontozás lefutott; 1: egy minta nem helyes;
 2: hibás használat, vagy az ellenőrzés nem futhat (például nincs homokozó);
---verdict-status mellett a legrosszabb ítélet kódja (AC 0, PE 10, WA 11, TLE 12, RE 13, CE 14).
+--verdict-status mellett a legrosszabb ítélet kódja (AC 0, PE 10, WA 11, TLE 12, RE 13, CE 14, NS 15);
+2, ha a tanár ellenőrzője egy beadásnál nem döntött (JE), miután mindenkit pontozott.
 ")

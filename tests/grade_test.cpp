@@ -839,6 +839,54 @@ TEST_P(CheckerFaults, StopTheGradingWithStatusTwo)
 INSTANTIATE_TEST_SUITE_P(Grading, CheckerFaults, ::testing::ValuesIn(checkerFaults),
                          nameOf<CheckerFault>);
 
+// A checker that reads b naively dies on a student's "sok": that student is
+// JE, named, and the class is graded and written all the same.
+TEST(Grading, ACheckerThatFailsOnOneStudentsOutputLeavesTheClassGraded)
+{
+    TempFolder dir;
+    const char *const naive = R"(#include <cstdlib>
+#include <fstream>
+int main(int, char *argv[])
+{
+    std::ifstream output(argv[2]), answer(argv[3]);
+    long long got = 0, want = 0;
+    if (!(output >> got) || !(answer >> want))
+        std::abort();
+    return got == want ? 0 : 1;
+}
+)";
+    fs::create_directory(dir.path / "osztaly");
+    dir.add("osztaly/anna.cpp", source());
+    dir.add("osztaly/sok.cpp", edited("std::cout << bMaxI + 1LL << std::endl;",
+                                      "std::cout << \"sok\" << std::endl;"));
+    dir.add("osztaly/zoli.cpp", source());
+    const fs::path csv = dir.path / "grades.csv", json = dir.path / "grades.json",
+                   feedback = dir.path / "visszajelzes";
+    const Graded g = grade({"--reference", dir.add("reference.cpp", source()), "--checker",
+                            "b=" + dir.add("checker.cpp", naive), "--random", "5", "--seed", "4",
+                            "--csv", csv.string(), "--json", json.string(), "--feedback",
+                            feedback.string(), "--verdict-status", (dir.path / "osztaly").string()});
+    EXPECT_EQ(g.status, 2) << g.report;
+    EXPECT_NE(g.errors.find("az ellenőrző nem tudott dönteni ezeknél a beadásoknál (JE); javítsd "
+                            "ki, és pontozd újra:\n  sok.cpp: a b) részfeladat ellenőrzője nem "
+                            "döntött a "),
+              std::string::npos)
+        << g.errors;
+    std::string verdicts;
+    for (CsvRow &row : csvRows(readFile(csv.string())))
+        verdicts += row["name"] + " " + row["verdict"] + "\n";
+    EXPECT_EQ(verdicts, "anna.cpp AC\nsok.cpp JE\nzoli.cpp AC\n");
+    EXPECT_NE(g.report.find("a b) részfeladat ellenőrzője nem tudott dönteni ennél a beadásnál: "),
+              std::string::npos)
+        << g.report;
+    EXPECT_NE(readFile(json.string()).find("\"checker_failure\":{\"checker\":"), std::string::npos);
+    const std::string sok = readFile((feedback / "sok.cpp.txt").string());
+    EXPECT_NE(sok.find("Az eredmény: JE (az ellenőrző nem tudott dönteni)"), std::string::npos)
+        << sok;
+    EXPECT_NE(sok.find("Ez nem a te hibád"), std::string::npos) << sok;
+    EXPECT_EQ(sok.find(dir.path.string()), std::string::npos) << sok;
+}
+
 } // namespace
 
 namespace {

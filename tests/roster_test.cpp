@@ -84,6 +84,56 @@ TEST_P(MoodleDownload, EachFileBelongsToWhoseNumberMoodlePutFirst)
 
 INSTANTIATE_TEST_SUITE_P(Roster, MoodleDownload, ::testing::ValuesIn(downloads), nameOf<Download>);
 
+// A folder is a platform's only when its entries are in that form: one
+// entry named in Moodle's form does not drop the rest, one out of it is not
+// dropped either, and what is no one's row is said.
+struct Folder {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files; // path in the folder, content
+    const char *rows;
+    std::vector<std::string> leftOut;
+};
+
+const Folder folders[] = {
+    {"a_source_named_in_moodles_form_among_plain_sources",
+     {{"anna.cpp", "anna"},
+      {"bela.cpp", "bela"},
+      {"cili.cpp", "cili"},
+      {"zz_1" + f + "main.cpp", "zz"}},
+     "anna.cpp||anna\nbela.cpp||bela\ncili.cpp||cili\nzz_1_assignsubmission_file_main.cpp||zz\n",
+     {}},
+    {"an_entry_out_of_moodles_form_in_a_download",
+     {{"Kiss Anna_123" + f + "/main.cpp", "anna"},
+      {"Nagy Bela_456" + f + "/main.cpp", "bela"},
+      {"sajat.cpp", "teacher"}},
+     "Kiss Anna|123|anna\nNagy Bela|456|bela\nsajat.cpp||nem a Moodle letöltésének formájában "
+     "(NÉV_SZÁM_assignsubmission_...): sajat.cpp\n",
+     {}},
+    {"a_note_and_a_lone_folder_beside_the_sources",
+     {{"anna.cpp", "anna"}, {"jegyzet.txt", "x"}, {"regi/bela.cpp", "bela"}},
+     "anna.cpp||anna\n",
+     {"jegyzet.txt", "regi/"}},
+};
+
+class PlainOrPlatform : public ::testing::TestWithParam<Folder> {};
+
+TEST_P(PlainOrPlatform, EveryEntryIsARowOrSaidToBeLeftOut)
+{
+    const Folder &d = GetParam();
+    TempFolder dir;
+    for (const auto &file : d.files)
+        write(dir.path / "osztaly" / file.first, file.second);
+    const fs::path root = dir.path / "osztaly";
+    const check::Roster r = check::findSubmissions({root.string()}, dir.path / "scratch");
+    EXPECT_EQ(rowsOf(r), d.rows);
+    std::vector<std::string> leftOut;
+    for (const std::string &e : d.leftOut)
+        leftOut.push_back((root / e).generic_string());
+    EXPECT_EQ(r.leftOut, leftOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roster, PlainOrPlatform, ::testing::ValuesIn(folders), nameOf<Folder>);
+
 #ifdef HAVE_ZIP
 void makeZip(const fs::path &path, const std::vector<std::pair<std::string, std::string>> &files)
 {
