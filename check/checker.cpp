@@ -108,15 +108,14 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
             if (e.protocol == calledAs && e.status == o.code)
                 return e.verdict;
     failed.part = one.checker.part;
-    failed.who = one.checker.part == '\0' ? std::string("az ellenőrző")
-                                          : withArticle(partName(one.checker.part)) +
-                                                " részfeladat ellenőrzője";
-    failed.reason = o.kind == Outcome::Exited
-                        ? "kilépési kód " + std::to_string(o.code) +
-                              (calledAs == Protocol::Testlib && o.code == 3
-                                   ? " (testlib: _fail, az ellenőrző hibája)"
-                                   : "")
-                        : describe(o);
+    failed.who = one.checker.part == '\0'
+                     ? std::string("az ellenőrző")
+                     : withArticle(partName(one.checker.part)) + " részfeladat ellenőrzője";
+    failed.reason = o.kind == Outcome::Exited ? "kilépési kód " + std::to_string(o.code) +
+                                                    (calledAs == Protocol::Testlib && o.code == 3
+                                                         ? " (testlib: _fail, az ellenőrző hibája)"
+                                                         : "")
+                                              : describe(o);
     failed.message = said;
     failed.checker = one.checker.file;
     return Verdict::JE;

@@ -142,6 +142,11 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
         b.kind == SourceKind::Checker ? headersBeside(source) : std::vector<fs::path>();
     for (const fs::path &h : headers)
         r.visible.push_back(h.string());
+    // __FILE__ and a failed assert() name the source by its file name
+    // alone, as on the student's machine, never by the teacher's folders.
+    // (GCC before 8 and clang before 10 refuse the flag: it is dropped there.)
+    const std::string pathMap = "-ffile-prefix-map=" + (source.parent_path() / "").string() + "=";
+    r.command.insert(r.command.begin() + 1, pathMap);
     Compiled c;
     c.program.command = exe.string();
     c.program.visible = {exe.string()};
@@ -151,7 +156,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
         c.key = "compile\n" + identity + "\n" + std::to_string(b.memoryLimit);
         for (const std::string &f : flags)
             c.key += " " + f;
-        c.key += "\n" + readFile(source);
+        c.key += "\n" + source.filename().string() + "\n" + readFile(source);
         for (const fs::path &h : headers)
             c.key += "\n" + h.filename().string() + "\n" + readFile(h);
     }
@@ -168,6 +173,11 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
         return c;
     }
     c.outcome = run(r);
+    if (c.outcome.kind == Outcome::Exited && c.outcome.code != 0 &&
+        c.outcome.log.find("-ffile-prefix-map") != std::string::npos) {
+        r.command.erase(std::find(r.command.begin(), r.command.end(), pathMap));
+        c.outcome = run(r);
+    }
     c.log = c.outcome.log;
     if (c.log.find("File size limit exceeded") != std::string::npos ||
         c.log.find("signal 25") != std::string::npos ||

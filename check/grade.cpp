@@ -235,8 +235,7 @@ Shrunk smallestFailing(const Graded &g, const Program &program, const Program &r
         const InputResult &res = g.results[i];
         std::vector<long long> elements;
         if (!res.ran || res.judged.verdict == Verdict::AC || res.judged.verdict == Verdict::TLE ||
-            res.judged.verdict == Verdict::JE ||
-            res.judged.outcome.kind == Outcome::OutputLimit ||
+            res.judged.verdict == Verdict::JE || res.judged.outcome.kind == Outcome::OutputLimit ||
             !elementsOf(readFile(inputs[i].file), elements))
             continue;
         const auto failed = std::find(res.judged.parts.begin(), res.judged.parts.end(), false);

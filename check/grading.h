@@ -116,7 +116,7 @@ struct Graded {
     std::vector<PartFailure> failures; // one per part failed, in order of part
     // Verdict::JE: how the teacher's checker first failed on its output, and on which input.
     CheckerFailure checkerFailed;
-    int checkerFailedOn = -1;        // that input's index
+    int checkerFailedOn = -1;       // that input's index
     std::string checkerFailedInput; // and its text
 };
 

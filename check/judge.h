@@ -68,7 +68,7 @@ struct Judged {
     // Per part, where a checker judged it wrong: the checker's message (cut);
     // no entries where there is no checker.
     std::vector<std::string> said;
-    bool outOfMemory = false; // ended by a std::bad_alloc it did not catch
+    bool outOfMemory = false;     // ended by a std::bad_alloc it did not catch
     CheckerFailure checkerFailed; // Verdict::JE: how
 };
 

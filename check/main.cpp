@@ -511,8 +511,8 @@ int run(const std::vector<std::string> &args)
     for (const check::Graded &s : g.graded)
         if (s.verdict == check::Verdict::JE)
             undecided += "\n  " + check::shown(s.name) + ": " + s.checkerFailed.who +
-                         " nem döntött " + check::inputName(g.inputs[static_cast<std::size_t>(
-                                               s.checkerFailedOn)]) +
+                         " nem döntött " +
+                         check::inputName(g.inputs[static_cast<std::size_t>(s.checkerFailedOn)]) +
                          ": " + check::shown(s.checkerFailed.reason);
     if (!undecided.empty()) {
         std::cerr << "feladat-check: az ellenőrző nem tudott dönteni ezeknél a beadásoknál "

@@ -87,8 +87,8 @@ std::string studentFeedback(const Grading &g, const Graded &s)
         for (std::size_t k = 0; k < task::partCount; ++k) {
             const bool right = s.partsPassed[k] == s.ran && s.ran > 0;
             const bool undecided =
-                s.checkerFailedOn >= 0 && (s.checkerFailed.part == '\0' ||
-                                           s.checkerFailed.part == task::parts[k]);
+                s.checkerFailedOn >= 0 &&
+                (s.checkerFailed.part == '\0' || s.checkerFailed.part == task::parts[k]);
             out << "  " << task::parts[k] << ") "
                 << (right       ? "helyes"
                     : undecided ? "az ellenőrző nem tudott dönteni"

@@ -48,8 +48,8 @@ std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits)
                         std::to_string(limits.outputBytes >> 20) + " MiB)");
     } else if (j.verdict == Verdict::JE) {
         const CheckerFailure &f = j.checkerFailed;
-        lines.push_back(f.who + " nem tudott dönteni ennél a beadásnál: " + shown(f.reason) +
-                        " (" + shown(f.checker) + ")");
+        lines.push_back(f.who + " nem tudott dönteni ennél a beadásnál: " + shown(f.reason) + " (" +
+                        shown(f.checker) + ")");
         std::istringstream said(f.message);
         for (std::string line; std::getline(said, line);)
             lines.push_back("  az ellenőrző üzenete: " + shown(line));

@@ -839,6 +839,32 @@ TEST_P(CheckerFaults, StopTheGradingWithStatusTwo)
 INSTANTIATE_TEST_SUITE_P(Grading, CheckerFaults, ::testing::ValuesIn(checkerFaults),
                          nameOf<CheckerFault>);
 
+// __FILE__ and a failed assert() name the source as the student named it:
+// nothing of the teacher's folders reaches the feedback.
+TEST(Grading, WhatAProgramPrintsOfItsOwnSourceHoldsNoPathOfTheTeachers)
+{
+    TempFolder dir;
+    const fs::path feedback = dir.path / "visszajelzes";
+    fs::create_directory(dir.path / "osztaly");
+    dir.add("osztaly/hol.cpp",
+            edited("std::cout << aI + 1LL << std::endl;", "std::cout << __FILE__ << std::endl;"));
+    dir.add("osztaly/assert.cpp",
+            "#include <cassert>\n" + edited("std::cout << aI + 1LL << std::endl;",
+                                            "assert(n < 0);\n    std::cout << aI + 1LL << "
+                                            "std::endl;"));
+    const Graded g =
+        grade({"--reference", dir.add("reference.cpp", source()), "--random", "3", "--seed", "4",
+               "--feedback", feedback.string(), (dir.path / "osztaly").string()});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find("kapott: hol.cpp↵"), std::string::npos) << g.report;
+    const std::string hol = readFile((feedback / "hol.cpp.txt").string());
+    EXPECT_NE(hol.find("kapott: hol.cpp↵"), std::string::npos) << hol;
+    for (const char *f : {"hol.cpp.txt", "assert.cpp.txt"}) {
+        const std::string text = readFile((feedback / f).string());
+        EXPECT_EQ(text.find(dir.path.string()), std::string::npos) << text;
+    }
+}
+
 // A checker that reads b naively dies on a student's "sok": that student is
 // JE, named, and the class is graded and written all the same.
 TEST(Grading, ACheckerThatFailsOnOneStudentsOutputLeavesTheClassGraded)
@@ -857,15 +883,16 @@ int main(int, char *argv[])
 )";
     fs::create_directory(dir.path / "osztaly");
     dir.add("osztaly/anna.cpp", source());
-    dir.add("osztaly/sok.cpp", edited("std::cout << bMaxI + 1LL << std::endl;",
-                                      "std::cout << \"sok\" << std::endl;"));
+    dir.add("osztaly/sok.cpp",
+            edited("std::cout << bMaxI + 1LL << std::endl;", "std::cout << \"sok\" << std::endl;"));
     dir.add("osztaly/zoli.cpp", source());
     const fs::path csv = dir.path / "grades.csv", json = dir.path / "grades.json",
                    feedback = dir.path / "visszajelzes";
-    const Graded g = grade({"--reference", dir.add("reference.cpp", source()), "--checker",
-                            "b=" + dir.add("checker.cpp", naive), "--random", "5", "--seed", "4",
-                            "--csv", csv.string(), "--json", json.string(), "--feedback",
-                            feedback.string(), "--verdict-status", (dir.path / "osztaly").string()});
+    const Graded g =
+        grade({"--reference", dir.add("reference.cpp", source()), "--checker",
+               "b=" + dir.add("checker.cpp", naive), "--random", "5", "--seed", "4", "--csv",
+               csv.string(), "--json", json.string(), "--feedback", feedback.string(),
+               "--verdict-status", (dir.path / "osztaly").string()});
     EXPECT_EQ(g.status, 2) << g.report;
     EXPECT_NE(g.errors.find("az ellenőrző nem tudott dönteni ezeknél a beadásoknál (JE); javítsd "
                             "ki, és pontozd újra:\n  sok.cpp: a b) részfeladat ellenőrzője nem "
