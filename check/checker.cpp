@@ -121,10 +121,11 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
     return Verdict::JE;
 }
 
-Judged Checking::judge(const Outcome &ran, const std::string &expected, std::size_t acRule,
+Judged Checking::judge(Outcome run, const std::string &expected, std::size_t acRule,
                        const fs::path &input)
 {
-    Judged j = check::judge(ran, expected, acRule);
+    Judged j = check::judge(std::move(run), expected, acRule);
+    const Outcome &ran = j.outcome;
     if (ones.empty() || ran.kind == Outcome::NotStarted)
         return j;
     j.said.assign(task::partCount, "");
@@ -159,18 +160,17 @@ Judged Checking::judge(const Outcome &ran, const std::string &expected, std::siz
             std::find(std::begin(task::parts), std::end(task::parts), one->checker.part) -
             std::begin(task::parts));
         const bool last = k + 1 == task::partCount;
-        const std::string line = a.lines[k] + (last ? a.rest : "");
+        const std::string &line = a.part(k);
         // A line missing, or cut short by the run's end, is wrong before any checker.
-        const bool whole =
-            !a.lines[k].empty() && (last ? finished || a.rest.empty() : a.lines[k].back() == '\n');
+        const bool whole = !a.lines[k].empty() &&
+                           (last ? finished || a.endsWithLastLine() : a.lines[k].back() == '\n');
         if (!whole) {
             j.parts[k] = false;
             formOnly = false;
             continue;
         }
         std::string said;
-        const Verdict v =
-            ask(*one, input, line, e.lines[k] + (last ? e.rest : ""), said, j.checkerFailed);
+        const Verdict v = ask(*one, input, line, e.part(k), said, j.checkerFailed);
         if (v == Verdict::JE) {
             j.parts[k] = false;
             j.verdict = v;
@@ -186,9 +186,7 @@ Judged Checking::judge(const Outcome &ran, const std::string &expected, std::siz
     // The parts no checker judged, by the rules as judge() compared them.
     std::string view; // the output with the lines judged right as the reference wrote them
     for (std::size_t k = 0; k < task::partCount; ++k) {
-        const bool last = k + 1 == task::partCount;
-        const std::string el = e.lines[k] + (last ? e.rest : ""),
-                          al = a.lines[k] + (last ? a.rest : "");
+        const std::string &el = e.part(k), &al = a.part(k);
         const bool checked =
             std::any_of(ones.begin(), ones.end(), [k](const std::unique_ptr<One> &one) {
                 return one->checker.part == task::parts[k];

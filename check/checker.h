@@ -61,7 +61,7 @@ public:
     // judge() first; then each part with a checker is as the checker says,
     // and a whole-output checker decides the verdict. Where a checker fails
     // to decide, the verdict is JE and Judged::checkerFailed says how.
-    Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule,
+    Judged judge(Outcome ran, const std::string &expected, std::size_t acRule,
                  const fs::path &input);
 
 private:

@@ -1,7 +1,6 @@
 #include "compare.h"
 
 #include <string_view>
-#include <vector>
 
 namespace check {
 
@@ -86,16 +85,43 @@ bool noWords(View line)
     return !Words{line}.next(w);
 }
 
-// The lines of a text, each by `shape`, the empty ones at the end left out.
-std::vector<View> linesOf(View text, View (*shape)(View), bool (*empty)(View))
+bool onlyBlanksAndBreaks(View text)
 {
-    std::vector<View> lines;
-    View line;
-    for (std::size_t pos = 0; nextLine(text, pos, line);)
-        lines.push_back(shape(line));
-    while (!lines.empty() && empty(lines.back()))
-        lines.pop_back();
-    return lines;
+    for (const char c : text)
+        if (c != '\n' && c != ' ' && c != '\t')
+            return false;
+    return true;
+}
+
+// Line by line, each by `shape` and compared by `same`, the lines at the end
+// that `empty` finds empty left out on either side. One pass and no copies:
+// an output may be millions of blank lines.
+bool sameLinesBy(View e, View a, View (*shape)(View), bool (*empty)(View), bool (*same)(View, View))
+{
+    std::size_t pe = 0, pa = 0;
+    for (;;) {
+        View le, la;
+        const bool he = nextLine(e, pe, le), ha = nextLine(a, pa, la);
+        if (he && ha) {
+            if (!same(shape(le), shape(la)))
+                return false;
+            continue;
+        }
+        if (!he && !ha)
+            return true;
+        // One has ended: the rest of the other must be empty lines. Blanks,
+        // tabs and line breaks alone are, under every rule, at memchr's pace.
+        const View rest = he ? e : a;
+        std::size_t pos = he ? pe : pa;
+        View line = he ? le : la;
+        if (onlyBlanksAndBreaks(rest.substr(pos - line.size())))
+            return true;
+        do
+            if (!empty(shape(line)))
+                return false;
+        while (nextLine(rest, pos, line));
+        return true;
+    }
 }
 
 // A line with CR LF as LF and its trailing blanks and tabs removed, its
@@ -144,18 +170,12 @@ bool sameLineEnds(View e, View a)
 // the last text.
 bool sameTrimmed(View e, View a)
 {
-    return linesOf(e, trimmedLine, isEmpty) == linesOf(a, trimmedLine, isEmpty);
+    return sameLinesBy(e, a, trimmedLine, isEmpty, sameBytes);
 }
 
 bool sameLines(View e, View a)
 {
-    const std::vector<View> le = linesOf(e, asIs, noWords), la = linesOf(a, asIs, noWords);
-    if (le.size() != la.size())
-        return false;
-    for (std::size_t i = 0; i < le.size(); ++i)
-        if (!sameWords(le[i], la[i]))
-            return false;
-    return true;
+    return sameLinesBy(e, a, asIs, noWords, sameWords);
 }
 
 bool sameTokens(View e, View a)

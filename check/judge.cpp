@@ -88,10 +88,11 @@ bool startsWithBom(const std::string &text)
     return text.compare(0, 3, "\xEF\xBB\xBF") == 0;
 }
 
-Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule)
+Judged judge(Outcome run, const std::string &expected, std::size_t acRule)
 {
     Judged j;
-    j.outcome = ran;
+    j.outcome = std::move(run);
+    const Outcome &ran = j.outcome;
     j.passes.assign(ruleCount, false);
     j.parts.assign(task::partCount, false);
     const std::string &out = ran.output;
@@ -106,9 +107,8 @@ Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule
         for (std::size_t k = 0; k < task::partCount; ++k) {
             const bool last = k + 1 == task::partCount;
             const bool whole =
-                last ? a.rest.empty() : !a.lines[k].empty() && a.lines[k].back() == '\n';
-            j.parts[k] = whole && rules[acRule].same(e.lines[k] + (last ? e.rest : ""),
-                                                     a.lines[k] + (last ? a.rest : ""));
+                last ? a.endsWithLastLine() : !a.lines[k].empty() && a.lines[k].back() == '\n';
+            j.parts[k] = whole && rules[acRule].same(e.part(k), a.part(k));
         }
         return j;
     }
@@ -119,11 +119,8 @@ Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule
                                                         : Verdict::WA;
     // Each part on its own line; what follows the last part belongs to it.
     const task::Split e = task::split(expected), a = task::split(out);
-    for (std::size_t k = 0; k < task::partCount; ++k) {
-        const bool last = k + 1 == task::partCount;
-        j.parts[k] = rules[acRule].same(e.lines[k] + (last ? e.rest : ""),
-                                        a.lines[k] + (last ? a.rest : ""));
-    }
+    for (std::size_t k = 0; k < task::partCount; ++k)
+        j.parts[k] = rules[acRule].same(e.part(k), a.part(k));
     j.bom = startsWithBom(out);
     if (j.verdict != Verdict::AC)
         j.difference = firstDifference(expected, out);

@@ -73,7 +73,8 @@ struct Judged {
 };
 
 // acRule: the index of the rule behind AC.
-Judged judge(const Outcome &ran, const std::string &expected, std::size_t acRule);
+// The run is moved into the result: its output may be megabytes.
+Judged judge(Outcome ran, const std::string &expected, std::size_t acRule);
 
 // How a run that stopped before its answers ended (a crash, a time-out),
 // for the reports to say.

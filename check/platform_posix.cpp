@@ -323,13 +323,22 @@ std::string readBack(int fd, const Limits &limits)
 {
     // Read through the descriptor it wrote to: whatever became of the file's
     // name, this is the file it wrote.
+    // Into the string itself, sized once: an output may be megabytes.
     std::string s;
     const std::uint64_t most = limits.outputBytes > 0 ? limits.outputBytes : UINT64_MAX;
-    char chunk[65536];
-    off_t at = 0;
-    for (ssize_t got; s.size() < most && (got = pread(fd, chunk, sizeof chunk, at)) > 0; at += got)
-        s.append(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(
-                            static_cast<std::uint64_t>(got), most - s.size())));
+    struct stat st {};
+    const std::uint64_t size =
+        fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    constexpr std::size_t chunk = 65536;
+    std::size_t used = 0;
+    s.resize(static_cast<std::size_t>(std::min(size, most)) + chunk);
+    for (ssize_t got; used < most &&
+                      (got = pread(fd, &s[used], s.size() - used, static_cast<off_t>(used))) > 0;) {
+        used += static_cast<std::size_t>(got);
+        if (s.size() - used < chunk)
+            s.resize(s.size() * 2);
+    }
+    s.resize(static_cast<std::size_t>(std::min<std::uint64_t>(used, most)));
     return s;
 }
 

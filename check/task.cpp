@@ -14,16 +14,20 @@ char partOfLine(std::size_t line)
 
 Split split(const std::string &output)
 {
-    const std::string text = unixLineEnds(output);
+    // Converted only where there is a CR: an output may be megabytes.
+    const bool crlf = output.find('\r') != std::string::npos;
+    const std::string converted = crlf ? unixLineEnds(output) : std::string();
+    const std::string &text = crlf ? converted : output;
     Split s;
     std::size_t pos = 0;
     for (std::size_t k = 0; k < partCount; ++k) {
         std::size_t end = text.find('\n', pos);
         end = end == std::string::npos ? text.size() : end + 1;
+        if (k + 1 == partCount)
+            s.lastPart = text.substr(pos);
         s.lines.push_back(text.substr(pos, end - pos));
         pos = end;
     }
-    s.rest = text.substr(pos);
     return s;
 }
 

@@ -30,10 +30,18 @@ char partOfLine(std::size_t line);
 
 // An output cut into its parts' lines, CR LF taken as LF: entry k is part
 // parts[k]'s line with its line end, or empty when the output has no such
-// line. Whatever follows the last part is in `rest`.
+// line. The last part is judged with whatever follows its line: `lastPart`,
+// kept once, as that may be megabytes.
 struct Split {
     std::vector<std::string> lines;
-    std::string rest;
+    std::string lastPart;
+    // Part k's text as it is judged.
+    const std::string &part(std::size_t k) const
+    {
+        return k + 1 == lines.size() ? lastPart : lines[k];
+    }
+    // Nothing follows the last part's line.
+    bool endsWithLastLine() const { return lastPart.size() == lines.back().size(); }
 };
 Split split(const std::string &output);
 

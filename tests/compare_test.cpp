@@ -50,6 +50,10 @@ const Row rows[] = {
     {"both_empty",               "",                     "",                      "yyyyy"},
     {"letter_case",              "NEM\n",                "nem\n",                 "nnnnn"},
     {"other_number",             "1\n2\n",               "1\n3\n",                "nnnnn"},
+    // The expected output ends first, then the actual one; or the other way round.
+    {"blank_lines_at_the_end_expected", "1\n3 6 \n\n\n",     "1\n3 6 ",               "nnyyy"},
+    {"words_after_blank_lines",  "1\n",                  "1\n\n\n\nx\n",          "nnnnn"},
+    {"blanks_only_after_the_end", "1\n",                 "1\n \t\n\n",            "nnyyy"},
 };
 // clang-format on
 
