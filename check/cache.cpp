@@ -49,7 +49,16 @@ bool field(const std::string &e, std::size_t &at, std::string &out)
     return true;
 }
 
-void trim(const fs::path &folder)
+// The entries this grading kept or took in (--merge): its own working set,
+// which trimming leaves alone, so that no submission's entries push out a
+// classmate's, nor a grading the parts it merges.
+std::set<std::string> &inUse()
+{
+    static std::set<std::string> slots;
+    return slots;
+}
+
+void trim(const fs::path &folder, const std::set<std::string> &spared)
 {
     std::error_code ec;
     std::vector<std::pair<fs::file_time_type, fs::path>> files;
@@ -63,6 +72,8 @@ void trim(const fs::path &folder)
     for (const auto &f : files) {
         if (total <= cacheCap)
             break;
+        if (spared.count(f.second.filename().string()) != 0)
+            continue;
         const std::uintmax_t size = fs::file_size(f.second, ec);
         if (fs::remove(f.second, ec))
             total -= ec ? 0 : size;
@@ -231,9 +242,18 @@ void store(const std::string &folder, const std::string &key,
         fs::remove(part, ec);
     // A look over the whole folder costs what a class's thousands of runs
     // would pay each: now and then is enough to keep it near its bound.
-    static std::atomic<unsigned> kept{0};
-    if (kept++ % 256 == 0)
-        trim(folder);
+    static unsigned kept = 0;
+    bool trimNow = false;
+    std::set<std::string> spared;
+    {
+        const KeptHold hold;
+        inUse().insert(slot(key));
+        trimNow = kept++ % 256 == 0;
+        if (trimNow)
+            spared = inUse();
+    }
+    if (trimNow)
+        trim(folder, spared);
 }
 
 } // namespace

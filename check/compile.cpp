@@ -16,6 +16,9 @@ namespace {
 // What the compiler may write into one file: a program of this task is a few
 // MiB; `char big[1500000000] = {1};` would be 1.5 GB on the teacher's disk.
 constexpr std::uint64_t programCap = std::uint64_t{256} << 20;
+// What of a program the cache keeps: one past it (a huge initialised array)
+// is compiled again next time rather than push the class's entries out.
+constexpr std::uintmax_t programKept = std::uintmax_t{16} << 20;
 
 // A compiler's messages are kept with this for the source's path: the same
 // source handed in by another student is named by its own path.
@@ -190,7 +193,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     if (!c.built && !decided)
         c.log = "a fordítás nem a forráson múlt (" + whyUndecided(c.outcome, c.log, r.limits) +
                 "): ezt nem jegyeztem meg, a következő pontozás újra megpróbálja\n" + c.log;
-    if (!c.key.empty() && decided)
+    if (!c.key.empty() && decided && (!c.built || fs::file_size(exe, ec) <= programKept))
         keep(c.key, {c.built ? "built" : "refused", replaced(c.log, source.string(), sourceMark),
                      c.built ? readFile(exe) : ""});
     return c;

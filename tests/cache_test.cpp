@@ -179,6 +179,30 @@ TEST(Cache, TheReferenceAndACopyOfItAreNotFromAnEarlierGrading)
     EXPECT_EQ(first.report.find("\n" + ref + " "), std::string::npos) << first.report;
 }
 
+// A program made huge by an initialised array is not kept: the cache's room
+// stays the class's, and that student's is compiled again next time.
+TEST(Cache, AHugeProgramIsCompiledAgainRatherThanKept)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    const CacheAt at(dir.path / "cache");
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    const std::string ref = dir.add("ref.cpp", solution);
+    const std::string huge = dir.add("huge.cpp", "static char filler[20 << 20] = {1};\n" +
+                                                     solution + "\nchar *keep = filler;\n");
+    const std::vector<std::string> args = {
+        "--reference", ref, "--random", "1", "--", dir.add("anna.cpp", solution + "\n"), huge};
+    const Graded first = grade(args), second = grade(args);
+    ASSERT_EQ(first.status, 0) << first.errors;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir.path / "cache"))
+        EXPECT_LE(e.file_size(), std::uintmax_t{17} << 20) << e.path();
+    EXPECT_NE(second.report.find("1 forrás programját egy korábbi pontozás már lefordította"),
+              std::string::npos)
+        << second.report;
+    EXPECT_NE(second.report.find("huge.cpp  AC"), std::string::npos) << second.report;
+}
+
 // A grading of the same class again after one change: which submissions'
 // runs it takes from the first grading.
 struct Change {
