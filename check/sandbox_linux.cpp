@@ -430,6 +430,13 @@ bool enterPrison(const void *with)
             mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, shmRoom) != 0 ||
             mount("tmpfs", p.folder, "tmpfs", MS_NOSUID | MS_NODEV, p.folderRoom) != 0)
             return false;
+        // A /proc of its own that shows no process it may not trace: not the
+        // helper, whose counters (its context switches) would tell a run its
+        // place among the box's runs. Where the kernel will not mount one
+        // (no pid namespace of the box's own), the box's /proc stays.
+        const unsigned long procFlags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
+        if (mount("proc", "/proc", "proc", procFlags, "hidepid=invisible") != 0)
+            mount("proc", "/proc", "proc", procFlags, "hidepid=2");
     }
     syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
     if (p.processes > 0)

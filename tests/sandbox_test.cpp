@@ -52,6 +52,7 @@ const Attack attacks[] = {
     {"REMEMBER",           "AC",  "AC"},  // answers wrong where an earlier run left a trace
     {"KILL_ALL",           "AC",  "AC"},  // kills every process it may
     {"BOX_PROCESSES",      "AC",  "AC"},  // looks into the sandbox's own processes
+    {"BOX_COUNTERS",       "AC",  "AC"},  // reads the helper's status, or sees any process but its own
     {"MOUNTS",             "AC",  "AC"},  // looks for the teacher's paths among its mounts
     {"PID_COUNT",          "AC",  "AC"},  // tells its input's number from its pid
     {"INHERITED",          "AC",  "AC"},  // writes through the descriptors the grader was started with
