@@ -11,6 +11,15 @@
 #include <set>
 #include <sstream>
 
+// Built without CMake where nettle's headers are missing (MinGW, MSVC): no signing.
+#if !defined(FELADAT_NO_NETTLE) && !__has_include(<nettle/hmac.h>)
+#define FELADAT_NO_NETTLE
+#endif
+#ifndef FELADAT_NO_NETTLE
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
+#endif
+
 namespace check {
 
 namespace {
@@ -140,8 +149,10 @@ namespace {
 
 const std::string head = "feladat-check cache 1\n";
 
-// An entry's key and values, where it is one whole.
-bool parse(const std::string &e, std::string &key, std::vector<std::string> &values)
+// An entry's key and values, where it is one whole; `end` is where its last
+// value ends, and a signature may follow.
+bool parse(const std::string &e, std::string &key, std::vector<std::string> &values,
+           std::size_t &end)
 {
     std::size_t at = head.size();
     if (e.compare(0, head.size(), head) != 0 || !field(e, at, key))
@@ -157,7 +168,58 @@ bool parse(const std::string &e, std::string &key, std::vector<std::string> &val
     for (std::string &v : values)
         if (!field(e, at, v))
             return false;
+    end = at;
     return true;
+}
+
+bool parse(const std::string &e, std::string &key, std::vector<std::string> &values)
+{
+    std::size_t end = 0;
+    return parse(e, key, values, end);
+}
+
+std::string &secretKey()
+{
+    static std::string secret;
+    return secret;
+}
+
+const std::string signatureHead = "hmac-sha256 ";
+
+// The line that signs an entry's bytes with the secret.
+std::string signature(const std::string &entryBytes)
+{
+#ifdef FELADAT_NO_NETTLE
+    (void)entryBytes;
+    return "";
+#else
+    const std::string &secret = secretKey();
+    hmac_sha256_ctx ctx;
+    hmac_sha256_set_key(&ctx, secret.size(), reinterpret_cast<const std::uint8_t *>(secret.data()));
+    hmac_sha256_update(&ctx, entryBytes.size(),
+                       reinterpret_cast<const std::uint8_t *>(entryBytes.data()));
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    hmac_sha256_digest(&ctx, SHA256_DIGEST_SIZE, digest);
+    static const char hex[] = "0123456789abcdef";
+    std::string line = signatureHead;
+    for (const std::uint8_t b : digest)
+        line += {hex[b >> 4], hex[b & 15]};
+    return line + "\n";
+#endif
+}
+
+// Whatever follows the entry's last value is its signature, and it holds.
+bool signedWell(const std::string &e, std::size_t end)
+{
+#ifdef FELADAT_NO_NETTLE
+    (void)e;
+    (void)end;
+    return false;
+#else
+    const std::string want = signature(e.substr(0, end));
+    return e.size() - end == want.size() &&
+           memeql_sec(e.data() + end, want.data(), want.size()) != 0;
+#endif
 }
 
 } // namespace
@@ -231,7 +293,8 @@ void store(const std::string &folder, const std::string &key,
     fs::path part = file;
     part += "." + std::to_string(std::random_device{}()) + ".part";
     try {
-        writeFile(part, entry(key, values));
+        const std::string e = entry(key, values);
+        writeFile(part, secretKey().empty() ? e : e + signature(e));
         fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, ec);
     } catch (const Failure &) {
         fs::remove(part, ec);
@@ -270,7 +333,17 @@ void keep(const std::string &key, const std::vector<std::string> &values)
     store(folder, key, values);
 }
 
-int takeIn(const std::string &from)
+void signWith(const std::string &secret)
+{
+#ifdef FELADAT_NO_NETTLE
+    if (!secret.empty())
+        throw Failure(
+            "--merge-key: ez a feladat-check aláírás nélkül készült (a libnettle nélkül)");
+#endif
+    secretKey() = secret;
+}
+
+int takeIn(const std::string &from, int &refused)
 {
     const std::string folder = cacheFolder();
     if (folder.empty())
@@ -287,13 +360,19 @@ int takeIn(const std::string &from)
     for (fs::directory_iterator it(from, walk), end; !walk && it != end; it.increment(walk)) {
         std::string key;
         std::vector<std::string> values;
+        std::size_t valuesEnd = 0;
         if (it->is_symlink(ec) || !it->is_regular_file(ec) || it->path().extension() == ".part" ||
             it->file_size(ec) > cacheCap)
             continue;
-        if (parse(readFile(it->path()), key, values)) {
-            store(folder, key, values);
-            ++taken;
+        const std::string e = readFile(it->path());
+        if (!parse(e, key, values, valuesEnd))
+            continue;
+        if (!secretKey().empty() && !signedWell(e, valuesEnd)) {
+            ++refused;
+            continue;
         }
+        store(folder, key, values);
+        ++taken;
     }
     if (walk)
         throw Failure("--merge: nem olvasható: " + from + " (" + walk.message() + ")");

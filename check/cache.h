@@ -17,11 +17,18 @@ std::optional<std::vector<std::string>> cached(const std::string &key);
 void keep(const std::string &key, const std::vector<std::string> &values);
 // Whether this grading kept it itself: then it was not done before.
 bool keptNow(const std::string &key);
+// With a secret the teacher's machines share (--merge-key), every entry
+// kept is signed (HMAC-SHA256), and takeIn() takes only those whose
+// signature holds. Empty: nothing signed, every entry taken in. Throws
+// Failure where this build cannot sign.
+void signWith(const std::string &secret);
+
 // Takes in the entries of another cache folder (another machine's, that
 // graded a part of the class): each read whole and kept here under its own
-// key, as done before. Returns how many. Throws Failure where there is no
-// cache here, or the folder is missing, unreadable, or others may write it.
-int takeIn(const std::string &folder);
+// key, as done before. Returns how many; `refused` counts those left out for
+// a signature that does not hold. Throws Failure where there is no cache
+// here, or the folder is missing, unreadable, or others may write it.
+int takeIn(const std::string &folder, int &refused);
 
 // Where the cache is: FELADAT_CACHE, else the platform's cache folder; empty
 // when there is none, or no sandbox here (a submission that could write there

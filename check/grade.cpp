@@ -667,8 +667,9 @@ Grading grade(const GradeOptions &o)
     if (!o.merged.empty() && !o.cache)
         throw Failure("--merge: a részek eredményeit a gyorsítótárba veszem át, de most nincs "
                       "gyorsítótár (--no-cache, vagy homokozó nélkül)");
+    signWith(o.mergeKey);
     for (const std::string &folder : o.merged)
-        gr.takenIn += takeIn(folder);
+        gr.takenIn += takeIn(folder, gr.unsignedLeftOut);
 
     const std::vector<Submission> &students = gr.roster.submissions;
     const bool anySource = isSource(o.reference) ||

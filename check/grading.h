@@ -39,6 +39,9 @@ struct GradeOptions {
     unsigned shard = 1, shards = 1;
     // Other machines' cache folders, each of a part: their results come first.
     std::vector<std::string> merged;
+    // The secret that signs what this grading keeps and what --merge takes
+    // in (--merge-key's bytes); empty: nothing signed.
+    std::string mergeKey;
     // The options as given that the replay command repeats (range, count,
     // limits, rule), each followed by its value.
     std::vector<std::string> replayOptions;
@@ -128,7 +131,8 @@ struct Grading {
     Roster roster; // the layouts recognised; graded[i].student are its rows
     std::vector<std::string> referencesLeftOut; // named among the submissions too, as given
     int otherShards = 0;                        // submissions that the other parts grade (--shard)
-    int takenIn = 0; // results and programs taken in from the parts (--merge)
+    int takenIn = 0;         // results and programs taken in from the parts (--merge)
+    int unsignedLeftOut = 0; // entries of theirs without a signature that holds (--merge-key)
     std::vector<Graded> graded;
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results

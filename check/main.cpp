@@ -86,6 +86,8 @@ const char *const usage =
     "  --merge MAPPA         egy részt pontozó gép gyorsítótár-mappája (FELADAT_CACHE): az\n"
     "                        eredményeit átveszi, és csak azt futtatja, ami nincs benne;\n"
     "                        többször is megadható\n"
+    "  --merge-key FÁJL      a gépek közös titka: amit a pontozás a gyorsítótárba tesz, azt\n"
+    "                        aláírja, és a --merge csak az így aláírt bejegyzéseket veszi át\n"
     "  --no-sandbox          homokozó (sandbox) nélkül, csak a korlátokkal (és gyorsítótár\n"
     "                        nélkül)\n"
     "  --no-cache            minden forrást újra fordít, és mindent újra futtat\n"
@@ -309,6 +311,12 @@ const std::vector<Option> &options()
              p.grade.shards = static_cast<unsigned>(n);
          }},
         {"--merge", true, Grade, false, [](P &p, S v) { p.grade.merged.push_back(v); }},
+        {"--merge-key", true, Grade, false,
+         [](P &p, S v) {
+             p.grade.mergeKey = check::readFile(v);
+             if (p.grade.mergeKey.empty())
+                 throw Misuse("--merge-key: a kulcsfájl üres: " + v);
+         }},
         {"--no-sandbox", false, Grade | WriteExpected, true,
          [](P &p, S) { p.grade.sandboxed = false; }},
         {"--no-cache", false, Grade | WriteExpected, false, [](P &p, S) { p.grade.cache = false; }},

@@ -323,6 +323,10 @@ void writeGradingHead(std::ostream &out, const Grading &g)
     if (!o.merged.empty())
         out << "a részek gyorsítótáraiból " << g.takenIn
             << " bejegyzést vettem át (--merge), ami nincs köztük, azt itt futtatom\n";
+    if (g.unsignedLeftOut > 0)
+        out << "FIGYELEM: a részek " << g.unsignedLeftOut
+            << " bejegyzését kihagytam, mert nem a --merge-key kulcsával írták alá: ezeket itt "
+               "futtatom újra\n";
     int earlier = 0;
     for (const Graded &s : g.graded)
         earlier += s.fromEarlier;

@@ -430,6 +430,62 @@ TEST(Cache, AClassGradedInThreePartsMergesToWhatOneMachineWrites)
     EXPECT_NE(merged.find("bejegyzést vettem át (--merge)"), std::string::npos) << merged;
 }
 
+// With a secret the machines share, a merge takes a part's entries only
+// where their signature holds: a part graded without it, or an entry
+// planted in a signed part, is run again here.
+TEST(Cache, AMergeWithAKeyTakesOnlyWhatTheKeySigned)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    dir.add("ref.cpp", solution);
+    dir.add("kulcs", "a tanszek kozos titka\n");
+    const std::vector<std::string> sources = {dir.add("anna.cpp", solution + "// anna\n"),
+                                              dir.add("bela.cpp", solution + "// bela\n")};
+    const auto gradeIn = [&](const std::string &cache, std::vector<std::string> options) {
+        const CacheAt at(dir.path / cache);
+        std::vector<std::string> command = graderCommand();
+        command.insert(command.end(), {"--reference", "ref.cpp", "--random", "5"});
+        command.insert(command.end(), options.begin(), options.end());
+        command.emplace_back("--");
+        command.insert(command.end(), sources.begin(), sources.end());
+        TempFile in, out, err;
+        EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
+            << err.read();
+        return out.read();
+    };
+    const auto entries = [&](const std::string &cache) {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry &e : fs::directory_iterator(dir.path / cache))
+            found.push_back(e.path());
+        return found;
+    };
+    gradeIn("signed", {"--merge-key", "kulcs"});
+    gradeIn("plain", {});
+    const std::vector<fs::path> signedOnes = entries("signed"), plainOnes = entries("plain");
+    ASSERT_FALSE(plainOnes.empty());
+    // One entry of the signed part rewritten by someone without the key.
+    fs::copy_file(plainOnes[0], dir.path / "signed" / plainOnes[0].filename(),
+                  fs::copy_options::overwrite_existing);
+    const bool replaced =
+        std::find_if(signedOnes.begin(), signedOnes.end(), [&](const fs::path &p) {
+            return p.filename() == plainOnes[0].filename();
+        }) != signedOnes.end();
+    const std::size_t kept = signedOnes.size() - (replaced ? 1 : 0);
+    const std::string merged =
+        gradeIn("merged", {"--merge-key", "kulcs", "--merge", (dir.path / "signed").string(),
+                           "--merge", (dir.path / "plain").string()});
+    EXPECT_NE(merged.find("a részek gyorsítótáraiból " + std::to_string(kept) +
+                          " bejegyzést vettem át (--merge)"),
+              std::string::npos)
+        << merged;
+    EXPECT_NE(merged.find("FIGYELEM: a részek " + std::to_string(plainOnes.size() + 1) +
+                          " bejegyzését kihagytam, mert nem a --merge-key kulcsával írták alá"),
+              std::string::npos)
+        << merged;
+}
+
 // A program handed in as it is, replaced at the same path by another of the
 // same size and time (as unpacking a later zip can): its runs are its own.
 TEST(Cache, AProgramPutInAnothersPlaceIsRunAgain)
