@@ -160,6 +160,7 @@ InputResult runOn(const Program &program, const Input &in, const fs::path &folde
     for (std::size_t k = 0; k < task::partCount; ++k)
         if (!res.judged.parts[k])
             res.wrongLines[k] = lines.lines[k].substr(0, 200);
+    res.outputBytes = res.judged.outcome.output.size();
     res.judged.outcome.output.clear();
     res.judged.outcome.output.shrink_to_fit();
     return res;
@@ -234,8 +235,10 @@ Shrunk smallestFailing(const Graded &g, const Program &program, const Program &r
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const InputResult &res = g.results[i];
         std::vector<long long> elements;
+        // An output of megabytes is shown by its first difference alone:
+        // shrinking would write it a hundred times more.
         if (!res.ran || res.judged.verdict == Verdict::AC || res.judged.verdict == Verdict::TLE ||
-            res.judged.verdict == Verdict::JE || res.judged.outcome.kind == Outcome::OutputLimit ||
+            res.judged.verdict == Verdict::JE || res.outputBytes > shrunkOutputMost || res.judged.outcome.kind == Outcome::OutputLimit ||
             !elementsOf(readFile(inputs[i].file), elements))
             continue;
         const auto failed = std::find(res.judged.parts.begin(), res.judged.parts.end(), false);

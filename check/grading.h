@@ -72,7 +72,12 @@ struct InputResult {
     bool dialogueSame = true;
     DialogueLines dialogueChange;
     bool errorsCut = false; // more on standard error than the dialogue check reads
+    std::size_t outputBytes = 0; // what it wrote to standard output
 };
+
+// What of a failing run's output the shrinking takes on: past it, the first
+// difference alone is shown.
+constexpr std::size_t shrunkOutputMost = std::size_t{1} << 20;
 
 // Most submissions agree with one another and not with the reference on a
 // part, on these inputs: the reference may be the one that is wrong.

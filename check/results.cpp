@@ -83,7 +83,7 @@ std::string runKey(const Program &program, const Input &in, const GradeOptions &
     const std::string by = decidedBy(o, checkers);
     if (by.empty() || program.identity.empty())
         return "";
-    return "submission run 1\n" + by + lengthed(program.identity) + lengthed(readFile(in.file)) +
+    return "submission run 2\n" + by + lengthed(program.identity) + lengthed(readFile(in.file)) +
            lengthed(in.expected) + lengthed(in.dialogue);
 }
 
@@ -105,8 +105,8 @@ void keepRun(const std::string &key, const InputResult &res)
     n << static_cast<int>(j.verdict) << " " << static_cast<int>(o.kind) << " " << o.code << " "
       << j.bom << " " << j.outOfMemory << " " << res.dialogueSame << " " << res.errorsCut << " "
       << static_cast<int>(d.kind) << " " << d.line << " " << d.expectedHas << " " << d.actualHas
-      << " " << d.expectedLength << " " << d.actualLength << " " << res.wrongLines.size() << " "
-      << j.said.size();
+      << " " << d.expectedLength << " " << d.actualLength << " " << res.outputBytes << " "
+      << res.wrongLines.size() << " " << j.said.size();
     std::vector<std::string> values = {n.str(),
                                        exactly(o.seconds),
                                        o.detail,
@@ -145,6 +145,7 @@ std::optional<InputResult> keptRun(const std::string &key)
     d.actualHas = n.next() != 0;
     d.expectedLength = static_cast<std::size_t>(n.next());
     d.actualLength = static_cast<std::size_t>(n.next());
+    res.outputBytes = static_cast<std::size_t>(n.next());
     const auto wrong = static_cast<std::size_t>(n.next());
     const auto said = static_cast<std::size_t>(n.next());
     if (n.at != n.n.size() || v->size() != 9 + wrong + said)

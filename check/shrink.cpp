@@ -2,7 +2,6 @@
 
 #include "generate.h"
 
-#include <chrono>
 #include <memory>
 
 namespace check {
@@ -74,12 +73,13 @@ Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, Checking &che
     Shrunk s;
     if (!failsSo(elements))
         return s;
-    int budget = 150;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Bounded by inputs tried, never by time: the same class graded on any
+    // machine, at any load, shows every student the same input.
+    int budget = shrinkSteps;
     for (bool smallerFound = true; smallerFound && budget > 0;) {
         smallerFound = false;
         for (const std::vector<long long> &c : smaller(elements)) {
-            if (--budget < 0 || std::chrono::steady_clock::now() > deadline)
+            if (--budget < 0)
                 break;
             if (failsSo(c)) {
                 elements = c;

@@ -29,8 +29,11 @@ struct ShrinkWithin {
     std::size_t acRule = 0;
 };
 
+// The inputs shrink() tries at most for one submission.
+constexpr int shrinkSteps = 150;
+
 // Shrinks `elements`, on which `sub` fails part k with `verdict`, while it
-// fails part k so, within a bound of runs and of time; the reference runs in
+// fails part k so, trying at most shrinkSteps inputs; the reference runs in
 // a box of its own in folder/reference. No part: nothing smaller, or it did
 // not fail so on `elements` itself.
 Shrunk shrink(const Program &ref, const Program &sub, Box &subBox, Checking &checking,

@@ -4,9 +4,12 @@
 
 #include "program.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <thread>
 
 #if __has_include(<zip.h>)
 #include <zip.h>
@@ -214,6 +217,66 @@ TEST_P(Platforms, EveryStudentHasARowAndAFeedbackFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Class, Platforms, ::testing::ValuesIn(layouts), nameOf<Layout>);
+
+// Every file a folder holds, by its path within it.
+std::map<std::string, std::string> filesIn(const fs::path &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files[fs::relative(e.path(), folder).generic_string()] = readFile(e.path().string());
+    return files;
+}
+
+// The same class graded twice, the second time beside two busy processes,
+// nothing kept between: the report, the CSV, the page and every feedback
+// file are the same bytes, the smallest failing input of a slow student too.
+TEST(Class, GradedTwiceAtAnyLoadItWritesTheSameFiles)
+{
+    TempFolder dir;
+    write(dir.path / "osztaly" / "anna.cpp", solution());
+    // Wrong in b where the largest is 500 or more: the shrinking takes one
+    // from it at a time and uses its every step, each run some processor
+    // time, which a busy machine stretches.
+    std::string slow = solution();
+    const std::string b = "    std::cout << bMaxI + 1LL << std::endl;";
+    slow.replace(slow.find(b), b.size(),
+                 "    if (n > 1 && bek[bMaxI] >= 500)\n        bMaxI = (bMaxI + 1) % n;\n" + b);
+    const std::string start = "int main()\n{";
+    slow.replace(slow.find(start), start.size(),
+                 start + "\n    for (volatile long spin = 0; spin < 120000000; ++spin) {\n    }");
+    write(dir.path / "osztaly" / "lassu.cpp", slow);
+    const auto gradeInto = [&](const std::string &name) {
+        const fs::path out = dir.path / name;
+        fs::create_directories(out);
+        // A time limit that no load reaches: a time-out would be another verdict.
+        const Graded g = gradeClass(
+            {"--no-cache", "--random", "3", "--range", "-1000:1000", "--time-limit", "20", "--csv",
+             (out / "osztaly.csv").string(), "--html", (out / "osztaly.html").string(),
+             "--feedback", (out / "visszajelzes").string(), (dir.path / "osztaly").string()});
+        EXPECT_EQ(g.status, 0) << g.errors;
+        writeFile((out / "report.txt").string(), g.report);
+        return filesIn(out);
+    };
+    const auto quiet = gradeInto("quiet");
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 2; ++i)
+        busy.emplace_back([&done] {
+            for (volatile unsigned long n = 0; !done.load(std::memory_order_relaxed); ++n) {
+            }
+        });
+    const auto loaded = gradeInto("loaded");
+    done = true;
+    for (std::thread &t : busy)
+        t.join();
+    ASSERT_EQ(quiet.size(), loaded.size());
+    for (const auto &f : quiet)
+        EXPECT_EQ(f.second, loaded.at(f.first)) << f.first;
+    EXPECT_NE(quiet.at("report.txt").find("a legkisebb bemenet, amelyen a b) részfeladat hibás"),
+              std::string::npos)
+        << quiet.at("report.txt");
+}
 
 TEST(Class, AFolderOfNoKnownLayoutIsAUsageError)
 {
