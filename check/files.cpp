@@ -2,6 +2,8 @@
 
 #include "platform.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -34,6 +36,52 @@ void writeFile(const fs::path &path, const std::string &content)
     f.close();
     if (!f)
         throw Failure("nem írható: " + path.string());
+}
+
+void writeWhole(const fs::path &path, const std::string &content)
+{
+    fs::path part = path;
+    part += ".part";
+    std::error_code ec;
+    {
+        std::ofstream f(part, std::ios::binary | std::ios::trunc);
+        f << content;
+        f.close();
+        if (!f) {
+            const int why = errno;
+            fs::remove(part, ec);
+            throw Failure("nem írható: " + path.string() +
+                          (why != 0 ? std::string(": ") + std::strerror(why) : std::string()));
+        }
+    }
+#ifdef _WIN32
+    // Windows renames onto no file that is there.
+    fs::remove(path, ec);
+#endif
+    fs::rename(part, path, ec);
+    if (ec) {
+        fs::remove(part, ec);
+        throw Failure("nem írható: " + path.string() + ": " + ec.message());
+    }
+}
+
+std::string whyNotWritable(const fs::path &path)
+{
+    std::error_code ec;
+    const bool there = fs::exists(path, ec);
+    if (there && fs::is_directory(path, ec))
+        return "ez egy mappa";
+    errno = 0;
+    // Opened to add to, never to empty: what is there stays as it is.
+    std::ofstream f(path, std::ios::binary | std::ios::app);
+    const int why = errno;
+    if (f.is_open()) {
+        f.close();
+        if (!there)
+            fs::remove(path, ec);
+        return "";
+    }
+    return why != 0 ? std::strerror(why) : "nem nyitható meg";
 }
 
 bool isSource(const std::string &path)

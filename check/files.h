@@ -20,6 +20,13 @@ bool isCSource(const std::string &path);
 
 std::string readFile(const fs::path &path); // throws Failure
 void writeFile(const fs::path &path, const std::string &content);
+// A file the user asked for (a report, a feedback file): written beside it
+// first and then put in its place, so that a full disk leaves the old file
+// or none, never half of one. Throws Failure with the system's reason.
+void writeWhole(const fs::path &path, const std::string &content);
+// Why a file cannot be written there, in the system's words; empty where it
+// can. Makes nothing that was not there before.
+std::string whyNotWritable(const fs::path &path);
 // FNV-1a of the bytes: the same bytes, the same number, on every platform.
 std::uint64_t hashOf(const std::string &bytes);
 

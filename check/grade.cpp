@@ -238,7 +238,8 @@ Shrunk smallestFailing(const Graded &g, const Program &program, const Program &r
         // An output of megabytes is shown by its first difference alone:
         // shrinking would write it a hundred times more.
         if (!res.ran || res.judged.verdict == Verdict::AC || res.judged.verdict == Verdict::TLE ||
-            res.judged.verdict == Verdict::JE || res.outputBytes > shrunkOutputMost || res.judged.outcome.kind == Outcome::OutputLimit ||
+            res.judged.verdict == Verdict::JE || res.outputBytes > shrunkOutputMost ||
+            res.judged.outcome.kind == Outcome::OutputLimit ||
             !elementsOf(readFile(inputs[i].file), elements))
             continue;
         const auto failed = std::find(res.judged.parts.begin(), res.judged.parts.end(), false);

@@ -71,7 +71,7 @@ struct InputResult {
     // first line that differs.
     bool dialogueSame = true;
     DialogueLines dialogueChange;
-    bool errorsCut = false; // more on standard error than the dialogue check reads
+    bool errorsCut = false;      // more on standard error than the dialogue check reads
     std::size_t outputBytes = 0; // what it wrote to standard output
 };
 

@@ -429,13 +429,47 @@ std::string referenceBytes(const std::string &reference)
     }
 }
 
+std::filesystem::path filledWorksheet(const std::string &from)
+{
+    std::filesystem::path to = from;
+    return to.replace_extension(".pontozva.csv");
+}
+
+// Every file and folder the grading will write, tried before it grades: a
+// class graded for nothing is the teacher's half hour. The worksheet is read
+// and understood now too.
+void tryOutputs(const Parsed &p)
+{
+    std::vector<std::filesystem::path> files;
+    for (const std::string *f : {&p.csv, &p.json, &p.junit, &p.html})
+        if (!f->empty())
+            files.emplace_back(*f);
+    if (!p.worksheet.empty()) {
+        check::fillWorksheet(check::readFile(p.worksheet), check::Grading());
+        files.push_back(filledWorksheet(p.worksheet));
+    }
+    if (!p.feedback.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(p.feedback, ec);
+        if (ec)
+            throw check::Failure("nem hozható létre a visszajelzések mappája: " + p.feedback +
+                                 ": " + ec.message());
+        files.push_back(std::filesystem::path(p.feedback) / "visszajelzes.txt");
+    }
+    for (const std::filesystem::path &f : files) {
+        const std::string why = check::whyNotWritable(f);
+        if (!why.empty())
+            throw check::Failure("nem írható: " + f.string() + ": " + why +
+                                 " (még semmit sem pontoztam)");
+    }
+}
+
 // The worksheet filled in beside it, and who was not matched.
 void writeWorksheet(const std::string &from, const check::Grading &g)
 {
     const check::Worksheet w = check::fillWorksheet(check::readFile(from), g);
-    std::filesystem::path to = from;
-    to.replace_extension(".pontozva.csv");
-    check::writeFile(to, w.text);
+    const std::filesystem::path to = filledWorksheet(from);
+    check::writeWhole(to, w.text);
     std::cout << "\nértékelőlap: " << check::shown(to.string()) << " (" << w.filled
               << " tanuló pontszámával"
               << (w.feedbackColumn ? " és megjegyzésével" : "; megjegyzés-oszlop nincs benne")
@@ -491,6 +525,7 @@ int run(const std::vector<std::string> &args)
     // late submission, or after a stop) gives everyone the same inputs.
     if (!p.seedGiven)
         o.seed = check::hashOf(referenceBytes(o.reference)) % (std::uint64_t{1} << 32);
+    tryOutputs(p);
     const check::Grading g = check::grade(o);
     if (p.vpl)
         std::cout << check::gradingVpl(g, environmentNumber("VPL_GRADEMIN", 0),
@@ -498,20 +533,20 @@ int run(const std::vector<std::string> &args)
     else
         check::writeGradingText(std::cout, g);
     if (!p.csv.empty())
-        check::writeFile(p.csv, check::gradingCsv(g, *p.dialect));
+        check::writeWhole(p.csv, check::gradingCsv(g, *p.dialect));
     if (!p.json.empty())
-        check::writeFile(p.json, check::gradingJson(g));
+        check::writeWhole(p.json, check::gradingJson(g));
     if (!p.junit.empty())
-        check::writeFile(p.junit, check::gradingJunit(g));
+        check::writeWhole(p.junit, check::gradingJunit(g));
     if (!p.worksheet.empty())
         writeWorksheet(p.worksheet, g);
     if (!p.html.empty())
-        check::writeFile(p.html, check::gradingHtml(g));
+        check::writeWhole(p.html, check::gradingHtml(g));
     if (!p.feedback.empty())
         for (const check::FeedbackFile &f : check::feedbackFiles(g)) {
             const std::filesystem::path path = std::filesystem::path(p.feedback) / f.path;
             std::filesystem::create_directories(path.parent_path());
-            check::writeFile(path, f.content);
+            check::writeWhole(path, f.content);
         }
     // Every file is written for the class; the teacher's checker must be
     // mended before these grades stand.

@@ -421,6 +421,52 @@ TEST(Checker, AReportThatCannotBeWrittenIsNoSuccess)
     }
 }
 
+// An output that cannot be written stops the grading before it grades,
+// naming the path and the system's reason: the teacher loses no half hour.
+struct Unwritable {
+    const char *name;
+    std::vector<std::string> options; // DIR stands for the test's folder
+    const char *said;
+};
+
+const Unwritable unwritables[] = {
+    {"a_csv_in_no_folder",
+     {"--csv", "DIR/nincs/osztaly.csv"},
+     "nem írható: DIR/nincs/osztaly.csv: "},
+    {"a_page_that_is_a_folder", {"--html", "DIR"}, "nem írható: DIR: ez egy mappa"},
+    {"feedback_below_a_file",
+     {"--feedback", "DIR/ref.cpp/visszajelzes"},
+     "nem hozható létre a visszajelzések mappája: DIR/ref.cpp/visszajelzes: "},
+    {"a_worksheet_that_is_none",
+     {"--points", "1,1,1,1", "--worksheet", "DIR/ref.cpp"},
+     "a munkalapon nem találom a pontszám oszlopát"},
+};
+
+class Outputs : public ::testing::TestWithParam<Unwritable> {};
+
+TEST_P(Outputs, AreTriedBeforeAnythingIsGraded)
+{
+    const Unwritable &u = GetParam();
+    TempFolder dir;
+    const std::string ref = dir.add("ref.cpp", source());
+    const auto withDir = [&](std::string text) {
+        for (std::size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR"))
+            text.replace(at, 3, dir.path.string());
+        return text;
+    };
+    std::vector<std::string> args = {"--reference", ref, "--random", "3"};
+    for (const std::string &o : u.options)
+        args.push_back(withDir(o));
+    args.insert(args.end(), {"--", ref + "x"});
+    dir.add("ref.cppx", source());
+    const Graded g = grade(args);
+    EXPECT_EQ(g.status, 2);
+    EXPECT_NE(g.errors.find(withDir(u.said)), std::string::npos) << g.errors;
+    EXPECT_EQ(g.report, "") << "it graded first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Grading, Outputs, ::testing::ValuesIn(unwritables), nameOf<Unwritable>);
+
 // A TMPDIR that names no folder stops the grading: its scratch folder is
 // never made in the working folder instead, where it would be left in sight.
 TEST(Checker, AScratchFolderOnlyWhereTmpdirSays)
