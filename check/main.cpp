@@ -490,7 +490,7 @@ int run(const std::vector<std::string> &args)
     if (mode == CheckSamples) {
         const check::SamplesCheck c =
             check::checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
-        check::writeSamplesText(std::cout, c.results, c.stray, o.limits, o.submissions[0], c.built);
+        check::writeSamplesText(std::cout, c, o.limits, o.submissions[0]);
         return c.allRight() ? 0 : 1;
     }
     if (mode == WriteExpected) {

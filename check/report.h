@@ -16,9 +16,8 @@ namespace check {
 
 // The samples check: one line per sample, and the build it checked (the
 // program's path and the time it was built).
-void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &results,
-                      const std::vector<std::string> &stray, const Limits &limits,
-                      const std::string &program, const std::string &built);
+void writeSamplesText(std::ostream &out, const SamplesCheck &c, const Limits &limits,
+                      const std::string &program);
 void writeGradingText(std::ostream &out, const Grading &g);
 // The shell command that grades the submission again on the input it first
 // failed alone, or on its smallest failing input; empty where it has none, or

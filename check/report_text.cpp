@@ -160,19 +160,25 @@ bool expectedLacksLastBlank(const Judged &j)
 
 } // namespace
 
-void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &results,
-                      const std::vector<std::string> &stray, const Limits &limits,
-                      const std::string &program, const std::string &built)
+void writeSamplesText(std::ostream &out, const SamplesCheck &c, const Limits &limits,
+                      const std::string &program)
 {
+    const std::vector<SampleResult> &results = c.results;
     out << "ellenőrzött program: " << shown(program);
-    if (!built.empty())
-        out << " (fordítva: " << built << ")";
+    if (!c.built.empty())
+        out << " (fordítva: " << c.built << ")";
     out << "\n";
     int right = 0;
     bool anyDifference = false;
+    const bool filling = c.filling();
     for (const SampleResult &r : results) {
         const Sample &s = r.sample;
         const std::string name = shown(s.name);
+        // What the skeleton answers is no answer of the task: no verdict, no part.
+        if (r.checked && r.placeholder && filling) {
+            out << "--   " << name << ": a sablon saját mintája, nem a feladatodé\n";
+            continue;
+        }
         if (!r.checked) {
             fs::path missing = fs::path(s.in.empty() ? s.out : s.in);
             missing.replace_extension(s.in.empty() ? ".in" : ".out");
@@ -225,15 +231,24 @@ void writeSamplesText(std::ostream &out, const std::vector<SampleResult> &result
         for (std::size_t i = 0; i < lines.size(); ++i)
             out << (i == 0 ? ": " : "       ") << lines[i] << "\n";
     }
-    for (const std::string &f : stray)
+    for (const std::string &f : c.stray)
         out << "??   " << shown(f)
             << ": nem minta, ezért kimarad (a minták neve NÉV.in és "
                "NÉV.out; a Jegyzettömb .txt-t tesz a végére, az Intéző pedig elrejti)\n";
     if (anyDifference)
         out << "(" << blankLegend() << ")\n";
-    if (right < static_cast<int>(results.size()))
+    const auto placeholders =
+        filling ? std::count_if(results.begin(), results.end(),
+                                [](const SampleResult &r) { return r.checked && r.placeholder; })
+                : 0;
+    const std::size_t own = results.size() - static_cast<std::size_t>(placeholders);
+    if (filling)
+        out << "ezek a sablon saját mintái, nem a feladatodéi: kérd el a tanárodtól a feladat "
+               "mintáit (samples/)\n";
+    if (right < static_cast<int>(own))
         out << "(" << verdictLegend() << ")\n";
-    out << results.size() << " mintából " << right << " helyes\n";
+    if (own > 0)
+        out << own << " mintából " << right << " helyes\n";
 }
 
 namespace {

@@ -34,6 +34,14 @@ std::string builtAt(const std::string &program)
 
 } // namespace
 
+bool SamplesCheck::filling() const
+{
+    for (const SampleResult &r : results)
+        if (r.checked && r.placeholder && r.judged.verdict != Verdict::AC)
+            return true;
+    return false;
+}
+
 bool SamplesCheck::allRight() const
 {
     for (const SampleResult &r : results)
@@ -74,6 +82,8 @@ SamplesCheck checkSamples(const std::string &program, const std::string &where,
                 throw Failure("a program nem indítható: " + describe(ran));
             r.judged = judge(ran, expected, acRule);
             r.judged.outOfMemory = ranOutOfMemory(r.judged, errors);
+            r.placeholder =
+                rules[ruleIndex(defaultRule)].same(expected, task::skeletonOutput(input));
             r.inputBom = startsWithBom(input);
             r.expectedBom = startsWithBom(expected);
             r.onlyExpectedEndsLine = r.judged.verdict == Verdict::PE &&

@@ -23,6 +23,9 @@ struct SampleResult {
     // The output and the .out both end with a line break, which the d line
     // never has: a std::endl after d, matched by an editor's final line end.
     bool bothEndLine = false;
+    // Its .out is what the untouched skeleton writes (task::skeletonOutput):
+    // a placeholder shipped with the skeleton, not one of the task's samples.
+    bool placeholder = false;
 };
 
 struct SamplesCheck {
@@ -30,6 +33,10 @@ struct SamplesCheck {
     std::vector<std::string> stray; // files of the folder that are no sample's half
     std::string built;              // when the program was built, local time; empty: unknown
     bool allRight() const;
+    // The task is being filled: the program no longer writes what the
+    // skeleton does on one of its placeholder samples, which then judge
+    // nothing of the task.
+    bool filling() const;
 };
 
 // Runs `program` on the samples `where` names (a folder or NAME.in) with the

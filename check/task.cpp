@@ -31,6 +31,26 @@ Split split(const std::string &output)
     return s;
 }
 
+std::string skeletonOutput(const std::string &input)
+{
+    // Read as its dialogue reads: a failed read leaves the value, and every
+    // read after it fails.
+    std::istringstream in(input);
+    int n = 0, x = 0;
+    if (in >> x)
+        n = x;
+    n = std::min(n, capacity);
+    std::ostringstream out;
+    out << "1\n1\nNEM\n" << n << ' ';
+    for (int i = 0; i < n; ++i) {
+        int e = 0;
+        if (in >> x)
+            e = x;
+        out << static_cast<long long>(e) + 1 << ' ';
+    }
+    return out.str();
+}
+
 const std::vector<std::string> &resultClasses()
 {
     static const std::vector<std::string> all = {

@@ -45,6 +45,11 @@ struct Split {
 };
 Split split(const std::string &output);
 
+// What the skeleton as it is handed out, no task filled, writes for an
+// input: a and b 1, c NEM, d the count and every element plus one. A sample
+// whose expected output is this is one of the skeleton's own placeholders.
+std::string skeletonOutput(const std::string &input);
+
 // The kinds of answer a task can give, which the inputs of a grading should
 // all reach: a: none, the first, the last, elsewhere; b: the first, the last,
 // elsewhere, with and without a tie; c: IGEN, NEM; d: none, all, some.

@@ -122,6 +122,14 @@ const Row rows[] = {
      "pedig a d sor után nem kell: töröld a std::endl-t"},
     {"debug_line_on_cout", true, "print aI = 0\n0\n3\nIGEN\n1 2 ", workedOut, {}, 1,
      "a hibakereséshez írt kiírásaid a std::cerr-re menjenek"},
+    // The skeleton's own sample, a task filled: no verdict, but what it is.
+    {"a_placeholder_once_the_task_is_filled", false, workedIn, "1\n1\nNEM\n3 6 -1 8 ", {}, 1,
+     "--   minta: a sablon saját mintája, nem a feladatodé\n"
+     "ezek a sablon saját mintái, nem a feladatodéi: kérd el a tanárodtól a feladat mintáit "
+     "(samples/)\n"},
+    // The skeleton as it is passes its own samples.
+    {"a_placeholder_the_skeleton_passes", true, "print 1\n1\nNEM\n0 ", "1\n1\nNEM\n0 ", {}, 0,
+     "AC   minta"},
     // Any rule may stand behind AC: the tokens rule takes the line break.
     {"compared_as_tokens", false, workedIn, "0\n3\nIGEN\n1 2 \n", {"--compare", "tokens"}, 0,
      "AC   minta"},
