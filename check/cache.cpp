@@ -343,7 +343,7 @@ void signWith(const std::string &secret)
     secretKey() = secret;
 }
 
-int takeIn(const std::string &from, int &refused)
+void takeIn(const std::string &from, TakenIn &counts)
 {
     const std::string folder = cacheFolder();
     if (folder.empty())
@@ -356,7 +356,7 @@ int takeIn(const std::string &from, int &refused)
     const std::string why = notPrivate(from);
     if (!why.empty())
         throw Failure("--merge: " + from + ": " + why);
-    int taken = 0;
+    const std::string self = checkerIdentity();
     for (fs::directory_iterator it(from, walk), end; !walk && it != end; it.increment(walk)) {
         std::string key;
         std::vector<std::string> values;
@@ -368,15 +368,20 @@ int takeIn(const std::string &from, int &refused)
         if (!parse(e, key, values, valuesEnd))
             continue;
         if (!secretKey().empty() && !signedWell(e, valuesEnd)) {
-            ++refused;
+            ++counts.unsignedOnes;
+            continue;
+        }
+        // Runs are kept under the build that judged them.
+        if (key.find("\nfeladat-check ") != std::string::npos &&
+            (self.empty() || key.find("\n" + self + "\n") == std::string::npos)) {
+            ++counts.otherBuild;
             continue;
         }
         store(folder, key, values);
-        ++taken;
+        ++counts.taken;
     }
     if (walk)
         throw Failure("--merge: nem olvasható: " + from + " (" + walk.message() + ")");
-    return taken;
 }
 
 std::string compilerIdentity(const std::string &cxx)

@@ -23,12 +23,18 @@ bool keptNow(const std::string &key);
 // Failure where this build cannot sign.
 void signWith(const std::string &secret);
 
+// What takeIn() took from a folder, and what it left out.
+struct TakenIn {
+    int taken = 0;
+    int unsignedOnes = 0; // without a signature that holds (signWith)
+    int otherBuild = 0;   // judged by another build of feladat-check: never used here
+};
+
 // Takes in the entries of another cache folder (another machine's, that
 // graded a part of the class): each read whole and kept here under its own
-// key, as done before. Returns how many; `refused` counts those left out for
-// a signature that does not hold. Throws Failure where there is no cache
-// here, or the folder is missing, unreadable, or others may write it.
-int takeIn(const std::string &folder, int &refused);
+// key, as done before. Throws Failure where there is no cache here, or the
+// folder is missing, unreadable, or others may write it.
+void takeIn(const std::string &folder, TakenIn &counts);
 
 // Where the cache is: FELADAT_CACHE, else the platform's cache folder; empty
 // when there is none, or no sandbox here (a submission that could write there

@@ -664,6 +664,14 @@ Grading grade(const GradeOptions &o)
     for (const std::string &r : {o.reference, o.secondReference})
         if (!r.empty() && fs::is_regular_file(r, ec) && !isSource(r) && !isProgram(r))
             throw Failure("a mintamegoldás " + std::string(notProgram) + ": " + r);
+    // A part's results go to the merge through the cache alone.
+    if (o.shards > 1 && (!o.cache || cacheFolder().empty()))
+        throw Failure("--shard: a rész eredményeit a gyorsítótárba teszem, onnan veszi át őket a "
+                      "--merge, de most nincs gyorsítótár (" +
+                      (!o.cache            ? std::string("--no-cache, vagy homokozó nélkül")
+                       : !gr.cache.empty() ? gr.cache
+                                           : std::string("nincs FELADAT_CACHE és HOME sem")) +
+                      ")");
     Scratch scratch;
     gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
     leaveOutReferences(gr);
@@ -673,7 +681,7 @@ Grading grade(const GradeOptions &o)
                       "gyorsítótár (--no-cache, vagy homokozó nélkül)");
     signWith(o.mergeKey);
     for (const std::string &folder : o.merged)
-        gr.takenIn += takeIn(folder, gr.unsignedLeftOut);
+        takeIn(folder, gr.takenIn);
 
     const std::vector<Submission> &students = gr.roster.submissions;
     const bool anySource = isSource(o.reference) ||

@@ -3,6 +3,7 @@
 #ifndef FELADAT_CHECK_GRADING_H
 #define FELADAT_CHECK_GRADING_H
 
+#include "cache.h"
 #include "checker.h"
 #include "generate.h"
 #include "judge.h"
@@ -136,8 +137,7 @@ struct Grading {
     Roster roster; // the layouts recognised; graded[i].student are its rows
     std::vector<std::string> referencesLeftOut; // named among the submissions too, as given
     int otherShards = 0;                        // submissions that the other parts grade (--shard)
-    int takenIn = 0;         // results and programs taken in from the parts (--merge)
-    int unsignedLeftOut = 0; // entries of theirs without a signature that holds (--merge-key)
+    TakenIn takenIn; // results and programs taken in from the parts (--merge)
     std::vector<Graded> graded;
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results

@@ -66,7 +66,8 @@ std::string studentFeedback(const Grading &g, const Graded &s)
     out << "Visszajelzés: " << shown(s.name) << "\n\n";
     out << "Az eredmény: " << word(s.verdict) << " (" << meaning(s.verdict) << ")";
     const GradeOptions &o = g.options;
-    if (!o.points.empty()) {
+    // Nothing graded is no score: the worksheet leaves that grade as it was.
+    if (!o.points.empty() && s.verdict != Verdict::NS) {
         double total = 0;
         for (double p : o.points)
             total += p;

@@ -336,10 +336,14 @@ void writeGradingHead(std::ostream &out, const Grading &g)
             << "): " << g.graded.size() + static_cast<std::size_t>(g.otherShards) << " beadásból "
             << g.graded.size() << "\n";
     if (!o.merged.empty())
-        out << "a részek gyorsítótáraiból " << g.takenIn
+        out << "a részek gyorsítótáraiból " << g.takenIn.taken
             << " bejegyzést vettem át (--merge), ami nincs köztük, azt itt futtatom\n";
-    if (g.unsignedLeftOut > 0)
-        out << "FIGYELEM: a részek " << g.unsignedLeftOut
+    if (g.takenIn.otherBuild > 0)
+        out << "FIGYELEM: a részek " << g.takenIn.otherBuild
+            << " bejegyzését a feladat-check egy másik változata írta, ezeket nem vettem át: "
+               "minden gépen ugyanaz a feladat-check fusson (feladat-check --version)\n";
+    if (g.takenIn.unsignedOnes > 0)
+        out << "FIGYELEM: a részek " << g.takenIn.unsignedOnes
             << " bejegyzését kihagytam, mert nem a --merge-key kulcsával írták alá: ezeket itt "
                "futtatom újra\n";
     int earlier = 0;

@@ -8,6 +8,11 @@
 #include <map>
 #include <regex>
 
+// Built without CMake where libzip's header is missing (MinGW, MSVC): no zip
+// is read, and a zip's row says to unpack it.
+#if !defined(FELADAT_NO_ZIP) && !__has_include(<zip.h>)
+#define FELADAT_NO_ZIP
+#endif
 #ifndef FELADAT_NO_ZIP
 #include <sys/stat.h>
 #include <zip.h>

@@ -1042,7 +1042,9 @@ Outcome Box::run(const Run &r)
 
 } // namespace check
 
-#else // not Linux: no sandbox, every run is a run of its own
+#elif !defined(_WIN32) // another POSIX system: no sandbox, every run is a run of its own
+// (Windows has its own in platform_windows.cpp; a plain `c++ check/*.cpp`
+// gets this file too.)
 
 #include "process_posix.h"
 

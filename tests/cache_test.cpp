@@ -2,6 +2,7 @@
 // what the runs ended with, under a key of all that decides them, and only in
 // a folder of the user's alone.
 
+#include "cache.h"
 #include "compile.h"
 
 #include "program.h"
@@ -484,6 +485,49 @@ TEST(Cache, AMergeWithAKeyTakesOnlyWhatTheKeySigned)
                           " bejegyzését kihagytam, mert nem a --merge-key kulcsával írták alá"),
               std::string::npos)
         << merged;
+}
+
+// A part graded by another build of the checker (here the same one with a
+// byte more, as its bytes name a build) judged by its own rules: its runs
+// are said and left out, never kept where nothing would use them.
+TEST(Cache, AMergeSaysWhatAnotherBuildWrote)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    const std::string ref = dir.add("ref.cpp", readFile(FIXTURES_DIR "/solution.cpp"));
+    const std::string anna = dir.add("anna.cpp", readFile(ref));
+    const std::string other = dir.add("other-check", readFile(CHECKER_PATH) + "\n");
+    fs::permissions(other, fs::perms::owner_all);
+    std::vector<std::string> command = graderCommand();
+    command[0] = other;
+    command.insert(command.end(), {"--reference", ref, "--random", "1", "--", anna});
+    {
+        const CacheAt at(dir.path / "part");
+        TempFile in, out, err;
+        ASSERT_EQ(runCommand(command, in.path, out.path, err.path, 300), 0) << err.read();
+    }
+    const CacheAt at(dir.path / "cache");
+    const Graded g = grade(
+        {"--reference", ref, "--random", "1", "--merge", (dir.path / "part").string(), "--", anna});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find("bejegyzését a feladat-check egy másik változata írta, ezeket nem "
+                            "vettem át"),
+              std::string::npos)
+        << g.report;
+}
+
+// A part whose results have no cache to go to would be graded for nothing.
+TEST(Cache, AShardWithoutACacheIsRefused)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("ref.cpp", readFile(FIXTURES_DIR "/solution.cpp"));
+    const Graded g = grade({"--reference", ref, "--random", "1", "--no-cache", "--shard", "1/2",
+                            "--", dir.add("anna.cpp", readFile(ref))});
+    EXPECT_EQ(g.status, 2);
+    EXPECT_NE(g.errors.find("--shard: a rész eredményeit a gyorsítótárba teszem"),
+              std::string::npos)
+        << g.errors;
 }
 
 // A program handed in as it is, replaced at the same path by another of the

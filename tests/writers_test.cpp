@@ -192,6 +192,16 @@ TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
     EXPECT_EQ(text.find("ref.cpp"), std::string::npos) << "a path of the teacher's: " << text;
 }
 
+// Nothing handed in is no score: the worksheet leaves that grade as it was,
+// and the feedback says none either.
+TEST(Feedback, NothingToGradeHasNoScore)
+{
+    const Grading g = aClass();
+    const std::string text = check::studentFeedback(g, g.graded[3]);
+    EXPECT_NE(text.find("Az eredmény: NS (nincs mit pontozni)\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("pont\n"), std::string::npos) << text;
+}
+
 // The one line a worksheet's comment has for a program that did not run:
 // the compiler's first error, not the line that only says where it was.
 struct Summary {
