@@ -398,7 +398,7 @@ TEST(Cache, AClassGradedInThreePartsMergesToWhatOneMachineWrites)
             << err.read();
         return out.read();
     };
-    gradeIn("one", {"--csv", "one.csv"});
+    gradeIn("one", {"--csv", "one.csv", "--html", "one.html", "--feedback", "one-feedback"});
     std::string rows;
     for (const char *part : {"1/3", "2/3", "3/3"}) {
         const std::string report =
@@ -419,11 +419,22 @@ TEST(Cache, AClassGradedInThreePartsMergesToWhatOneMachineWrites)
     EXPECT_EQ(std::adjacent_find(graded.begin(), graded.end()), graded.end()) << rows;
 
     const std::string merged =
-        gradeIn("merged", {"--merge", (dir.path / "part1").string(), "--merge",
-                           (dir.path / "part2").string(), "--merge", (dir.path / "part3").string(),
-                           "--csv", "merged.csv", "--json", "merged.json"});
+        gradeIn("merged",
+                {"--merge", (dir.path / "part1").string(), "--merge", (dir.path / "part2").string(),
+                 "--merge", (dir.path / "part3").string(), "--csv", "merged.csv", "--json",
+                 "merged.json", "--html", "merged.html", "--feedback", "merged-feedback"});
     EXPECT_EQ(readFile((dir.path / "merged.csv").string()),
               readFile((dir.path / "one.csv").string()));
+    EXPECT_EQ(readFile((dir.path / "merged.html").string()),
+              readFile((dir.path / "one.html").string()));
+    int feedbackFiles = 0;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir.path / "one-feedback")) {
+        ++feedbackFiles;
+        EXPECT_EQ(readFile((dir.path / "merged-feedback" / e.path().filename()).string()),
+                  readFile(e.path().string()))
+            << e.path();
+    }
+    EXPECT_EQ(feedbackFiles, static_cast<int>(names.size()));
     const std::string json = readFile((dir.path / "merged.json").string());
     for (const std::string &source : sources)
         EXPECT_EQ(fieldOf(json, source, "runs_before"), fieldOf(json, source, "inputs_run"))
