@@ -149,6 +149,11 @@ struct Grading {
 // "a pelda mintán", "a --seed 8 bemeneten": where an input came from.
 std::string inputName(const Input &in);
 
+// Part k (an index into task::parts) is one the teacher's checker could not
+// decide on (JE), and no input shows it wrong: neither right nor wrong is
+// known of it.
+bool undecidedPart(const Graded &s, std::size_t k);
+
 } // namespace check
 
 #endif

@@ -87,9 +87,7 @@ std::string studentFeedback(const Grading &g, const Graded &s)
         out << "\nA részfeladatok (" << s.ran << " bemeneten):\n";
         for (std::size_t k = 0; k < task::partCount; ++k) {
             const bool right = s.partsPassed[k] == s.ran && s.ran > 0;
-            const bool undecided =
-                s.checkerFailedOn >= 0 &&
-                (s.checkerFailed.part == '\0' || s.checkerFailed.part == task::parts[k]);
+            const bool undecided = undecidedPart(s, k);
             out << "  " << task::parts[k] << ") "
                 << (right       ? "helyes"
                     : undecided ? "az ellenőrző nem tudott dönteni"
@@ -158,7 +156,9 @@ std::string feedbackSummary(const Grading &g, const Graded &s)
     line += ".";
     for (std::size_t k = 0; k < task::partCount; ++k)
         line += std::string(k == 0 ? " " : ", ") + task::parts[k] + ") " +
-                (s.partsPassed[k] == s.ran && s.ran > 0 ? "helyes" : "hibás");
+                (s.partsPassed[k] == s.ran && s.ran > 0 ? "helyes"
+                 : undecidedPart(s, k)                  ? "nem dőlt el"
+                                                        : "hibás");
     line += ".";
     if (!g.options.points.empty())
         line += " " + hundredths(s.score, ',') + " pont.";

@@ -55,10 +55,16 @@ void cell(std::ostream &out, const Graded &s, std::size_t k, std::size_t row)
         out << "<td class=\"none\">–</td>";
         return;
     }
-    const bool ok = passedPart(s, k);
-    out << "<td class=\"" << (ok ? "ok" : "bad") << "\"><a href=\"#t" << row << "-"
-        << task::parts[k] << "\">" << (ok ? "✓ " : "✗ ") << s.partsPassed[k] << "/" << s.ran
-        << "</a></td>";
+    const bool ok = passedPart(s, k), undecided = undecidedPart(s, k);
+    out << "<td class=\""
+        << (ok          ? "ok"
+            : undecided ? "none"
+                        : "bad")
+        << "\"><a href=\"#t" << row << "-" << task::parts[k] << "\">"
+        << (ok          ? "✓ "
+            : undecided ? "? "
+                        : "✗ ")
+        << s.partsPassed[k] << "/" << s.ran << "</a></td>";
 }
 
 void submissionSection(std::ostream &out, const Graded &s, std::size_t row, const Limits &limits)
@@ -101,6 +107,17 @@ void submissionSection(std::ostream &out, const Graded &s, std::size_t row, cons
             out << "<div id=\"t" << row << "-" << task::parts[k] << "\"><p>"
                 << markup(partName(task::parts[k])) << " részfeladat: minden bemeneten helyes"
                 << "</p></div>\n";
+        else if (undecidedPart(s, k))
+            out << "<div id=\"t" << row << "-" << task::parts[k] << "\"><p>"
+                << markup(partName(task::parts[k]))
+                << " részfeladat: az ellenőrző nem tudott dönteni ezen a bemeneten ("
+                << markup(s.checkerFailed.reason) << ")</p><pre>" << markup(s.checkerFailedInput)
+                << "</pre>"
+                << (s.checkerFailed.message.empty()
+                        ? std::string()
+                        : "<p>az ellenőrző üzenete:</p><pre>" + markup(s.checkerFailed.message) +
+                              "</pre>")
+                << "</div>\n";
     if (!s.dialogue && !nothingRan(s.verdict))
         out << "<p>A párbeszéde eltér a mintamegoldásétól: "
             << markup(dialogueLines(s.dialogueChange)) << "</p>\n";
@@ -126,7 +143,8 @@ std::string gradingHtml(const Grading &g)
     for (const std::string &l : g.roster.leftOut)
         out << "<p>kihagyva, mert sem C++ forrás, sem ZIP, sem egy tanuló mappája: " << markup(l)
             << "</p>\n";
-    out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, – nem futott.<span "
+    out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, ? az ellenőrző nem tudott "
+           "dönteni, – nem futott.<span "
            "class=\"how\"> Egy cellára kattintva a tanuló részletei nyílnak meg.</span></p>\n";
     out << "<table id=\"osztaly\">\n<thead><tr>"
         << "<th><button type=\"button\" onclick=\"sortBy(0, false)\">név"

@@ -368,6 +368,24 @@ TEST(Cache, AGradingKilledHalfwayGoesOnWhereItStopped)
         << again.second;
 }
 
+// A grading of `sources` against ref.cpp in `folder`, as a teacher's shell
+// there starts it, with the cache `folder/cache`: its report.
+std::string gradeInFolder(const fs::path &folder, const std::string &cache, int random,
+                          const std::vector<std::string> &options,
+                          const std::vector<std::string> &sources)
+{
+    const CacheAt at(folder / cache);
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(), {"--reference", "ref.cpp", "--random", std::to_string(random)});
+    command.insert(command.end(), options.begin(), options.end());
+    command.emplace_back("--");
+    command.insert(command.end(), sources.begin(), sources.end());
+    TempFile in, out, err;
+    EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, folder.string()), 0)
+        << err.read();
+    return out.read();
+}
+
 // A class split over three machines (each with a cache of its own), then
 // merged on a fourth: every file as one machine grading it all writes, and
 // nothing run again.
@@ -386,17 +404,8 @@ TEST(Cache, AClassGradedInThreePartsMergesToWhatOneMachineWrites)
             source.replace(source.find("bek[i] > bek[bMaxI]"), 19, "bek[i] >= bek[bMaxI]");
         sources.push_back(dir.add(name + ".cpp", source));
     }
-    const auto gradeIn = [&](const std::string &cache, std::vector<std::string> options) {
-        const CacheAt at(dir.path / cache);
-        std::vector<std::string> command = graderCommand();
-        command.insert(command.end(), {"--reference", "ref.cpp", "--random", "20"});
-        command.insert(command.end(), options.begin(), options.end());
-        command.emplace_back("--");
-        command.insert(command.end(), sources.begin(), sources.end());
-        TempFile in, out, err;
-        EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
-            << err.read();
-        return out.read();
+    const auto gradeIn = [&](const std::string &cache, const std::vector<std::string> &options) {
+        return gradeInFolder(dir.path, cache, 20, options, sources);
     };
     gradeIn("one", {"--csv", "one.csv", "--html", "one.html", "--feedback", "one-feedback"});
     std::string rows;
@@ -455,17 +464,8 @@ TEST(Cache, AMergeWithAKeyTakesOnlyWhatTheKeySigned)
     dir.add("kulcs", "a tanszek kozos titka\n");
     const std::vector<std::string> sources = {dir.add("anna.cpp", solution + "// anna\n"),
                                               dir.add("bela.cpp", solution + "// bela\n")};
-    const auto gradeIn = [&](const std::string &cache, std::vector<std::string> options) {
-        const CacheAt at(dir.path / cache);
-        std::vector<std::string> command = graderCommand();
-        command.insert(command.end(), {"--reference", "ref.cpp", "--random", "5"});
-        command.insert(command.end(), options.begin(), options.end());
-        command.emplace_back("--");
-        command.insert(command.end(), sources.begin(), sources.end());
-        TempFile in, out, err;
-        EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
-            << err.read();
-        return out.read();
+    const auto gradeIn = [&](const std::string &cache, const std::vector<std::string> &options) {
+        return gradeInFolder(dir.path, cache, 5, options, sources);
     };
     const auto entries = [&](const std::string &cache) {
         std::vector<fs::path> found;

@@ -192,6 +192,35 @@ TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
     EXPECT_EQ(text.find("ref.cpp"), std::string::npos) << "a path of the teacher's: " << text;
 }
 
+// A part the teacher's checker could not decide on is neither right nor
+// wrong in any writer, while a part wrong elsewhere stays wrong.
+TEST(Feedback, APartTheCheckerLeftUndecidedIsNotCalledWrong)
+{
+    Grading g = aClass();
+    Graded &s = g.graded[0];
+    s.verdict = Verdict::JE;
+    s.partsPassed = {3, 2, 3, 2};
+    s.score = 3;
+    s.checkerFailed.part = 'b';
+    s.checkerFailed.reason = "kilépési kód 3";
+    s.checkerFailed.checker = "/tanar/ellenorzo.cpp";
+    s.checkerFailedOn = 2;
+    s.checkerFailedInput = "3\n5 -2 7\n";
+    check::PartFailure d;
+    d.part = 'd';
+    s.failures = {d};
+    EXPECT_EQ(check::feedbackSummary(g, s),
+              "JE, az ellenőrző nem tudott dönteni. a) helyes, b) nem dőlt el, c) helyes, d) "
+              "hibás. 3,00 pont.");
+    const std::string text = check::studentFeedback(g, s);
+    EXPECT_NE(text.find("  b) az ellenőrző nem tudott dönteni\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ez nem a te hibád"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/tanar/"), std::string::npos) << text;
+    const std::string page = check::gradingHtml(g);
+    EXPECT_NE(page.find("<td class=\"none\"><a href=\"#t0-b\">? 2/3</a></td>"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"bad\"><a href=\"#t0-d\">✗ 2/3</a></td>"), std::string::npos);
+}
+
 // Nothing handed in is no score: the worksheet leaves that grade as it was,
 // and the feedback says none either.
 TEST(Feedback, NothingToGradeHasNoScore)
