@@ -371,9 +371,12 @@ void takeIn(const std::string &from, TakenIn &counts)
             ++counts.unsignedOnes;
             continue;
         }
-        // Runs are kept under the build that judged them.
-        if (key.find("\nfeladat-check ") != std::string::npos &&
-            (self.empty() || key.find("\n" + self + "\n") == std::string::npos)) {
+        // Runs are kept under the build that judged them, named on the key's
+        // second line.
+        const std::size_t second = key.find('\n') + 1;
+        const std::string build = "feladat-check ";
+        if (second != 0 && key.compare(second, build.size(), build) == 0 &&
+            (self.empty() || key.compare(second, self.size() + 1, self + "\n") != 0)) {
             ++counts.otherBuild;
             continue;
         }

@@ -40,9 +40,16 @@ void writeFile(const fs::path &path, const std::string &content)
 
 void writeWhole(const fs::path &path, const std::string &content)
 {
+    // A device, a pipe or a link (--json /dev/stdout) is written through, as
+    // it was named: a file put in its place would replace it.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec)) ||
+        (fs::exists(path, ec) && !fs::is_regular_file(path, ec))) {
+        writeFile(path, content);
+        return;
+    }
     fs::path part = path;
     part += ".part";
-    std::error_code ec;
     {
         std::ofstream f(part, std::ios::binary | std::ios::trunc);
         f << content;

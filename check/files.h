@@ -22,7 +22,8 @@ std::string readFile(const fs::path &path); // throws Failure
 void writeFile(const fs::path &path, const std::string &content);
 // A file the user asked for (a report, a feedback file): written beside it
 // first and then put in its place, so that a full disk leaves the old file
-// or none, never half of one. Throws Failure with the system's reason.
+// or none, never half of one; a device, a pipe or a link is written through.
+// Throws Failure with the system's reason.
 void writeWhole(const fs::path &path, const std::string &content);
 // Why a file cannot be written there, in the system's words; empty where it
 // can. Makes nothing that was not there before.

@@ -467,6 +467,21 @@ TEST_P(Outputs, AreTriedBeforeAnythingIsGraded)
 
 INSTANTIATE_TEST_SUITE_P(Grading, Outputs, ::testing::ValuesIn(unwritables), nameOf<Unwritable>);
 
+// A report named as a device (a pipe into jq) is written through it, not
+// replaced by a file of the same name.
+TEST(Grading, AReportNamedAsStandardOutputIsWrittenThroughIt)
+{
+    TempFolder dir;
+    const std::string ref = dir.add("ref.cpp", source());
+    const std::string anna = dir.add("anna.cpp", source());
+    const Graded g =
+        grade({"--reference", ref, "--random", "1", "--json", "/dev/stdout", "--", anna});
+    EXPECT_EQ(g.status, 0) << g.errors;
+    EXPECT_NE(g.report.find("\"verdict\":\"AC\""), std::string::npos) << g.report;
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    EXPECT_FALSE(fs::exists("/dev/stdout.part"));
+}
+
 // A TMPDIR that names no folder stops the grading: its scratch folder is
 // never made in the working folder instead, where it would be left in sight.
 TEST(Checker, AScratchFolderOnlyWhereTmpdirSays)
