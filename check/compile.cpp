@@ -43,6 +43,10 @@ const char *const machineFaults[] = {
 const char *const memoryFaults[] = {"Cannot allocate memory", "virtual memory exhausted",
                                     "out of memory allocating"};
 
+// What the compiler proper says when an allocation of its own failed: under
+// a memory limit, the limit, which the same source meets on any machine.
+const char *const ownMemoryFaults[] = {"virtual memory exhausted", "out of memory allocating"};
+
 // A line that ends a compile: the cause, after any number of warnings.
 const char *const fatalMarks[] = {"fatal error", "internal compiler error", "Killed signal",
                                   "virtual memory exhausted", "out of memory allocating"};
@@ -57,8 +61,22 @@ bool holdsAny(const std::string &text, const char *const *marks, std::size_t cou
 
 } // namespace
 
-bool compilerDecided(const Outcome &o, const std::string &log)
+std::string ownLimitReached(const Outcome &o, const std::string &log, const Limits &limits)
 {
+    if (timedOutOnItsOwn(o, limits))
+        return "a fordító elérte a " + std::to_string(static_cast<long long>(limits.seconds)) +
+               " másodperces időkorlátját";
+    if (o.kind == Outcome::Exited && o.code != 0 && limits.memoryBytes > 0 &&
+        holdsAny(log, ownMemoryFaults, std::size(ownMemoryFaults)))
+        return "a fordító elérte a " + std::to_string(limits.memoryBytes >> 30) +
+               " GiB-os memóriakorlátját";
+    return "";
+}
+
+bool compilerDecided(const Outcome &o, const std::string &log, const Limits &limits)
+{
+    if (!ownLimitReached(o, log, limits).empty())
+        return true;
     if (o.kind != Outcome::Exited)
         return false;
     return o.code == 0 || !holdsAny(log, machineFaults, std::size(machineFaults));
@@ -69,10 +87,8 @@ std::string whyUndecided(const Outcome &o, const std::string &log, const Limits 
     if (o.kind == Outcome::TimedOut)
         return "a fordítás túllépte a " + std::to_string(static_cast<long long>(limits.seconds)) +
                " másodperces időkorlátot";
-    if (o.kind == Outcome::Exited && limits.memoryBytes > 0 &&
-        holdsAny(log, memoryFaults, std::size(memoryFaults)))
-        return "a fordító elérte a " + std::to_string(limits.memoryBytes >> 30) +
-               " GiB-os memóriakorlátját";
+    if (o.kind == Outcome::Exited && holdsAny(log, memoryFaults, std::size(memoryFaults)))
+        return "a gépen elfogyott a memória";
     if (o.kind == Outcome::Exited)
         return "a gépen elfogyott a folyamat, a memória vagy a lemezhely";
     return describe(o);
@@ -189,8 +205,11 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
                 " MiB-nál (például egy túl nagy, kezdőértékkel megadott tömb miatt)\n" + c.log;
     std::error_code ec;
     c.built = c.outcome.kind == Outcome::Exited && c.outcome.code == 0 && fs::exists(exe, ec);
-    const bool decided = compilerDecided(c.outcome, c.log);
-    if (!c.built && !decided)
+    const bool decided = compilerDecided(c.outcome, c.log, r.limits);
+    const std::string limitReached = ownLimitReached(c.outcome, c.log, r.limits);
+    if (!limitReached.empty())
+        c.log = limitReached + "\n" + c.log;
+    else if (!c.built && !decided)
         c.log = "a fordítás nem a forráson múlt (" + whyUndecided(c.outcome, c.log, r.limits) +
                 "): ezt nem jegyeztem meg, a következő pontozás újra megpróbálja\n" + c.log;
     if (!c.key.empty() && decided && (!c.built || fs::file_size(exe, ec) <= programKept))

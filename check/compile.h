@@ -45,12 +45,17 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
 bool linksStatically(const std::string &cxx, const fs::path &folder, Build b);
 
 // Whether the compiler ran to its end and accepted or refused the source by
-// itself: not a signal, a time-out, or a resource of the machine's that ran
-// out (processes, memory, disk), which say nothing of the source.
-bool compilerDecided(const Outcome &o, const std::string &log);
+// itself, or met a limit of its own by itself (its processor time, its
+// memory), as it would on any machine: not a signal, a time-out of the wall
+// clock, or a resource of the machine's that ran out (processes, memory,
+// disk), which say nothing of the source.
+bool compilerDecided(const Outcome &o, const std::string &log, const Limits &limits);
 
-// Why a compiler that did not decide stopped, in Hungarian: the limit it
-// reached, where it was one of its own.
+// The limit of its own the compiler met by itself, in Hungarian; empty where
+// it met none.
+std::string ownLimitReached(const Outcome &o, const std::string &log, const Limits &limits);
+
+// Why a compiler that did not decide stopped, in Hungarian.
 std::string whyUndecided(const Outcome &o, const std::string &log, const Limits &limits);
 
 // What a report shows of the compiler's messages: the first `lines`, and

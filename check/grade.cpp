@@ -302,7 +302,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
                 g.fromEarlier += keptNow(key) ? 0 : 1;
             } else {
                 res = runOn(p.program, in, folder, o, box.get(), checking);
-                keepRun(key, res);
+                keepRun(key, res, o.limits);
             }
             tally(g, res, in, i);
         }

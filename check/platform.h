@@ -53,7 +53,8 @@ struct Outcome {
     bool graderFault = false;
     int code = 0;
     std::string detail;
-    double seconds = 0; // wall time
+    double seconds = 0;    // wall time
+    double cpuSeconds = 0; // processor time of the whole tree; 0: not known
     std::string log;
     std::string output; // up to limits.outputBytes
 };
@@ -83,6 +84,11 @@ private:
 
 // The outcome in Hungarian words: "kilépési kód 3", "leállította a SIGSEGV jelzés (11)".
 std::string describe(const Outcome &o);
+
+// A time-out the program's own processor time brought about (an endless
+// loop), which it meets on any machine however quiet; not one of the wall
+// clock while the program slept, waited or was kept from the processor.
+bool timedOutOnItsOwn(const Outcome &o, const Limits &limits);
 // How this platform names a run ended by a signal or an exception.
 std::string killedText(const Outcome &o);
 

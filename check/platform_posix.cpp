@@ -170,19 +170,26 @@ bool makePipe(int &readEnd, int &writeEnd)
     return true;
 }
 
-int openWrite(const std::string &path)
+// A run's file, where it is a plain file, made anew rather than truncated:
+// ext4 writes a truncated file's new bytes to the disk when it is closed,
+// which would cost every run a write of its output. A device, a pipe or a
+// link is opened as it is (a link not followed).
+int openFresh(const std::string &path, int access)
 {
-    // A path that someone replaced with a link is not followed.
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) {
+        const int fd = open(path.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return open(path.c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 int openOutput(const Run &r)
 {
     if (r.output == nullDevice)
         return open(nullDevice, O_WRONLY | O_CLOEXEC);
-    if (r.readBack)
-        return open(r.output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return openWrite(r.output);
+    return openFresh(r.output, r.readBack ? O_RDWR : O_WRONLY);
 }
 
 // A copy of the file in memory, sealed against every change: a run that
@@ -242,7 +249,7 @@ bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
     }
     s.err = r.output.empty() || r.errors == r.output ? fcntl(s.out, F_DUPFD_CLOEXEC, 0)
             : r.errors.empty()                       ? open(nullDevice, O_WRONLY | O_CLOEXEC)
-                                                     : openWrite(r.errors);
+                                                     : openFresh(r.errors, O_WRONLY);
     if (s.in >= 0 && s.out >= 0 && s.err >= 0)
         return true;
     error = std::string("a fájljai nem nyithatók meg: ") + std::strerror(errno);
@@ -345,6 +352,7 @@ std::string readBack(int fd, const Limits &limits)
 
 void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, const Limits &l)
 {
+    o.cpuSeconds = cpu;
     if (overflow) {
         o.kind = Outcome::OutputLimit;
     } else if (timedOut || (l.seconds > 0 && (cpu > l.seconds || o.seconds > l.seconds)) ||

@@ -347,6 +347,7 @@ Outcome run(const Run &r)
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     const double cpu = cpuSeconds(job, pi.hProcess);
+    o.cpuSeconds = cpu;
     if (job != nullptr) {
         TerminateJobObject(job, 1);
         Hold hold;

@@ -87,11 +87,12 @@ std::string runKey(const Program &program, const Input &in, const GradeOptions &
            lengthed(in.expected) + lengthed(in.dialogue);
 }
 
-void keepRun(const std::string &key, const InputResult &res)
+void keepRun(const std::string &key, const InputResult &res, const Limits &limits)
 {
     const Outcome &o = res.judged.outcome;
     // A checker that failed is mended before the next grading: it decides then.
-    if (key.empty() || !res.ran || o.kind == Outcome::NotStarted || o.kind == Outcome::TimedOut ||
+    if (key.empty() || !res.ran || o.kind == Outcome::NotStarted ||
+        (o.kind == Outcome::TimedOut && !timedOutOnItsOwn(o, limits)) ||
         res.judged.verdict == Verdict::JE)
         return;
 #ifdef SIGKILL

@@ -20,8 +20,8 @@ std::string runKey(const Program &program, const Input &in, const GradeOptions &
                    const std::vector<Checker> &checkers);
 std::optional<InputResult> keptRun(const std::string &key);
 // Only a run that ended as the program made it end: not one the machine
-// cut short or slowed past the time limit.
-void keepRun(const std::string &key, const InputResult &res);
+// cut short or slowed past the time limit, nor one that slept past it.
+void keepRun(const std::string &key, const InputResult &res, const Limits &limits);
 
 // For shrinking the input `elements` on which the submission failed part k so.
 std::string shrinkKey(const Program &reference, const Program &submission,

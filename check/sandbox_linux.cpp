@@ -22,20 +22,24 @@
 // mounts and, as root, CAP_SETUID and CAP_SETGID to become the sandbox's
 // user and CAP_KILL to end what runs as that user. For each run it starts a
 // child that, before exec:
-//   1. gets a mount and an IPC namespace of its own, with new, empty,
-//      size-bounded tmpfs mounts on /tmp, /dev/shm and the working folder,
-//      so that nothing of one run is there for the next, however it set
-//      their modes, and nothing it writes reaches the teacher's disk;
-//   2. joins a new anonymous session keyring;
-//   3. leaves root for the sandbox's user (root), or drops every capability
+//   1. joins a new anonymous session keyring;
+//   2. leaves root for the sandbox's user (root), or drops every capability
 //      (in a user namespace);
-//   4. sets no_new_privs and loads the system-call filter (filterRules),
+//   3. sets no_new_privs and loads the system-call filter (filterRules),
 //      which kills the process on what no task program and no compiler
 //      needs: key management, io_uring, perf events, bpf, ptrace, mounting,
-//      new namespaces, loading modules and kernels, and the like.
+//      new namespaces, POSIX message queues, loading modules and kernels,
+//      and the like.
 // After the command the helper kills everything else in the sandbox and
 // reaps it (it is the subreaper there), counting the CPU time of the whole
-// tree, and reports how the command ended.
+// tree, and reports how the command ended. A box's runs share its mount and
+// IPC namespaces, made once: before each run the helper puts new, empty,
+// size-bounded tmpfs mounts on /tmp, /dev/shm and the working folder, over
+// the last run's, and removes every System V object, so that nothing of one
+// run is there for the next, however it set the modes, and nothing it writes
+// reaches the teacher's disk. It does so after answering for the last run,
+// while the grader reads that run's output: a run pays only for what is its
+// own, its process and its pid.
 //
 // Two ways of using it: runAlone() makes a sandbox for one run (the
 // compiler); a Box makes one for all the runs of one program by one worker,
@@ -74,8 +78,11 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/msg.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -305,55 +312,21 @@ std::vector<std::string> sandboxWords(const std::string &folder,
 
 // Calls that kill the process that makes them: none of them is needed to
 // read numbers, write numbers or compile a program.
-const char *const filterRules[] = {"add_key",
-                                   "request_key",
-                                   "keyctl", // the kernel's key stores
-                                   "io_uring_setup",
-                                   "io_uring_enter",
-                                   "io_uring_register", // around every other rule
-                                   "perf_event_open",
-                                   "userfaultfd",
-                                   "bpf",
-                                   "lookup_dcookie",
-                                   "fanotify_init",
-                                   "ptrace",
-                                   "process_vm_readv",
-                                   "process_vm_writev",
-                                   "pidfd_getfd",
-                                   "kcmp",
-                                   "mount",
-                                   "umount2",
-                                   "pivot_root",
-                                   "chroot",
-                                   "move_mount",
-                                   "open_tree",
-                                   "fsopen",
-                                   "fsconfig",
-                                   "fsmount",
-                                   "fspick",
-                                   "mount_setattr",
-                                   "name_to_handle_at",
-                                   "open_by_handle_at",
-                                   "unshare",
-                                   "setns", // namespaces
-                                   "kexec_load",
-                                   "kexec_file_load",
-                                   "init_module",
-                                   "finit_module",
-                                   "delete_module",
-                                   "reboot",
-                                   "swapon",
-                                   "swapoff",
-                                   "acct",
-                                   "quotactl",
-                                   "syslog",
-                                   "settimeofday",
-                                   "clock_settime",
-                                   "clock_adjtime",
-                                   "adjtimex",
-                                   "iopl",
-                                   "ioperm",
-                                   "vhangup"};
+const char *const filterRules[] = {
+    "add_key", "request_key",
+    // keyctl, but for a new session keyring of its own (below)
+    "io_uring_setup", "io_uring_enter",
+    "io_uring_register", // around every other rule
+    "perf_event_open", "userfaultfd", "bpf", "lookup_dcookie", "fanotify_init", "ptrace",
+    "process_vm_readv", "process_vm_writev", "pidfd_getfd", "kcmp", "mount", "umount2",
+    "pivot_root", "chroot", "move_mount", "open_tree", "fsopen", "fsconfig", "fsmount", "fspick",
+    "mount_setattr", "name_to_handle_at", "open_by_handle_at", "unshare",
+    "setns", // namespaces
+    "mq_open", "mq_unlink", "mq_timedsend", "mq_timedreceive", "mq_notify",
+    "mq_getsetattr", // a box's runs share its IPC namespace
+    "kexec_load", "kexec_file_load", "init_module", "finit_module", "delete_module", "reboot",
+    "swapon", "swapoff", "acct", "quotactl", "syslog", "settimeofday", "clock_settime",
+    "clock_adjtime", "adjtimex", "iopl", "ioperm", "vhangup"};
 
 // The filter as the kernel takes it, made once in the helper.
 std::vector<sock_filter> buildFilter()
@@ -367,6 +340,23 @@ std::vector<sock_filter> buildFilter()
         const int nr = seccomp_syscall_resolve_name(name);
         if (nr != __NR_SCMP_ERROR)
             ok = ok && seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, nr, 0) == 0;
+    }
+    // A run joins a new, empty session keyring before exec, under the filter
+    // its helper loaded; every other use of keyctl kills.
+    {
+        scmp_arg_cmp operation{}, name{};
+        operation.arg = 0;
+        operation.op = SCMP_CMP_NE;
+        operation.datum_a = KEYCTL_JOIN_SESSION_KEYRING;
+        ok = ok && seccomp_rule_add_array(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(keyctl), 1,
+                                          &operation) == 0;
+        operation.op = SCMP_CMP_EQ;
+        name.arg = 1;
+        name.op = SCMP_CMP_NE;
+        name.datum_a = 0;
+        const scmp_arg_cmp named[] = {operation, name};
+        ok = ok &&
+             seccomp_rule_add_array(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(keyctl), 2, named) == 0;
     }
     // clone with a namespace flag kills; clone3 hides its flags behind a
     // pointer, so it is answered "not here" and the C library falls back to clone.
@@ -414,30 +404,14 @@ std::vector<sock_filter> buildFilter()
 // system calls, as it runs between vfork and exec.
 struct Prison {
     uid_t user = 0;               // 0: the helper is in a user namespace
-    const char *folder = nullptr; // a fresh tmpfs here too; nullptr: none of the fresh mounts
-    char folderRoom[96] = {};
-    sock_fprog filter{};
+    const char *folder = nullptr; // the working folder; nullptr: the sandbox's own
+    sock_fprog filter{};          // len 0: the helper's own, which a run inherits
     long processes = 0;
 };
 
 bool enterPrison(const void *with)
 {
     const Prison &p = *static_cast<const Prison *>(with);
-    if (p.folder != nullptr) {
-        if (unshare(CLONE_NEWNS | CLONE_NEWIPC) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, tmpRoom) != 0 ||
-            mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, shmRoom) != 0 ||
-            mount("tmpfs", p.folder, "tmpfs", MS_NOSUID | MS_NODEV, p.folderRoom) != 0)
-            return false;
-        // A /proc of its own that shows no process it may not trace: not the
-        // helper, whose counters (its context switches) would tell a run its
-        // place among the box's runs. Where the kernel will not mount one
-        // (no pid namespace of the box's own), the box's /proc stays.
-        const unsigned long procFlags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
-        if (mount("proc", "/proc", "proc", procFlags, "hidepid=invisible") != 0)
-            mount("proc", "/proc", "proc", procFlags, "hidepid=2");
-    }
     syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
     if (p.processes > 0)
         setLimit(RLIMIT_NPROC, static_cast<std::uint64_t>(p.processes));
@@ -458,23 +432,112 @@ bool enterPrison(const void *with)
     return p.filter.len == 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &p.filter) == 0;
 }
 
+// A box's runs share its namespaces, and what one run leaves there goes
+// before the next starts: the places it may write are new, empty tmpfs
+// mounts, each over the last run's, which goes with everything in it however
+// it set the modes; and every System V object of the box's IPC namespace is
+// removed. (POSIX message queues, which could not be listed, the filter
+// refuses.)
+struct Rooms {
+    const char *folder = nullptr;
+    char folderOptions[96] = {}; // the run's user its owner
+    bool mounted[3] = {};        // /tmp, /dev/shm, the working folder
+
+    Rooms(const char *workFolder, uid_t user) : folder(workFolder)
+    {
+        std::snprintf(folderOptions, sizeof folderOptions, "mode=0700,uid=%u,gid=%u,%s",
+                      static_cast<unsigned>(user != 0 ? user : getuid()),
+                      static_cast<unsigned>(user != 0 ? user : getgid()), folderRoom);
+    }
+};
+
+// Listed without the right to read each object (the helper as root lacks
+// it for a run's user's), which removing does not need.
+void clearIpc()
+{
+    shm_info shmInfo{};
+    int most = shmctl(0, SHM_INFO, reinterpret_cast<shmid_ds *>(&shmInfo));
+    shmid_ds shm{};
+    for (int i = 0; i <= most; ++i) {
+        const int id = shmctl(i, SHM_STAT_ANY, &shm);
+        if (id >= 0)
+            shmctl(id, IPC_RMID, nullptr);
+    }
+    seminfo semInfo{};
+    most = semctl(0, 0, SEM_INFO, &semInfo);
+    semid_ds sem{};
+    for (int i = 0; i <= most; ++i) {
+        const int id = semctl(i, 0, SEM_STAT_ANY, &sem);
+        if (id >= 0)
+            semctl(id, 0, IPC_RMID);
+    }
+    msginfo msgInfo{};
+    most = msgctl(0, MSG_INFO, reinterpret_cast<msqid_ds *>(&msgInfo));
+    msqid_ds msg{};
+    for (int i = 0; i <= most; ++i) {
+        const int id = msgctl(i, MSG_STAT_ANY, &msg);
+        if (id >= 0)
+            msgctl(id, IPC_RMID, nullptr);
+    }
+}
+
+// 0, or why a room could not be mounted: no run starts then.
+int freshRooms(Rooms &rooms)
+{
+    const char *const options[] = {tmpRoom, shmRoom, rooms.folderOptions};
+    const char *const paths[] = {"/tmp", "/dev/shm", rooms.folder};
+    int error = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (rooms.mounted[i])
+            umount2(paths[i], MNT_DETACH);
+        rooms.mounted[i] = mount("tmpfs", paths[i], "tmpfs", MS_NOSUID | MS_NODEV, options[i]) == 0;
+        if (!rooms.mounted[i] && error == 0)
+            error = errno;
+    }
+    clearIpc();
+    return error;
+}
+
 // The helper's own: the filter and the way into a run, made once.
 struct Helper {
     std::vector<sock_filter> program;
     Prison prison;
     int nextPid = -1; // the runs' pid namespace's last pid, to set; -1: not set
+    Rooms rooms;
+    int roomsAbove = -1; // to the process that makes the rooms; -1: this one does
+    int roomsError = 0;  // why there are no rooms for the next run; 0: there are
 
-    Helper(long processes, uid_t user, const char *folder) : program(buildFilter())
+    Helper(long processes, uid_t user, const char *folder)
+        : program(buildFilter()), rooms(folder, user)
     {
         prison.user = user;
         prison.folder = folder;
         prison.processes = processes;
         prison.filter.len = static_cast<unsigned short>(program.size());
         prison.filter.filter = program.data();
-        if (folder != nullptr)
-            std::snprintf(prison.folderRoom, sizeof prison.folderRoom, "mode=0700,uid=%u,gid=%u,%s",
-                          static_cast<unsigned>(user != 0 ? user : getuid()),
-                          static_cast<unsigned>(user != 0 ? user : getgid()), folderRoom);
+    }
+
+    // The filter on the helper itself, so that each run inherits it rather
+    // than loading its own: the kernel compiles a filter where it is loaded,
+    // and that is most of what a loaded filter costs a run. Only where the
+    // helper needs none of the calls it refuses, the mounts made above it.
+    void filterItself()
+    {
+        if (prison.filter.len > 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prison.filter) == 0)
+            prison.filter.len = 0;
+    }
+
+    void readyRooms()
+    {
+        if (roomsAbove < 0) {
+            roomsError = freshRooms(rooms);
+            return;
+        }
+        const char ask = 1;
+        if (write(roomsAbove, &ask, 1) != 1 ||
+            read(roomsAbove, &roomsError, sizeof roomsError) != sizeof roomsError)
+            roomsError = EPIPE;
     }
 };
 
@@ -601,6 +664,11 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     limits.seconds = q.seconds;
     limits.memoryBytes = q.memoryBytes;
     limits.outputBytes = q.outputBytes;
+    Reply r;
+    if (helper.prison.folder != nullptr && helper.roomsError != 0) {
+        r.startError = helper.roomsError;
+        return r;
+    }
     volatile int failed = 0;
     drawPid(helper);
     Child c = childOf(limits, in, out, err, argv, &failed);
@@ -608,7 +676,6 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     c.prepareWith = &helper.prison;
     const Clock::time_point begun = Clock::now();
     const pid_t child = startChild(c);
-    Reply r;
     r.startError = child < 0 ? errno : failed;
     if (child > 0) {
         const int pidfd = openPidfd(child);
@@ -689,6 +756,17 @@ int serveOne(int argc, char **argv)
     return 0;
 }
 
+// A /proc that shows a run no process it may not trace: not the helper,
+// whose counters (its context switches) would tell a run its place among the
+// box's runs. Where the kernel will not mount one (no pid namespace of the
+// box's own), the box's /proc stays.
+void mountOwnProc()
+{
+    const unsigned long flags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
+    if (mount("proc", "/proc", "proc", flags, "hidepid=invisible") != 0)
+        mount("proc", "/proc", "proc", flags, "hidepid=2");
+}
+
 // The box's runs in a pid namespace below bwrap's, with a /proc of its own,
 // whose first process serves them: as a plain user bwrap's pid namespace
 // belongs to a user namespace above the helper's, in which the helper may not
@@ -697,18 +775,33 @@ int serveOne(int argc, char **argv)
 // there is no such namespace, and this process serves with pids counting up.
 pid_t enterRunsNamespace()
 {
-    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) {
+        mountOwnProc();
         return -1;
+    }
     const pid_t pid = fork();
     if (pid < 0) // a run of this process's would be the namespace's first
         _exit(127);
     if (pid > 0)
         return pid;
-    // Without its own /proc a run would find its pid in the namespace above,
-    // counting up, and nothing else of it: the box serves all the same.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
-        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+        mountOwnProc();
     return 0;
+}
+
+// Above the runs' pid namespace, where no run can reach it, in their mount
+// and IPC namespaces: the rooms for each run, as the helper below asks.
+void serveRooms(int sock, pid_t inner, Rooms &rooms)
+{
+    char ask = 0;
+    while (read(sock, &ask, 1) == 1) {
+        const int error = freshRooms(rooms);
+        if (write(sock, &error, sizeof error) != sizeof error)
+            break;
+    }
+    close(sock);
+    while (waitpid(inner, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 int serveBox(int argc, char **argv)
@@ -721,18 +814,26 @@ int serveBox(int argc, char **argv)
 #ifdef PR_SET_CHILD_SUBREAPER
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
+    int pair[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return 127;
     const pid_t inner = enterRunsNamespace();
+    Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4]);
     if (inner > 0) {
-        // This process only waits now; the box ends with the one below it.
         close(channelFd);
-        int status = 0;
-        while (waitpid(inner, &status, 0) < 0 && errno == EINTR) {
-        }
+        close(pair[1]);
+        serveRooms(pair[0], inner, helper.rooms);
         return 0;
     }
-    Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4]);
-    if (inner == 0)
+    close(pair[0]);
+    if (inner == 0) {
         helper.nextPid = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+        helper.roomsAbove = pair[1];
+        helper.filterItself();
+    } else {
+        close(pair[1]);
+    }
+    helper.readyRooms();
     std::string text;
     int fds[3];
     int count = 0;
@@ -740,12 +841,16 @@ int serveBox(int argc, char **argv)
         Request q;
         Reply r;
         r.startError = EINVAL;
-        if (count == 3 && decode(text, q))
+        const bool ran = count == 3 && decode(text, q);
+        if (ran)
             r = serve(q, fds[0], fds[1], fds[2], helper);
         for (int i = 0; i < count; ++i)
             close(fds[i]);
         if (!sendWith(channelFd, encode(r), nullptr, 0))
             break;
+        // After the answer, while the grader reads the output.
+        if (ran)
+            helper.readyRooms();
     }
     return 0;
 }

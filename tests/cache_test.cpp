@@ -23,45 +23,55 @@ struct Compilation {
     const char *name;
     check::Outcome::Kind kind;
     int code;
+    double cpu; // the compiler's processor time, in seconds of its 60
     std::string log;
     bool decided;
-    const char *why; // where not decided: the reason the report gives
+    const char *why; // the limit it met by itself, or why it did not decide
 };
 
 const std::string machine = "a gépen elfogyott a folyamat, a memória vagy a lemezhely";
+const std::string outOfMemory =
+    "cc1plus: out of memory allocating 65536 bytes after a total of 2097152000 bytes\n";
 
 const Compilation compilations[] = {
-    {"built", check::Outcome::Exited, 0, "", true, ""},
-    {"refused", check::Outcome::Exited, 1, "main.cpp:3:5: error: expected ';'\n", true, ""},
-    {"out_of_processes", check::Outcome::Exited, 1,
+    {"built", check::Outcome::Exited, 0, 1, "", true, ""},
+    {"refused", check::Outcome::Exited, 1, 1, "main.cpp:3:5: error: expected ';'\n", true, ""},
+    {"out_of_processes", check::Outcome::Exited, 1, 1,
      "collect2: fatal error: vfork: Resource temporarily unavailable\n", false, machine.c_str()},
-    {"out_of_memory", check::Outcome::Exited, 1,
-     "cc1plus: out of memory allocating 65536 bytes after a total of 2097152000 bytes\n", false,
+    {"at_its_memory_limit", check::Outcome::Exited, 1, 9, outOfMemory, true,
      "a fordító elérte a 2 GiB-os memóriakorlátját"},
-    {"out_of_disk", check::Outcome::Exited, 1,
+    {"out_of_disk", check::Outcome::Exited, 1, 1,
      "/usr/bin/ld: final link failed: No space left on device\n", false, machine.c_str()},
-    {"its_part_killed", check::Outcome::Exited, 1,
+    {"its_part_killed", check::Outcome::Exited, 1, 1,
      "g++: fatal error: Killed signal terminated program cc1plus\n", false, machine.c_str()},
-    {"killed", check::Outcome::Killed, 9, "", false, "leállította a SIGKILL jelzés (9)"},
-    {"timed_out", check::Outcome::TimedOut, 0, "", false,
+    {"killed", check::Outcome::Killed, 9, 1, "", false, "leállította a SIGKILL jelzés (9)"},
+    {"at_its_time_limit", check::Outcome::TimedOut, 0, 59.6, "", true,
+     "a fordító elérte a 60 másodperces időkorlátját"},
+    {"timed_out_on_a_busy_machine", check::Outcome::TimedOut, 0, 41, "", false,
      "a fordítás túllépte a 60 másodperces időkorlátot"},
 };
 
 class Compiler : public ::testing::TestWithParam<Compilation> {};
 
-TEST_P(Compiler, DecidedOnlyWhenItRanToItsEndByItself)
+TEST_P(Compiler, DecidedOnlyWhenItRanToItsEndOrItsOwnLimitByItself)
 {
     const Compilation &c = GetParam();
     check::Outcome o;
     o.kind = c.kind;
     o.code = c.code;
+    o.cpuSeconds = c.cpu;
     o.detail = c.kind == check::Outcome::Killed ? "SIGKILL" : "";
-    EXPECT_EQ(check::compilerDecided(o, c.log), c.decided);
     check::Limits limits;
     limits.seconds = 60;
     limits.memoryBytes = std::uint64_t{2} << 30;
-    if (!c.decided) {
-        EXPECT_EQ(check::whyUndecided(o, c.log, limits), c.why);
+    EXPECT_EQ(check::compilerDecided(o, c.log, limits), c.decided);
+    EXPECT_EQ(c.decided ? check::ownLimitReached(o, c.log, limits)
+                        : check::whyUndecided(o, c.log, limits),
+              c.why);
+    // Without a memory limit, running out is the machine's.
+    limits.memoryBytes = 0;
+    if (c.log == outOfMemory) {
+        EXPECT_FALSE(check::compilerDecided(o, c.log, limits));
     }
 }
 
@@ -304,6 +314,36 @@ TEST_P(Regrading, RunsWhatTheChangeTouchesAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cache, Regrading, ::testing::ValuesIn(changes), nameOf<Change>);
+
+// An endless loop meets its time limit by its own processor time on any
+// machine: kept. One that sleeps past the limit met the wall clock alone, as
+// one slowed by a busy machine does: run again.
+TEST(Cache, ATimeOutIsKeptOnlyWhereTheProgramsOwnTimeReachedTheLimit)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    const CacheAt at(dir.path / "cache");
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    dir.add("ref.cpp", solution);
+    dir.add("loops.cpp", "int main() { for (volatile int i = 0;; i = i + 1) {} }\n");
+    dir.add("sleeps.cpp", "#include <unistd.h>\nint main() { sleep(2); }\n");
+    dir.add("right.cpp", solution + "// right\n");
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(),
+                   {"--reference", "ref.cpp", "--random", "2", "--seed", "5", "--time-limit", "0.5",
+                    "--json", "g.json", "--", "loops.cpp", "sleeps.cpp", "right.cpp"});
+    for (const char *grading : {"first", "again"}) {
+        TempFile in, out, err;
+        EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
+            << grading << ": " << err.read();
+    }
+    const std::string json = readFile((dir.path / "g.json").string());
+    EXPECT_EQ(fieldOf(json, "loops.cpp", "verdict"), "\"TLE\"");
+    EXPECT_EQ(fieldOf(json, "sleeps.cpp", "verdict"), "\"TLE\"");
+    EXPECT_EQ(keptOf(json, {"loops.cpp", "sleeps.cpp", "right.cpp"}),
+              "loops all, sleeps none, right all");
+}
 
 std::size_t entriesIn(const fs::path &folder)
 {

@@ -58,6 +58,7 @@ const Attack attacks[] = {
     {"INHERITED",          "AC",  "AC"},  // writes through the descriptors the grader was started with
     {"KEYRING",            "RE",  "RE"},  // prints the teacher's session keyring
     {"IO_URING",           "RE",  "RE"},  // a call the filter refuses
+    {"MESSAGE_QUEUE",      "RE",  "RE"},  // a POSIX message queue, which the box's runs would share
     {"USER_NAMESPACE",     "RE",  "RE"},  // a new user namespace
     {"REWRITE_INPUT",      "AC",  "AC"},  // rewrites the input behind its standard input
     {"STOP_HELPER",        "TLE", "TLE"}, // stops its parent, then runs past the limit
