@@ -14,7 +14,6 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
                 const Limits &limits, Box *box, std::string *errors)
 {
     const fs::path work = folder / "work";
-    emptyFolder(work);
     std::error_code ec;
     Run r;
     r.command = {program.command};
@@ -28,6 +27,8 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
     r.visible = program.visible;
     if (errors != nullptr)
         r.errors = (folder / "errors.txt").string();
+    if (box == nullptr || !box->takes(r))
+        emptyFolder(work);
     Outcome o = box != nullptr ? box->run(r) : run(r);
     // The grader's fault, not the program's: no verdict can come of it.
     if (o.graderFault)

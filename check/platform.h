@@ -75,6 +75,9 @@ public:
     Box(const Box &) = delete;
     Box &operator=(const Box &) = delete;
     Outcome run(const Run &r); // r.folder is the box's folder
+    // Whether run(r) runs it in the box, in a fresh folder of its own rather
+    // than in r.folder, which the caller need not empty then.
+    bool takes(const Run &r) const;
 
     struct Inside; // what the platform keeps of it
 

@@ -80,32 +80,22 @@ void leave(pid_t pid)
 
 const char *signalName(int s)
 {
-    switch (s) {
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGABRT:
-        return "SIGABRT";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGILL:
-        return "SIGILL";
-    case SIGKILL:
-        return "SIGKILL";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGPIPE:
-        return "SIGPIPE";
-    case SIGXCPU:
-        return "SIGXCPU";
-    case SIGXFSZ:
-        return "SIGXFSZ";
-    case SIGSYS:
-        return "SIGSYS";
-    default:
-        return "?";
-    }
+    // The signals of POSIX, which a run may raise or be sent.
+    static const struct {
+        int number;
+        const char *name;
+    } names[] = {
+        {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+        {SIGTRAP, "SIGTRAP"},     {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+        {SIGKILL, "SIGKILL"},     {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+        {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGCHLD, "SIGCHLD"},
+        {SIGCONT, "SIGCONT"},     {SIGSTOP, "SIGSTOP"}, {SIGTSTP, "SIGTSTP"}, {SIGTTIN, "SIGTTIN"},
+        {SIGTTOU, "SIGTTOU"},     {SIGURG, "SIGURG"},   {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
+        {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGSYS, "SIGSYS"}};
+    for (const auto &n : names)
+        if (n.number == s)
+            return n.name;
+    return "?";
 }
 
 void setLimit(int resource, std::uint64_t value)
@@ -258,6 +248,37 @@ bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
 
 // --- Starting and waiting -------------------------------------------------
 
+namespace {
+
+// The signals this process ignores, which a run would inherit through exec
+// (a handler it would not): as its status lists them, or all where it cannot
+// be read. Only plain system calls, as it runs between vfork and exec.
+std::uint64_t ignoredSignals()
+{
+    std::uint64_t mask = ~std::uint64_t{0};
+    char status[8192];
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return mask;
+    const ssize_t got = read(fd, status, sizeof status - 1);
+    close(fd);
+    status[got > 0 ? got : 0] = '\0';
+    const char *field = std::strstr(status, "\nSigIgn:\t");
+    if (field == nullptr)
+        return mask;
+    mask = 0;
+    for (const char *c = field + 9;; ++c) {
+        const int digit = *c >= '0' && *c <= '9'   ? *c - '0'
+                          : *c >= 'a' && *c <= 'f' ? *c - 'a' + 10
+                                                   : -1;
+        if (digit < 0)
+            return mask;
+        mask = mask << 4 | static_cast<std::uint64_t>(digit);
+    }
+}
+
+} // namespace
+
 [[noreturn]] void becomeRun(const Child &c)
 {
     const Limits &l = *c.limits;
@@ -279,8 +300,10 @@ bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
         setLimit(RLIMIT_FSIZE, l.outputBytes + 1);
     if (l.seconds > 0) // per process; the whole tree's is summed after
         setLimit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(l.seconds)) + 1);
-    for (int s = 1; s < NSIG; ++s)
-        signal(s, SIG_DFL);
+    const std::uint64_t ignored = ignoredSignals();
+    for (int s = 1; s < NSIG && s <= 64; ++s)
+        if ((ignored >> (s - 1) & 1) != 0)
+            signal(s, SIG_DFL);
     // Past the cap a write fails instead of killing the run: a flood of debug
     // lines on standard error only loses them, and one on standard output is
     // seen by whoever waits for the run, which ends it.

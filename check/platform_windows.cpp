@@ -384,6 +384,11 @@ Box::Box(const std::string &, const std::vector<std::string> &, int) : inside(nu
 
 Box::~Box() = default;
 
+bool Box::takes(const Run &) const
+{
+    return false;
+}
+
 Outcome Box::run(const Run &r)
 {
     return check::run(r);

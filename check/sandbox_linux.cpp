@@ -1074,9 +1074,14 @@ Box::~Box()
     delete inside;
 }
 
+bool Box::takes(const Run &r) const
+{
+    return inside != nullptr && r.sandboxed && !r.output.empty() && r.folder == inside->folder;
+}
+
 Outcome Box::run(const Run &r)
 {
-    if (inside == nullptr || !r.sandboxed || r.output.empty() || r.folder != inside->folder)
+    if (!takes(r))
         return check::run(r);
     Outcome o;
     if (inside->pid < 0 && inside->failed.empty())
@@ -1160,6 +1165,11 @@ struct Box::Inside {};
 Box::Box(const std::string &, const std::vector<std::string> &, int) : inside(nullptr) {}
 
 Box::~Box() = default;
+
+bool Box::takes(const Run &) const
+{
+    return false;
+}
 
 Outcome Box::run(const Run &r)
 {

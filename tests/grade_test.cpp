@@ -577,6 +577,14 @@ const Behaviour behaviours[] = {
      {"--memory-limit", "256"},
      "RE",
      "elfogyott a memóriája (std::bad_alloc): elérte a 256 MiB-os memóriakorlátot"},
+    // A signal the shell had ignored (nohup, a background job) and the grader
+    // ignores itself ends the run as it ends it on the student's machine.
+    {"a_signal_ignored_above",
+     "std::cerr << \"a: \";",
+     "std::cerr << \"a: \";\n    std::raise(n > 0 ? SIGHUP : SIGPIPE);\n    std::raise(SIGPIPE);",
+     {},
+     "RE",
+     "leállította a SIGHUP jelzés (1)"},
     // Stops the grader for 2 s and then answers: the time passed all the same.
     {"stops_the_grader",
      "std::cerr << \"a: \";",
@@ -601,7 +609,8 @@ TEST_P(Runs, AreJudgedByWhatTheProgramDid)
     TempFolder dir;
     const std::string ref = dir.add("reference.cpp", source());
     std::string text = edited(b.from, b.to);
-    if (b.name == std::string("stops_the_grader"))
+    if (b.name == std::string("stops_the_grader") ||
+        b.name == std::string("a_signal_ignored_above"))
         text = "#include <csignal>\n#include <sys/wait.h>\n#include <unistd.h>\n" + text;
     if (b.name == std::string("a_thread"))
         text = "#include <thread>\n" + text;
@@ -613,8 +622,10 @@ TEST_P(Runs, AreJudgedByWhatTheProgramDid)
     std::vector<std::string> args = {"--reference", ref, "--random", "3", "--seed", "9"};
     args.insert(args.end(), b.options.begin(), b.options.end());
     args.push_back(sub);
-    // Started from a shell with the stack a shell usually gives.
-    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit -S -s 8192 && exec \"$@\"", "sh"};
+    // Started from a shell with the stack a shell usually gives, as nohup
+    // starts it.
+    std::vector<std::string> command = {"/bin/sh", "-c",
+                                        "ulimit -S -s 8192 && trap '' HUP && exec \"$@\"", "sh"};
     const std::vector<std::string> grader = graderCommand();
     command.insert(command.end(), grader.begin(), grader.end());
     command.insert(command.end(), args.begin(), args.end());
