@@ -276,8 +276,10 @@ bool keptNow(const std::string &key)
 
 namespace {
 
+// Stored, and now and then the folder trimmed; `trimming` false: the caller
+// trims once when it has stored all it will.
 void store(const std::string &folder, const std::string &key,
-           const std::vector<std::string> &values)
+           const std::vector<std::string> &values, bool trimming = true)
 {
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
@@ -311,7 +313,7 @@ void store(const std::string &folder, const std::string &key,
     {
         const KeptHold hold;
         inUse().insert(slot(key));
-        trimNow = kept++ % 256 == 0;
+        trimNow = trimming && kept++ % 256 == 0;
         if (trimNow)
             spared = inUse();
     }
@@ -380,11 +382,18 @@ void takeIn(const std::string &from, TakenIn &counts)
             ++counts.otherBuild;
             continue;
         }
-        store(folder, key, values);
+        // A part holds thousands: one look over the folder for all of them.
+        store(folder, key, values, false);
         ++counts.taken;
     }
     if (walk)
         throw Failure("--merge: nem olvasható: " + from + " (" + walk.message() + ")");
+    std::set<std::string> spared;
+    {
+        const KeptHold hold;
+        spared = inUse();
+    }
+    trim(folder, spared);
 }
 
 std::string compilerIdentity(const std::string &cxx)
