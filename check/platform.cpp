@@ -22,11 +22,8 @@ std::string describe(const Outcome &o)
 
 bool timedOutOnItsOwn(const Outcome &o, const Limits &limits)
 {
-    // Starting the program and stopping it at the limit take a little of
-    // the limit that its processor time does not show.
-    const double startAndStop = 0.02;
     return o.kind == Outcome::TimedOut && limits.seconds > 0 &&
-           o.cpuSeconds >= limits.seconds * (1 - startAndStop);
+           o.cpuSeconds >= limits.seconds * ownTimeShare;
 }
 
 } // namespace check

@@ -92,6 +92,10 @@ std::string describe(const Outcome &o);
 // loop), which it meets on any machine however quiet; not one of the wall
 // clock while the program slept, waited or was kept from the processor.
 bool timedOutOnItsOwn(const Outcome &o, const Limits &limits);
+// The share of the time limit its processor time must reach for that:
+// starting the program and stopping it take a little the processor time
+// does not show.
+constexpr double ownTimeShare = 0.98;
 // How this platform names a run ended by a signal or an exception.
 std::string killedText(const Outcome &o);
 

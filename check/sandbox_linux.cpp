@@ -48,7 +48,7 @@
 // descriptors; the reply says how it ended. The run's standard input is a
 // sealed copy in memory, so the run can neither change it nor reach the file
 // behind it. The grader keeps the time itself: a box that does not answer
-// within the limit and a grace is killed, and the run is a time-out however
+// within twice the limit and a grace is killed, and the run is a time-out however
 // the helper was stopped. A run that ends its box is RE, and the next run
 // gets a new box.
 
@@ -652,6 +652,31 @@ void drawPid(const Helper &helper)
     (void)ignored;
 }
 
+// The grader's own clock over a sandboxed run: twice the limit (timeLeft)
+// and this much more.
+const int graceMs = 1000;
+
+// How long a run may go on, `elapsed` seconds after its start, under a
+// limit of `seconds`. Past the limit, a run that was on the processor for at
+// least half the time (a loop on a busy machine) goes on until its own
+// processor time reaches the limit, within twice the limit: then its
+// time-out is its own, and is kept. It is a time-out all the same; a run
+// that slept or waited ends at the limit.
+double timeLeft(pid_t child, double seconds, double elapsed)
+{
+    const double left = seconds - elapsed;
+    if (left > 0)
+        return left;
+    clockid_t clock{};
+    timespec used{};
+    if (clock_getcpuclockid(child, &clock) != 0 || clock_gettime(clock, &used) != 0)
+        return 0;
+    const double cpu = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+    if (cpu >= seconds * ownTimeShare || cpu < elapsed / 2)
+        return 0;
+    return std::min(seconds - cpu, 2 * seconds - elapsed);
+}
+
 // In the sandbox: one command run to its end with these streams, and
 // everything it started ended and reaped.
 Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
@@ -685,7 +710,7 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
             for (int events = 0; events <= 0;) {
                 double slice = q.outputBytes > 0 ? outputLook : 3600;
                 if (q.seconds > 0) {
-                    const double left = q.seconds - secondsSince(begun);
+                    const double left = timeLeft(child, q.seconds, secondsSince(begun));
                     if (left <= 0) {
                         r.timedOut = 1;
                         break;
@@ -926,7 +951,12 @@ Outcome runAlone(const Run &r)
     copies.keepIn(c);
     const Clock::time_point begun = Clock::now();
     Waited w;
-    if (!runChild(c, r, s, begun, w, reportWrite)) {
+    // The helper keeps the limit (timeLeft); this clock is for a helper that
+    // does not answer.
+    Run waited = r;
+    if (r.limits.seconds > 0)
+        waited.limits.seconds = 2 * r.limits.seconds + graceMs / 1000.0;
+    if (!runChild(c, waited, s, begun, w, reportWrite)) {
         o.detail = std::string("nem indítható: ") + std::strerror(errno);
         close(reportRead);
         return o;
@@ -1050,9 +1080,6 @@ std::string startBox(Box::Inside &in)
     return "";
 }
 
-// The grader's own clock over a box's run: the limit and this much more.
-const int graceMs = 1000;
-
 } // namespace
 
 Box::Box(const std::string &folder, const std::vector<std::string> &visible, int processes)
@@ -1125,7 +1152,7 @@ Outcome Box::run(const Run &r)
     if (answered) {
         pollfd p{inside->sock, POLLIN, 0};
         const int wait =
-            r.limits.seconds > 0 ? static_cast<int>(r.limits.seconds * 1000) + graceMs : -1;
+            r.limits.seconds > 0 ? static_cast<int>(2 * r.limits.seconds * 1000) + graceMs : -1;
         while ((ready = poll(&p, 1, wait)) < 0 && errno == EINTR) {
         }
         answered = ready > 0 && receive(inside->sock, text, none, count);
