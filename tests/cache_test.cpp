@@ -316,8 +316,8 @@ TEST_P(Regrading, RunsWhatTheChangeTouchesAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(Cache, Regrading, ::testing::ValuesIn(changes), nameOf<Change>);
 
 // An endless loop meets its time limit by its own processor time on any
-// machine: kept. One that sleeps past the limit met the wall clock alone, as
-// one slowed by a busy machine does: run again.
+// machine, a busy one too: kept. One that sleeps past the limit met the wall
+// clock alone: run again.
 TEST(Cache, ATimeOutIsKeptOnlyWhereTheProgramsOwnTimeReachedTheLimit)
 {
     if (!sandboxHere())
