@@ -250,24 +250,15 @@ bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error)
 
 namespace {
 
-// The signals this process ignores, which a run would inherit through exec
-// (a handler it would not): as its status lists them, or all where it cannot
-// be read. Only plain system calls, as it runs between vfork and exec.
-std::uint64_t ignoredSignals()
+// A field of this process's status, a mask of signals in hex; all of them
+// where it cannot be read.
+std::uint64_t signalMask(const char *status, const char *field)
 {
-    std::uint64_t mask = ~std::uint64_t{0};
-    char status[8192];
-    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return mask;
-    const ssize_t got = read(fd, status, sizeof status - 1);
-    close(fd);
-    status[got > 0 ? got : 0] = '\0';
-    const char *field = std::strstr(status, "\nSigIgn:\t");
-    if (field == nullptr)
-        return mask;
-    mask = 0;
-    for (const char *c = field + 9;; ++c) {
+    const char *at = std::strstr(status, field);
+    if (at == nullptr)
+        return ~std::uint64_t{0};
+    std::uint64_t mask = 0;
+    for (const char *c = at + std::strlen(field);; ++c) {
         const int digit = *c >= '0' && *c <= '9'   ? *c - '0'
                           : *c >= 'a' && *c <= 'f' ? *c - 'a' + 10
                                                    : -1;
@@ -275,6 +266,22 @@ std::uint64_t ignoredSignals()
             return mask;
         mask = mask << 4 | static_cast<std::uint64_t>(digit);
     }
+}
+
+// The signals this process ignores, which a run would inherit through exec,
+// and those it has a handler for, which would run in the child until exec:
+// as its status lists them, or all where it cannot be read. Only plain
+// system calls, as it runs between vfork and exec.
+std::uint64_t signalsToReset()
+{
+    char status[8192];
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ~std::uint64_t{0};
+    const ssize_t got = read(fd, status, sizeof status - 1);
+    close(fd);
+    status[got > 0 ? got : 0] = '\0';
+    return signalMask(status, "\nSigIgn:\t") | signalMask(status, "\nSigCgt:\t");
 }
 
 } // namespace
@@ -300,9 +307,9 @@ std::uint64_t ignoredSignals()
         setLimit(RLIMIT_FSIZE, l.outputBytes + 1);
     if (l.seconds > 0) // per process; the whole tree's is summed after
         setLimit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(l.seconds)) + 1);
-    const std::uint64_t ignored = ignoredSignals();
+    const std::uint64_t reset = signalsToReset();
     for (int s = 1; s < NSIG && s <= 64; ++s)
-        if ((ignored >> (s - 1) & 1) != 0)
+        if ((reset >> (s - 1) & 1) != 0)
             signal(s, SIG_DFL);
     // Past the cap a write fails instead of killing the run: a flood of debug
     // lines on standard error only loses them, and one on standard output is

@@ -843,14 +843,15 @@ int serveBox(int argc, char **argv)
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return 127;
     const pid_t inner = enterRunsNamespace();
-    Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4]);
     if (inner > 0) {
         close(channelFd);
         close(pair[1]);
-        serveRooms(pair[0], inner, helper.rooms);
+        Rooms rooms(argv[4], userWord(argv[3]));
+        serveRooms(pair[0], inner, rooms);
         return 0;
     }
     close(pair[0]);
+    Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4]);
     if (inner == 0) {
         helper.nextPid = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
         helper.roomsAbove = pair[1];
