@@ -7,8 +7,8 @@
 namespace check {
 
 const ProtocolInfo protocols[] = {
-    {Protocol::Testlib, "testlib"},
-    {Protocol::Icpc, "icpc"},
+    {Protocol::Testlib, "testlib", "FÁJL BEMENET KIMENET VÁLASZ; 0 jó, 1 rossz, 2 formai hiba"},
+    {Protocol::Icpc, "icpc", "FÁJL BEMENET VÁLASZ MAPPA < KIMENET; 42 jó, 43 rossz"},
 };
 const std::size_t protocolCount = sizeof protocols / sizeof protocols[0];
 

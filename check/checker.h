@@ -25,6 +25,7 @@ enum class Protocol {
 struct ProtocolInfo {
     Protocol protocol;
     const char *name; // as --checker-protocol names it
+    const char *call; // how it is called and what it answers, for the help
 };
 extern const ProtocolInfo protocols[];
 extern const std::size_t protocolCount;

@@ -43,6 +43,7 @@ struct CsvDialect {
     char separator, decimal;
     bool byteOrderMark;
     const char *lineEnd;
+    const char *gloss; // what it is for, for the help
 };
 extern const CsvDialect csvDialects[];
 extern const std::size_t csvDialectCount;

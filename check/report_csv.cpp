@@ -33,8 +33,8 @@ std::string where(const Input &in)
 
 // clang-format off
 const CsvDialect csvDialects[] = {
-    {"plain",    ',', '.', false, "\n"},
-    {"excel-hu", ';', ',', true,  "\r\n"},
+    {"plain",    ',', '.', false, "\n",   "vessző, tizedespont"},
+    {"excel-hu", ';', ',', true,  "\r\n", "pontosvessző, tizedesvessző, BOM: a magyar Excel így nyitja meg"},
 };
 // clang-format on
 const std::size_t csvDialectCount = sizeof csvDialects / sizeof csvDialects[0];

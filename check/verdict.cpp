@@ -17,6 +17,16 @@ const VerdictInfo verdicts[] = {
 // clang-format on
 const std::size_t verdictCount = sizeof verdicts / sizeof verdicts[0];
 
+const ExitStatus exitStatuses[] = {
+    {0, "a minták mind helyesek, illetve a pontozás lefutott"},
+    {1, "egy minta nem helyes"},
+    {misuseStatus, "hibás használat, vagy az ellenőrzés nem futhat (például nincs homokozó); a "
+                   "pontozás is, ha a tanár ellenőrzője egy beadásnál nem döntött (JE), miután "
+                   "mindenkit pontozott"},
+    {internalStatus, "belső hiba, a feladat-check hibája: kérlek, jelentsd"},
+};
+const std::size_t exitStatusCount = sizeof exitStatuses / sizeof exitStatuses[0];
+
 namespace {
 
 const VerdictInfo &info(Verdict v)

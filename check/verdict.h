@@ -29,6 +29,18 @@ struct VerdictInfo {
 extern const VerdictInfo verdicts[];
 extern const std::size_t verdictCount;
 
+// feladat-check's own exit statuses; under --verdict-status a grading
+// exits with its worst verdict's instead of 0. A row each.
+struct ExitStatus {
+    int status;
+    const char *meaning; // in Hungarian, for the help and the manual
+};
+extern const ExitStatus exitStatuses[];
+extern const std::size_t exitStatusCount;
+constexpr int misuseStatus = 2;
+// A fault of feladat-check's own, never the user's: it asks for a report.
+constexpr int internalStatus = 3;
+
 const char *word(Verdict v);
 const char *meaning(Verdict v);
 int exitStatus(Verdict v);

@@ -1,0 +1,905 @@
+#include "options.h"
+
+#include "checker.h"
+#include "compare.h"
+#include "files.h"
+#include "platform.h"
+#include "verdict.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace check {
+
+namespace {
+
+double number(const std::string &option, const std::string &text, double most)
+{
+    char *end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= 0) || v > most)
+        throw Misuse(option + ": nem szám vagy nem 0 és " +
+                     std::to_string(static_cast<long>(most)) + " között van: " + text);
+    return v;
+}
+
+long long whole(const std::string &option, const std::string &text)
+{
+    char *end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0')
+        throw Misuse(option + ": nem egész szám: " + text);
+    return v;
+}
+
+// LO:HI, inside the int range.
+void span(const std::string &option, const std::string &text, long long &lo, long long &hi)
+{
+    const size_t colon = text.find(':', 1);
+    if (colon == std::string::npos)
+        throw Misuse(option + ": TOL:IG alakú legyen, például -1000:1000");
+    lo = whole(option, text.substr(0, colon));
+    hi = whole(option, text.substr(colon + 1));
+    if (lo > hi || lo < -2147483648LL || hi > 2147483647LL)
+        throw Misuse(option + ": TOL <= IG legyen, az int tartományán belül");
+}
+
+// 2, 0.5: as a teacher types it.
+std::string decimal(double v)
+{
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+std::vector<Choice> partChoices()
+{
+    std::vector<Choice> c;
+    for (char part : task::parts)
+        c.push_back({std::string(1, part), ""});
+    return c;
+}
+
+std::vector<Choice> ruleChoices()
+{
+    std::vector<Choice> c;
+    for (std::size_t r = 0; r < ruleCount; ++r)
+        c.push_back({rules[r].name, ""});
+    return c;
+}
+
+std::vector<Choice> protocolChoices()
+{
+    std::vector<Choice> c;
+    for (std::size_t i = 0; i < protocolCount; ++i)
+        c.push_back({protocols[i].name, protocols[i].call});
+    return c;
+}
+
+std::vector<Choice> dialectChoices()
+{
+    std::vector<Choice> c;
+    for (std::size_t i = 0; i < csvDialectCount; ++i)
+        c.push_back({csvDialects[i].name, csvDialects[i].gloss});
+    return c;
+}
+
+// "AC 0, PE 10, …": what --verdict-status exits with; JE is the grading's own.
+std::string verdictStatuses()
+{
+    std::string s;
+    for (std::size_t i = 0; i < verdictCount; ++i)
+        if (verdicts[i].status != misuseStatus)
+            s += std::string(s.empty() ? "" : ", ") + verdicts[i].word + " " +
+                 std::to_string(verdicts[i].status);
+    return s;
+}
+
+std::string verdictStatusesSaid()
+{
+    return "--verdict-status mellett a pontozás kilépési kódja a legrosszabb ítéleté: " +
+           verdictStatuses() + ".";
+}
+
+std::string shapeOf(const Option &o)
+{
+    std::string s = o.alias != nullptr ? std::string(o.alias) + ", " + o.name : o.name;
+    if (o.shape != nullptr)
+        s += std::string(" ") + o.shape;
+    return s;
+}
+
+// The row's whole help: its text with the choices in, and its default.
+std::string helpOf(const Option &o)
+{
+    std::string h = o.help;
+    const std::size_t at = h.find("{}");
+    if (at != std::string::npos)
+        h.replace(at, 2, listed(o.choices, true));
+    if (o.byDefault)
+        h += "; alapértelmezés: " + o.byDefault(Parsed());
+    return h;
+}
+
+// Columns as a terminal shows them: UTF-8's continuation bytes take none.
+std::size_t columns(const std::string &s)
+{
+    std::size_t n = 0;
+    for (char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Words filled into lines of at most `width` columns, each after `indent`
+// blanks but the first, which goes on from `first` columns already written.
+std::string filled(const std::string &text, std::size_t first, std::size_t indent,
+                   std::size_t width)
+{
+    std::string out;
+    std::size_t at = first;
+    std::istringstream words(text);
+    bool lineEmpty = true;
+    for (std::string w; words >> w;) {
+        if (!lineEmpty && at + 1 + columns(w) > width) {
+            out += "\n" + std::string(indent, ' ');
+            at = indent;
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            out += ' ';
+            ++at;
+        }
+        out += w;
+        at += columns(w);
+        lineEmpty = false;
+    }
+    return out + "\n";
+}
+
+const char *const synopsis[] = {
+    "feladat-check [--samples MAPPA] [--time-limit MP] [--memory-limit MB] PROGRAM",
+    "feladat-check --reference REF [kapcsolók] [--] MEGOLDÁS...",
+    "feladat-check --reference REF --write-expected MAPPA",
+};
+
+// Options of the samples' check first; those of grading alone after.
+bool forGradingAlone(const Option &o)
+{
+    return (o.modes & CheckSamples) == 0;
+}
+
+// troff's text: a backslash is an escape, a leading dot or quote a request,
+// and a '-' a hyphen that copies as no option's dash.
+std::string troff(const std::string &text)
+{
+    std::string out;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && (c == '.' || c == '\''))
+            out += "\\&";
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+// A word as a bash script's single-quoted string.
+std::string singleQuoted(const std::string &word)
+{
+    std::string q = "'";
+    for (char c : word)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+} // namespace
+
+Parsed::Parsed()
+{
+    grade.acRule = ruleIndex(defaultRule);
+}
+
+std::string listed(const std::vector<Choice> &choices, bool glossed)
+{
+    std::string s;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (i > 0)
+            s += i + 1 == choices.size() ? " vagy " : ", ";
+        s += choices[i].name;
+        if (glossed && !choices[i].gloss.empty())
+            s += " (" + choices[i].gloss + ")";
+    }
+    return s;
+}
+
+const std::vector<Option> &options()
+{
+    using P = Parsed;
+    using S = const std::string &;
+    using C = Completes;
+    const int all = CheckSamples | Grade | WriteExpected;
+    static const std::vector<Option> table = {
+        {"--samples",
+         nullptr,
+         "MAPPA",
+         C::File,
+         CheckSamples | Grade,
+         false,
+         "a minták mappája (NÉV.in és NÉV.out) vagy egy NÉV.in",
+         {},
+         [](const P &) { return std::string("samples (pontozáskor: nincs)"); },
+         [](P &p, S v) { p.samples = v, p.samplesGiven = true; }},
+        {"--time-limit",
+         nullptr,
+         "MP",
+         C::Nothing,
+         all,
+         true,
+         "időkorlát futásonként, másodpercben",
+         {},
+         [](const P &d) { return decimal(d.seconds); },
+         [](P &p, S v) {
+             p.seconds = number("--time-limit", v, 3600);
+             if (p.seconds <= 0)
+                 throw Misuse("--time-limit: az időkorlát legyen nagyobb 0-nál");
+         }},
+        {"--memory-limit",
+         nullptr,
+         "MB",
+         C::Nothing,
+         all,
+         true,
+         "memóriakorlát folyamatonként, megabájtban (0: nincs)",
+         {},
+         [](const P &d) { return decimal(d.megabytes); },
+         [](P &p, S v) { p.megabytes = number("--memory-limit", v, 1 << 20); }},
+        {"--part", nullptr, "R", C::Choice, CheckSamples, false,
+         "csak az R részfeladat sorát ellenőrzi: {}", partChoices(), nullptr,
+         [](P &p, S v) {
+             p.part = static_cast<std::size_t>(
+                 std::find(std::begin(task::parts), std::end(task::parts), v[0]) -
+                 std::begin(task::parts));
+         }},
+        {"--compare", nullptr, "SZABÁLY", C::Choice, CheckSamples | Grade, true,
+         "mi számít AC-nek: {}", ruleChoices(),
+         [](const P &d) { return std::string(rules[d.grade.acRule].name); },
+         [](P &p, S v) { p.grade.acRule = ruleIndex(v); }},
+        {"--help",
+         "-h",
+         nullptr,
+         C::Nothing,
+         all,
+         false,
+         "ez a súgó",
+         {},
+         nullptr,
+         [](P &p, S) { p.help = true; }},
+        {"--version",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         all,
+         false,
+         "a feladat-check változata",
+         {},
+         nullptr,
+         [](P &p, S) { p.version = true; }},
+        {"--reference",
+         nullptr,
+         "REF",
+         C::File,
+         Grade | WriteExpected,
+         false,
+         "a mintamegoldás: C++ forrás vagy futtatható program; egy második --reference egy "
+         "másik mintamegoldás, amelynek minden bemeneten ugyanazt kell írnia",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             // A second one is a second model solution, checked against the first.
+             if (p.grade.reference.empty())
+                 p.grade.reference = v;
+             else if (p.grade.secondReference.empty())
+                 p.grade.secondReference = v;
+             else
+                 throw Misuse("--reference: legfeljebb két mintamegoldás adható meg");
+         }},
+        {"--checker",
+         nullptr,
+         "[R=]FÁJL",
+         C::File,
+         Grade,
+         false,
+         "a tanár ellenőrzője (C++ forrás vagy program) dönti el, jó-e a kimenet, ahol több jó "
+         "válasz is van; R=-rel (például b=ell.cpp) csak az R részfeladat sorát, a többit a "
+         "szabály",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             Checker c;
+             c.file = v;
+             if (v.size() > 2 && v[1] == '=') {
+                 c.part = v[0];
+                 c.file = v.substr(2);
+                 if (std::find(std::begin(task::parts), std::end(task::parts), c.part) ==
+                     std::end(task::parts))
+                     throw Misuse("--checker: a részfeladat " + listed(partChoices(), false) +
+                                  " legyen, nem " + v.substr(0, 1));
+             }
+             for (const Checker &was : p.grade.checkers)
+                 if (was.part == c.part || was.part == '\0' || c.part == '\0')
+                     throw Misuse(c.part == was.part && c.part != '\0'
+                                      ? "--checker: ehhez a részfeladathoz már adtál "
+                                        "ellenőrzőt: " +
+                                            v.substr(0, 1)
+                                      : "--checker: vagy az egész kimenetre adj meg egyet, "
+                                        "vagy részfeladatonként");
+             p.grade.checkers.push_back(c);
+             // The replay command runs from anywhere.
+             std::error_code ec;
+             const std::string file = std::filesystem::absolute(c.file, ec).string();
+             p.grade.replayOptions.push_back("--checker");
+             p.grade.replayOptions.push_back(c.part == '\0' ? file
+                                                            : std::string(1, c.part) + "=" + file);
+         }},
+        {"--checker-protocol", nullptr, "P", C::Choice, Grade, true, "az ellenőrző hívása: {}",
+         protocolChoices(),
+         [](const P &d) {
+             for (std::size_t i = 0; i < protocolCount; ++i)
+                 if (protocols[i].protocol == d.grade.protocol)
+                     return std::string(protocols[i].name);
+             return std::string();
+         },
+         [](P &p, S v) {
+             for (std::size_t i = 0; i < protocolCount; ++i)
+                 if (v == protocols[i].name)
+                     p.grade.protocol = protocols[i].protocol;
+         }},
+        {"--random",
+         nullptr,
+         "N",
+         C::Nothing,
+         Grade,
+         false,
+         "ennyi generált bemenet",
+         {},
+         [](const P &d) { return std::to_string(d.grade.random); },
+         [](P &p, S v) {
+             p.grade.random = whole("--random", v);
+             if (p.grade.random < 0 || p.grade.random > 1000000)
+                 throw Misuse("--random: 0 és 1000000 között legyen");
+         }},
+        {"--seed",
+         nullptr,
+         "S",
+         C::Nothing,
+         Grade,
+         false,
+         "az i. generált bemenet véletlenmagja (seed): S + i",
+         {},
+         [](const P &) {
+             return std::string("a mintamegoldás fájljából számolt szám, így egy újabb "
+                                "pontozás ugyanazokat a bemeneteket kapja");
+         },
+         [](P &p, S v) {
+             char *end = nullptr;
+             p.grade.seed = std::strtoull(v.c_str(), &end, 10);
+             if (v.empty() || v[0] == '-' || *end != '\0')
+                 throw Misuse("--seed: nemnegatív egész számot adj meg, ez nem az: " + v);
+             p.seedGiven = true;
+         }},
+        {"--range",
+         nullptr,
+         "TÓL:IG",
+         C::Nothing,
+         Grade,
+         true,
+         "a generált elemek tartománya",
+         {},
+         [](const P &d) {
+             return std::to_string(d.grade.kind.domain.lo) + ":" +
+                    std::to_string(d.grade.kind.domain.hi);
+         },
+         [](P &p, S v) { span("--range", v, p.grade.kind.domain.lo, p.grade.kind.domain.hi); }},
+        {"--count",
+         nullptr,
+         "TÓL:IG",
+         C::Nothing,
+         Grade,
+         true,
+         "a generált elemszámok tartománya",
+         {},
+         [](const P &d) {
+             return std::to_string(d.grade.kind.domain.countLo) + ":" +
+                    std::to_string(d.grade.kind.domain.countHi);
+         },
+         [](P &p, S v) {
+             task::Domain &d = p.grade.kind.domain;
+             span("--count", v, d.countLo, d.countHi);
+             // The dialogue handles any count (none read at 0 or less, the first
+             // hundred above); inputs stay of a size to look at.
+             if (d.countLo < -1000 || d.countHi > 1000)
+                 throw Misuse("--count: -1000 és 1000 között legyen");
+         }},
+        {"--hostile",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         true,
+         "hibás és szélsőséges bemenetek is",
+         {},
+         nullptr,
+         [](P &p, S) { p.grade.kind.hostile = true; }},
+        {"--require-dialogue",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         true,
+         "a mintamegoldásétól eltérő párbeszéd (kérdések, címkék) legalább PE",
+         {},
+         [](const P &) { return std::string("csak a dialogue oszlop jelzi"); },
+         [](P &p, S) { p.grade.requireDialogue = true; }},
+        {"--points",
+         nullptr,
+         "A,B,C,D",
+         C::Nothing,
+         Grade,
+         false,
+         "a részfeladatok pontjai; a táblázatban pontszámoszlop is lesz",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             std::istringstream in(v);
+             for (std::string part; std::getline(in, part, ',');)
+                 p.grade.points.push_back(number("--points", part, 1e6));
+             if (p.grade.points.size() != task::partCount)
+                 throw Misuse("--points: " + std::to_string(task::partCount) +
+                              " szám kell, vesszővel elválasztva");
+         }},
+        {"--all-or-nothing",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         false,
+         "egy részfeladat pontja csak akkor jár, ha minden bemeneten helyes",
+         {},
+         [](const P &) { return std::string("a helyes bemenetek arányában"); },
+         [](P &p, S) { p.grade.allOrNothing = true; }},
+        {"--csv",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "az eredmények CSV-ben is",
+         {},
+         nullptr,
+         [](P &p, S v) { p.csv = v; }},
+        {"--csv-dialect", nullptr, "FAJTA", C::Choice, Grade, false, "a CSV fajtája: {}",
+         dialectChoices(), [](const P &d) { return std::string(d.dialect->name); },
+         [](P &p, S v) {
+             for (std::size_t i = 0; i < csvDialectCount; ++i)
+                 if (v == csvDialects[i].name)
+                     p.dialect = &csvDialects[i];
+         }},
+        {"--json",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "az eredmények JSON-ban is, bemenetenként",
+         {},
+         nullptr,
+         [](P &p, S v) { p.json = v; }},
+        {"--junit",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "az eredmények JUnit XML-ben is (GitLab, GitHub)",
+         {},
+         nullptr,
+         [](P &p, S v) { p.junit = v; }},
+        {"--worksheet",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "a Moodle-feladat értékelőlapja (CSV): mellé írja NÉV.pontozva.csv néven, kitöltve a "
+         "pontokkal, feltölthető értékelőlapként",
+         {},
+         nullptr,
+         [](P &p, S v) { p.worksheet = v; }},
+        {"--html",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "az osztály eredménye egy weboldalon: tanulók és részfeladatok",
+         {},
+         nullptr,
+         [](P &p, S v) { p.html = v; }},
+        {"--feedback",
+         nullptr,
+         "MAPPA",
+         C::Folder,
+         Grade,
+         false,
+         "tanulónként egy visszajelzés-fájl ebbe a mappába; Moodle-beadásoknál a letöltés "
+         "mappáinak nevével, így a mappa tömörítve feltölthető visszajelzésként",
+         {},
+         nullptr,
+         [](P &p, S v) { p.feedback = v; }},
+        {"--vpl",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         false,
+         "egy megoldás értékelése Moodle VPL-nek (Grade :=>> sor); ahol ott nem működik "
+         "homokozó, nélküle fut, és ezt megírja",
+         {},
+         nullptr,
+         [](P &p, S) { p.vpl = true; }},
+        {"--cxx",
+         nullptr,
+         "FORDÍTÓ",
+         C::Command,
+         Grade | WriteExpected,
+         false,
+         "a forrásokat ez fordítja (-std=c++11 -O2)",
+         {},
+         [](const P &d) { return d.grade.cxx; },
+         [](P &p, S v) { p.grade.cxx = v; }},
+        {"-j",
+         nullptr,
+         "N",
+         C::Nothing,
+         Grade,
+         false,
+         "ennyi futás egyszerre",
+         {},
+         [](const P &) {
+             return std::string("ahány processzormagon futhat (amennyit a Slurm vagy a konténer "
+                                "ad neki)");
+         },
+         [](P &p, S v) {
+             const long long j = whole("-j", v);
+             if (j < 1 || j > 256)
+                 throw Misuse("-j: 1 és 256 között legyen");
+             p.grade.jobs = static_cast<unsigned>(j);
+         }},
+        {"--shard",
+         nullptr,
+         "I/N",
+         C::Nothing,
+         Grade,
+         false,
+         "az osztálynak csak az I. részét pontozza az N közül, a beadások neve szerint osztva: "
+         "minden gépen ugyanúgy",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             const std::size_t slash = v.find('/');
+             const long long i =
+                 slash == std::string::npos ? 0 : whole("--shard", v.substr(0, slash));
+             const long long n =
+                 slash == std::string::npos ? 0 : whole("--shard", v.substr(slash + 1));
+             if (n < 1 || n > 1000 || i < 1 || i > n)
+                 throw Misuse("--shard: I/N legyen, 1 ≤ I ≤ N ≤ 1000 (például 2/3), nem " + v);
+             p.grade.shard = static_cast<unsigned>(i);
+             p.grade.shards = static_cast<unsigned>(n);
+         }},
+        {"--merge",
+         nullptr,
+         "MAPPA",
+         C::Folder,
+         Grade,
+         false,
+         "egy részt pontozó gép gyorsítótár-mappája (FELADAT_CACHE): az eredményeit átveszi, és "
+         "csak azt futtatja, ami nincs benne; többször is megadható",
+         {},
+         nullptr,
+         [](P &p, S v) { p.grade.merged.push_back(v); }},
+        {"--merge-key",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "a gépek közös titka: amit a pontozás a gyorsítótárba tesz, azt aláírja, és a --merge "
+         "csak az így aláírt bejegyzéseket veszi át",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             p.grade.mergeKey = readFile(v);
+             if (p.grade.mergeKey.empty())
+                 throw Misuse("--merge-key: a kulcsfájl üres: " + v);
+         }},
+        {"--no-sandbox",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade | WriteExpected,
+         true,
+         "homokozó (sandbox) nélkül, csak a korlátokkal (és gyorsítótár nélkül)",
+         {},
+         nullptr,
+         [](P &p, S) { p.grade.sandboxed = false; }},
+        {"--no-cache",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade | WriteExpected,
+         false,
+         "minden forrást újra fordít, és mindent újra futtat",
+         {},
+         [](const P &) {
+             return std::string("a korábbi fordításokat és futásokat a felhasználó "
+                                "gyorsítótár-mappájából veszi, ha homokozóban fut");
+         },
+         [](P &p, S) { p.grade.cache = false; }},
+        {"--verdict-status",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         false,
+         "a kilépési kód a legrosszabb ítélet: " + verdictStatuses(),
+         {},
+         [](const P &) {
+             return std::string("0, ha a pontozás lefutott; JE, ha az ellenőrző nem döntött, "
+                                "mindig ") +
+                    std::to_string(misuseStatus);
+         },
+         [](P &p, S) { p.verdictStatus = true; }},
+        {"--write-expected",
+         nullptr,
+         "MAPPA",
+         C::Folder,
+         WriteExpected,
+         false,
+         "a mintamegoldás kimenetét minden NÉV.in mellé NÉV.out fájlba írja",
+         {},
+         nullptr,
+         [](P &p, S v) { p.writeExpected = v; }},
+    };
+    return table;
+}
+
+Mode modeOf(const std::vector<std::string> &args)
+{
+    bool reference = false, expected = false;
+    for (const std::string &a : args) {
+        if (a == "--")
+            break;
+        reference = reference || a == "--reference";
+        expected = expected || a == "--write-expected";
+    }
+    return expected ? WriteExpected : reference ? Grade : CheckSamples;
+}
+
+Parsed parse(Mode mode, const std::vector<std::string> &args)
+{
+    Parsed p;
+    p.grade.jobs = cores();
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size() && !p.help && !p.version; ++i) {
+        const std::string &a = args[i];
+        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+            p.grade.submissions.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const Option *found = nullptr;
+        for (const Option &o : options())
+            if (a == o.name || (o.alias != nullptr && a == o.alias))
+                found = &o;
+        if (found == nullptr)
+            throw Misuse("ismeretlen kapcsoló: " + a);
+        if ((found->modes & mode) == 0)
+            throw Misuse(a + (mode == CheckSamples ? ": ez a kapcsoló csak a --reference mellett "
+                                                     "használható"
+                                                   : ": itt nem használható"));
+        std::string value;
+        if (found->shape != nullptr) {
+            if (i + 1 >= args.size())
+                throw Misuse(a + ": hiányzik az értéke");
+            value = args[++i];
+        }
+        const std::vector<Choice> &c = found->choices;
+        if (!c.empty() && std::none_of(c.begin(), c.end(),
+                                       [&](const Choice &one) { return one.name == value; })) {
+            std::string said = a + ": " + listed(c, false);
+            said += " legyen, nem " + value;
+            throw Misuse(said);
+        }
+        found->apply(p, value);
+        if (found->replayed) {
+            p.grade.replayOptions.push_back(a);
+            if (found->shape != nullptr)
+                p.grade.replayOptions.push_back(value);
+        }
+    }
+    if (p.help || p.version)
+        return p;
+    p.grade.limits.seconds = p.seconds;
+    p.grade.limits.memoryBytes = static_cast<std::uint64_t>(p.megabytes * 1024 * 1024);
+    p.grade.limits.outputBytes = outputCap;
+    p.grade.limits.processes = processCap;
+    const std::size_t given = p.grade.submissions.size();
+    if (mode == CheckSamples && given != 1)
+        throw Misuse(given == 0 ? "nincs megadva a program" : "egy programot adj meg, nem többet");
+    if (mode == Grade && given == 0)
+        throw Misuse("nincs megadva beadás");
+    if (mode == WriteExpected && (given != 0 || p.samplesGiven))
+        throw Misuse("a --write-expected mellé csak a --reference kell");
+    if (mode != CheckSamples && p.grade.reference.empty())
+        throw Misuse("hiányzik a --reference");
+    if (!p.worksheet.empty() && p.grade.points.empty())
+        throw Misuse("--worksheet: add meg a pontokat is (--points A,B,C,D)");
+    if (p.grade.protocol != Protocol::Testlib && p.grade.checkers.empty())
+        throw Misuse("--checker-protocol: add meg az ellenőrzőt is (--checker)");
+    if (p.grade.allOrNothing && p.grade.points.empty())
+        throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
+    if (mode == Grade && p.samplesGiven)
+        p.grade.samples = p.samples;
+    if (mode == CheckSamples)
+        p.grade.samples = p.samplesGiven ? p.samples : "samples";
+    return p;
+}
+
+std::string usage()
+{
+    const std::size_t indent = 24, width = 79;
+    std::string u = "Használat:\n";
+    for (const char *line : synopsis)
+        u += std::string("  ") + line + "\n";
+    u += "\n";
+    const auto row = [&](const std::string &shape, const std::string &help) {
+        std::string r = "  " + shape;
+        r += columns(r) + 2 <= indent ? std::string(indent - columns(r), ' ') : "  ";
+        u += r + filled(help, columns(r), indent, width);
+    };
+    for (bool grading : {false, true}) {
+        if (grading)
+            u += "pontozáskor:\n";
+        for (const Option &o : options())
+            if (forGradingAlone(o) == grading)
+                row(shapeOf(o), helpOf(o));
+    }
+    row("--", "a kapcsolók vége: ami utána jön, mind beadott megoldás");
+    u += "\nkilépési kód:\n";
+    for (std::size_t i = 0; i < exitStatusCount; ++i)
+        row(std::to_string(exitStatuses[i].status), exitStatuses[i].meaning);
+    return u + "  " + filled(verdictStatusesSaid(), 2, 2, width);
+}
+
+std::string manualPage(const std::string &version)
+{
+    std::string m = ".TH FELADAT-CHECK 1 \"\" \"feladat-check " + troff(version) +
+                    "\" \"Felhasználói parancsok\"\n"
+                    ".nh\n"
+                    ".SH NÉV\n"
+                    "feladat-check \\- minták ellenőrzése és beadott megoldások pontozása egy "
+                    "mintamegoldáshoz\n"
+                    ".SH ÁTTEKINTÉS\n"
+                    ".nf\n";
+    for (const char *line : synopsis)
+        m += troff(line) + "\n";
+    m += ".fi\n"
+         ".SH LEÍRÁS\n"
+         "Az egész számok sorozatán megoldandó feladat (a feladat váza: feladat) mintáit "
+         "ellenőrzi, vagy a beadott megoldásokat pontozza a mintamegoldáshoz mérve, "
+         "homokozóban.\n"
+         ".SH KAPCSOLÓK\n";
+    const auto item = [&](const std::string &tag, const std::string &text) {
+        m += ".TP\n" + tag + "\n" + troff(text) + "\n";
+    };
+    for (bool grading : {false, true}) {
+        if (grading)
+            m += ".SS Pontozáskor\n";
+        for (const Option &o : options()) {
+            if (forGradingAlone(o) != grading)
+                continue;
+            std::string tag = o.alias != nullptr ? "\\fB" + troff(o.alias) + "\\fR, " : "";
+            tag += "\\fB" + troff(o.name) + "\\fR";
+            if (o.shape != nullptr)
+                tag += " \\fI" + troff(o.shape) + "\\fR";
+            item(tag, helpOf(o));
+        }
+    }
+    item("\\fB\\-\\-\\fR", "a kapcsolók vége: ami utána jön, mind beadott megoldás");
+    m += ".SH KILÉPÉSI KÓD\n";
+    for (std::size_t i = 0; i < exitStatusCount; ++i)
+        item("\\fB" + std::to_string(exitStatuses[i].status) + "\\fR", exitStatuses[i].meaning);
+    return m + ".PP\n" + troff(verdictStatusesSaid()) + "\n";
+}
+
+std::string bashCompletion()
+{
+    std::string names, nothing, files, folders, commands, choices;
+    // A case of the options in `pattern` (a|b|c), offering what `offer` lists.
+    const auto arm = [](const std::string &pattern, const std::string &first,
+                        const std::string &offer) -> std::string {
+        if (pattern.empty())
+            return "";
+        std::string a = "    " + pattern + ")\n";
+        if (!first.empty())
+            a += "        " + first + "\n";
+        if (!offer.empty())
+            a += "        mapfile -t COMPREPLY < <(" + offer + " -- \"$cur\")\n";
+        return a + "        return ;;\n";
+    };
+    const auto add = [](std::string &to, const std::string &name) {
+        to += (to.empty() ? "" : "|") + name;
+    };
+    for (const Option &o : options()) {
+        names += std::string(names.empty() ? "" : " ") + o.name;
+        if (o.alias != nullptr)
+            names += std::string(" ") + o.alias;
+        if (o.shape == nullptr)
+            continue;
+        if (o.completes == Completes::Nothing)
+            add(nothing, o.name);
+        if (o.completes == Completes::File)
+            add(files, o.name);
+        if (o.completes == Completes::Folder)
+            add(folders, o.name);
+        if (o.completes == Completes::Command)
+            add(commands, o.name);
+        if (o.completes == Completes::Choice) {
+            std::string words;
+            for (const Choice &c : o.choices)
+                words += (words.empty() ? "" : " ") + c.name;
+            choices += arm(o.name, "", "compgen -W " + singleQuoted(words));
+        }
+    }
+    // bash splits a word at '=', so --checker's "b=ell.cpp" comes as "b",
+    // "=", "ell.cpp": the file after it is completed as a file.
+    return "# bash completion for feladat-check, made from its options by its build.\n"
+           "_feladat_check()\n"
+           "{\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
+           "    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+           "    COMPREPLY=()\n"
+           "    if [[ $cur == = || $prev == = ]]; then\n"
+           "        compopt -o filenames 2>/dev/null\n"
+           "        mapfile -t COMPREPLY < <(compgen -f -- \"${cur#=}\")\n"
+           "        if [[ $cur == = ]]; then COMPREPLY=(\"${COMPREPLY[@]/#/=}\"); fi\n"
+           "        return\n"
+           "    fi\n"
+           "    case $prev in\n" +
+           choices + arm(files, "compopt -o filenames 2>/dev/null", "compgen -f") +
+           arm(folders, "compopt -o filenames 2>/dev/null", "compgen -d") +
+           arm(commands, "", "compgen -c") + arm(nothing, "", "") +
+           "    esac\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        mapfile -t COMPREPLY < <(compgen -W " +
+           singleQuoted(names) +
+           " -- \"$cur\")\n"
+           "        return\n"
+           "    fi\n"
+           "    compopt -o filenames 2>/dev/null\n"
+           "    mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+           "}\n"
+           "complete -F _feladat_check feladat-check\n";
+}
+
+} // namespace check
