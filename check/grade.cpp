@@ -8,6 +8,7 @@
 #include "words.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -598,7 +599,7 @@ void runReference(Grading &gr, const Program &ref, const std::vector<Checker> &c
                   const fs::path &scratch)
 {
     const GradeOptions &o = gr.options;
-    std::vector<std::string> failures(gr.inputs.size());
+    std::vector<std::exception_ptr> failures(gr.inputs.size());
     const std::size_t workers =
         std::max<std::size_t>(1, std::min<std::size_t>(o.jobs, gr.inputs.size()));
     forEach(workers, o.jobs, [&](std::size_t w) {
@@ -622,14 +623,14 @@ void runReference(Grading &gr, const Program &ref, const std::vector<Checker> &c
                                   ". sor)\n  várt:   " + lineShown(d.expected, d.expectedLength) +
                                   "\n  kapott: " + lineShown(d.actual, d.actualLength));
                 }
-            } catch (const std::exception &e) {
-                failures[i] = e.what();
+            } catch (...) {
+                failures[i] = std::current_exception();
             }
         }
     });
-    for (const std::string &f : failures)
-        if (!f.empty())
-            throw Failure(f);
+    for (const std::exception_ptr &f : failures)
+        if (f)
+            std::rethrow_exception(f);
 }
 
 // Every submission on every input, spread over the workers.
@@ -638,18 +639,10 @@ void gradeEach(Grading &gr, const Program &ref, const std::vector<Checker> &chec
 {
     const std::vector<Submission> &students = gr.roster.submissions;
     gr.graded.resize(students.size());
-    std::vector<std::string> errors(students.size());
     forEach(students.size(), gr.options.jobs, [&](std::size_t i) {
-        try {
-            gr.graded[i] = gradeOne(students[i], scratch / ("submission-" + std::to_string(i)),
-                                    gr.inputs, gr.options, statically, ref, checkers);
-        } catch (const std::exception &e) {
-            errors[i] = e.what();
-        }
+        gr.graded[i] = gradeOne(students[i], scratch / ("submission-" + std::to_string(i)),
+                                gr.inputs, gr.options, statically, ref, checkers);
     });
-    for (const std::string &e : errors)
-        if (!e.empty())
-            throw Failure(e);
 }
 
 } // namespace

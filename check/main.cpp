@@ -8,7 +8,8 @@
 // grading ran, whatever the verdicts):
 //     feladat-check --reference REF [options] [--] SUBMISSION...
 //     feladat-check --reference REF --write-expected DIR
-// Exit status 2: a usage error, or the check itself cannot run.
+// Exit status 2: a usage error, or the check itself cannot run; 3: a bug of
+// the checker's own.
 
 #include "cache.h"
 #include "files.h"
@@ -17,6 +18,7 @@
 #include "options.h"
 #include "platform.h"
 #include "report.h"
+#include "verdict.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,14 @@ void writeWorksheet(const std::string &from, const check::Grading &g)
 
 int run(const std::vector<std::string> &args)
 {
+#ifdef FELADAT_FAULT_HOOK // the tests' build: a fault where none can be made from outside
+    if (std::getenv("FELADAT_FAULT") != nullptr)
+        check::forEach(4, 4, [](std::size_t i) {
+            if (i == 2)
+                throw std::out_of_range("vector::_M_range_check: __n (which is 7) >= "
+                                        "this->size() (which is 7)");
+        });
+#endif
     const check::Mode mode = check::modeOf(args);
     check::Parsed p = check::parse(mode, args);
     if (p.help) {
@@ -193,7 +204,7 @@ int run(const std::vector<std::string> &args)
         std::cerr << "feladat-check: az ellenőrző nem tudott dönteni ezeknél a beadásoknál "
                      "(JE); javítsd ki, és pontozd újra:"
                   << undecided << "\n";
-        return 2;
+        return check::exitStatus(check::Verdict::JE);
     }
     if (!p.verdictStatus)
         return 0;
@@ -222,8 +233,13 @@ int main(int argc, char **argv)
         return status;
     } catch (const check::Misuse &e) {
         std::cerr << "feladat-check: " << check::shownLines(e.what()) << "\n" << check::usage();
+    } catch (const std::logic_error &e) {
+        std::cerr << "feladat-check: belső hiba (feladat-check " << version
+                  << "): " << check::shownLines(e.what())
+                  << ". Kérlek, jelentsd ezt a hibát, a parancssorral együtt.\n";
+        return check::internalStatus;
     } catch (const std::exception &e) {
         std::cerr << "feladat-check: " << check::shownLines(e.what()) << "\n";
     }
-    return 2;
+    return check::misuseStatus;
 }

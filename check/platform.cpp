@@ -1,5 +1,8 @@
-// What every platform shares of platform.h: the words for an outcome.
+// What every platform shares of platform.h: the words for an outcome, and
+// how forEach's work hands back what it threw.
 #include "platform.h"
+
+#include <exception>
 
 namespace check {
 
@@ -24,6 +27,22 @@ bool timedOutOnItsOwn(const Outcome &o, const Limits &limits)
 {
     return o.kind == Outcome::TimedOut && limits.seconds > 0 &&
            o.cpuSeconds >= limits.seconds * ownTimeShare;
+}
+
+void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work)
+{
+    // An exception leaving a thread would end the whole process.
+    std::vector<std::exception_ptr> thrown(count);
+    spread(count, jobs, [&](std::size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            thrown[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr &e : thrown)
+        if (e)
+            std::rethrow_exception(e);
 }
 
 } // namespace check

@@ -116,8 +116,12 @@ std::string shellQuoted(const std::string &arg);
 // How many threads run at once here, at least 1.
 unsigned cores();
 
-// work(i) for every i below count, on up to `jobs` threads at once.
+// work(i) for every i below count, on up to `jobs` threads at once. Where
+// work throws, the rest still runs, and the lowest i's exception is thrown
+// after, as it was.
 void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work);
+// forEach's threads, of each platform's own: work must not throw.
+void spread(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work);
 
 // For the life of the object: the console shows UTF-8 (put back as it was
 // after), and Ctrl-C or a request to stop ends every run still going and

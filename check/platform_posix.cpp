@@ -720,7 +720,7 @@ unsigned cores()
     return n > 0 ? n : 1;
 }
 
-void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work)
+void spread(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work)
 {
     std::atomic<std::size_t> next{0};
     auto worker = [&] {

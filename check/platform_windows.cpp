@@ -466,7 +466,7 @@ DWORD WINAPI worker(LPVOID p)
 
 } // namespace
 
-void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work)
+void spread(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work)
 {
     Pool pool{&work, count, 0};
     const std::size_t threads = jobs < 1 ? 1 : jobs < count ? jobs : count;

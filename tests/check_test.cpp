@@ -9,6 +9,7 @@
 #include "compare.h"
 #include "platform.h"
 #include "program.h"
+#include "verdict.h"
 
 #include <filesystem>
 #include <thread>
@@ -205,6 +206,20 @@ TEST(Checker, EmptyFolderIsNoSuccess)
 }
 
 #ifndef _WIN32
+
+// A thread's out-of-range while grading is the checker's own bug: said so,
+// and told apart from the teacher's mistakes by its status.
+TEST(Checker, AnInternalFaultAsksForAReportWithItsOwnStatus)
+{
+    TempFile out, err;
+    const int status = runCommand(
+        {"/usr/bin/env", "FELADAT_FAULT=1", FAULT_CHECKER_PATH, "--reference", solution, solution},
+        "/dev/null", out.path, err.path);
+    EXPECT_EQ(status, check::internalStatus);
+    EXPECT_EQ(err.read(), "feladat-check: belső hiba (feladat-check " PROJECT_VERSION
+                          "): vector::_M_range_check: __n (which is 7) >= this->size() (which "
+                          "is 7). Kérlek, jelentsd ezt a hibát, a parancssorral együtt.\n");
+}
 
 // True once the process is gone or a zombie that its new parent has yet to reap.
 bool gone(long pid)
