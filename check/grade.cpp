@@ -4,6 +4,7 @@
 #include "compile.h"
 #include "results.h"
 #include "shrink.h"
+#include "tally.h"
 #include "text.h"
 #include "words.h"
 
@@ -33,6 +34,40 @@ struct Prepared {
     bool linkedStatically = false;
     bool fromCache = false;
 };
+
+// What every stage of a grading shares, made once by grade(): the options,
+// how sources are linked, the reference and the checkers as programs, and
+// the scratch folder in which each stage makes its own.
+struct Bench {
+    const GradeOptions &o;
+    fs::path scratch;
+    bool statically = false;
+    Program ref;
+    std::vector<Checker> checkers;
+    Bench(const GradeOptions &options, const fs::path &folder) : o(options), scratch(folder) {}
+};
+
+// A worker's place to run one program in: its folder, its box, and the
+// checking of what it writes.
+struct Station {
+    fs::path folder;
+    std::unique_ptr<Box> box;
+    Checking checking;
+    Station(const Bench &b, const Program &program, const fs::path &where)
+        : folder(where), box(boxFor(program, where, b.o.limits.processes)),
+          checking(b.checkers, b.o.protocol, where, b.o.limits)
+    {
+    }
+};
+
+// "(3. sor)\n  várt:   …\n  kapott: …": where two outputs part, each line
+// after its label (the labels of one width).
+std::string linesApart(const Difference &d, const std::string &first, const std::string &second)
+{
+    return "(" + std::to_string(d.line) + ". sor)\n  " + first +
+           lineShown(d.expected, d.expectedLength) + "\n  " + second +
+           lineShown(d.actual, d.actualLength);
+}
 
 // A program handed in as it is: where it is, its size and time, and its
 // bytes, as another program put in its place keeps the first three (a zip
@@ -116,22 +151,6 @@ DialogueLines changedDialogue(const std::string &expectedText, const std::string
     return {lineAt(e).substr(0, 200), lineAt(a).substr(0, 200)};
 }
 
-// Over the inputs that ran: those after the time-out budget say nothing. A
-// share of a part's points per input, or all of them only for every input
-// right. Writers round it, once, where they show it.
-double scoreOf(const Graded &g, const GradeOptions &o)
-{
-    double score = 0;
-    for (std::size_t k = 0; k < o.points.size() && k < task::partCount; ++k) {
-        if (g.ran == 0)
-            continue;
-        const double share = g.partsPassed[k] / static_cast<double>(g.ran);
-        const bool whole = g.partsPassed[k] == g.ran && g.ran == static_cast<int>(g.results.size());
-        score += o.points[k] * (o.allOrNothing ? (whole ? 1.0 : 0.0) : share);
-    }
-    return score;
-}
-
 // One run of a submission on an input, judged, with what the reports need of it.
 InputResult runOn(const Program &program, const Input &in, const fs::path &folder,
                   const GradeOptions &o, Box *box, Checking &checking)
@@ -167,72 +186,12 @@ InputResult runOn(const Program &program, const Input &in, const fs::path &folde
     return res;
 }
 
-// One run's result counted into its submission's row: i is the input's place.
-void tally(Graded &g, const InputResult &res, const Input &in, std::size_t i)
-{
-    const Judged &j = res.judged;
-    if (!res.dialogueSame && g.dialogue) {
-        g.dialogue = false;
-        g.dialogueChange = res.dialogueChange;
-    }
-    g.errorsCut = g.errorsCut || res.errorsCut;
-    ++g.ran;
-    if (j.verdict == Verdict::AC)
-        ++(in.sample ? g.samplesPassed : g.randomPassed);
-    for (std::size_t r = 0; r < ruleCount; ++r)
-        g.passes[r] = g.passes[r] && j.passes[r];
-    for (std::size_t k = 0; k < task::partCount; ++k)
-        g.partsPassed[k] += j.parts[k] ? 1 : 0;
-    g.verdict = std::max(g.verdict, j.verdict);
-    if (j.verdict == Verdict::JE && g.checkerFailedOn < 0) {
-        g.checkerFailed = j.checkerFailed;
-        g.checkerFailedOn = static_cast<int>(i);
-        g.checkerFailedInput = readFile(in.file);
-    }
-    if (j.verdict != Verdict::AC && g.firstFailed < 0) {
-        g.firstFailed = static_cast<int>(i);
-        g.firstInput = readFile(in.file);
-    }
-    g.timeOuts += j.verdict == Verdict::TLE ? 1 : 0;
-    g.floods += j.outcome.kind == Outcome::OutputLimit ? 1 : 0;
-}
-
-// Each part it failed, with the first input that shows it.
-std::vector<PartFailure> partFailures(const Graded &g, const std::vector<Input> &inputs)
-{
-    std::vector<PartFailure> failures;
-    for (std::size_t k = 0; k < task::partCount; ++k)
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const InputResult &res = g.results[i];
-            // Where the checker decided nothing, nothing is known to be wrong.
-            if (!res.ran || res.judged.parts[k] || res.judged.verdict == Verdict::JE)
-                continue;
-            PartFailure f;
-            f.part = task::parts[k];
-            f.input = readFile(inputs[i].file);
-            const std::string expected = task::split(inputs[i].expected).lines[k];
-            f.expected = expected.substr(0, 200);
-            f.expectedLength = expected.size();
-            f.actual = res.wrongLines[k];
-            f.actualLength = f.actual.size();
-            const Verdict v = res.judged.verdict;
-            if (v == Verdict::RE || v == Verdict::TLE)
-                f.stop = {true, res.judged.outcome, res.judged.outOfMemory};
-            if (!res.judged.said.empty())
-                f.said = res.judged.said[k];
-            failures.push_back(f);
-            break;
-        }
-    return failures;
-}
-
 // The first input of the task's domain that it fails, made as small as it
 // goes (or as an earlier grading made it).
-Shrunk smallestFailing(const Graded &g, const Program &program, const Program &ref,
-                       const std::vector<Input> &inputs, Box &box, Checking &checking,
-                       const fs::path &folder, const GradeOptions &o,
-                       const std::vector<Checker> &checkers)
+Shrunk smallestFailing(const Graded &g, const Program &program, const std::vector<Input> &inputs,
+                       const Bench &b, Station &st)
 {
+    const GradeOptions &o = b.o;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const InputResult &res = g.results[i];
         std::vector<long long> elements;
@@ -248,13 +207,13 @@ Shrunk smallestFailing(const Graded &g, const Program &program, const Program &r
             continue;
         const auto k = static_cast<std::size_t>(failed - res.judged.parts.begin());
         const std::string key =
-            shrinkKey(ref, program, elements, k, res.judged.verdict, o, checkers);
+            shrinkKey(b.ref, program, elements, k, res.judged.verdict, o, b.checkers);
         Shrunk s;
         if (const auto was = keptShrink(key)) {
             s = *was;
         } else {
-            s = shrink(ref, program, box, checking, elements, k, res.judged.verdict, folder,
-                       {o.limits, o.kind.domain.countLo, o.acRule});
+            s = shrink(b.ref, program, *st.box, st.checking, elements, k, res.judged.verdict,
+                       st.folder, {o.limits, o.kind.domain.countLo, o.acRule});
             keepShrink(key, s);
         }
         if (s.part != '\0')
@@ -264,9 +223,9 @@ Shrunk smallestFailing(const Graded &g, const Program &program, const Program &r
 }
 
 Graded gradeOne(const Submission &student, const fs::path &folder, const std::vector<Input> &inputs,
-                const GradeOptions &o, bool statically, const Program &ref,
-                const std::vector<Checker> &checkers)
+                const Bench &b)
 {
+    const GradeOptions &o = b.o;
     Graded g;
     g.name = student.name;
     g.student = student;
@@ -278,7 +237,7 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         g.passes.assign(ruleCount, false);
         return g;
     }
-    const Prepared p = prepare(student.source, folder, o, statically);
+    const Prepared p = prepare(student.source, folder, o, b.statically);
     g.compileLog = p.compileLog;
     g.warnings = p.warnings;
     g.linkedStatically = p.linkedStatically;
@@ -288,31 +247,31 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         g.passes.assign(ruleCount, false);
         return g;
     }
-    const std::unique_ptr<Box> box = boxFor(p.program, folder, o.limits.processes);
-    Checking checking(checkers, o.protocol, folder, o.limits);
+    Station st(b, p.program, folder);
+    const InputText textOf = [&](std::size_t i) { return readFile(inputs[i].file); };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Input &in = inputs[i];
         InputResult res;
         // A run that floods its output costs what a time-out costs: both count
         // against one budget.
         if (g.timeOuts + g.floods < o.timeOutBudget) {
-            const std::string key = runKey(p.program, in, o, checkers);
+            const std::string key = runKey(p.program, in, o, b.checkers);
             if (const auto was = keptRun(key)) {
                 res = *was;
                 // Not where this grading met the same input twice.
                 g.fromEarlier += keptNow(key) ? 0 : 1;
             } else {
-                res = runOn(p.program, in, folder, o, box.get(), checking);
+                res = runOn(p.program, in, folder, o, st.box.get(), st.checking);
                 keepRun(key, res, o.limits);
             }
-            tally(g, res, in, i);
+            tally(g, res, in, i, textOf);
         }
         g.results.push_back(res);
     }
     if (g.ran < static_cast<int>(inputs.size()))
         g.passes.assign(ruleCount, false);
-    g.failures = partFailures(g, inputs);
-    g.smallest = smallestFailing(g, p.program, ref, inputs, *box, checking, folder, o, checkers);
+    g.failures = partFailures(g, inputs, textOf);
+    g.smallest = smallestFailing(g, p.program, inputs, b, st);
     g.score = scoreOf(g, o);
     return g;
 }
@@ -404,9 +363,9 @@ void referenceAccepted(Checking &checking, const Input &in, const std::string &g
 
 // Generates on, past the inputs asked for, while a class of results is
 // unreached, keeping each input that reaches a new one.
-void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
-                     const GradeOptions &o, const std::vector<Checker> &checkers)
+void reachEveryClass(Grading &gr, const Bench &b)
 {
+    const GradeOptions &o = b.o;
     std::set<std::string> left(task::resultClasses().begin(), task::resultClasses().end());
     for (const Input &in : gr.inputs) {
         std::vector<long long> elements;
@@ -422,8 +381,7 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
         return;
     }
     const int tries = o.random > 0 ? 400 : 0;
-    const std::unique_ptr<Box> box = boxFor(ref, scratch / "reference", o.limits.processes);
-    Checking checking(checkers, o.protocol, scratch / "reference", o.limits);
+    Station st(b, b.ref, b.scratch / "reference");
     for (int t = 0; t < tries && !left.empty(); ++t) {
         Input in;
         in.seed = o.seed + static_cast<std::uint64_t>(o.random) + static_cast<std::uint64_t>(t);
@@ -432,16 +390,15 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
         std::vector<long long> elements;
         if (!readsAs(text, elements))
             continue;
-        in.file = scratch / "inputs" / (in.name + ".in");
+        in.file = b.scratch / "inputs" / (in.name + ".in");
         writeFile(in.file, text);
-        in.expected =
-            referenceOutput(ref, in, scratch / "reference", o.limits, box.get(), &in.dialogue);
+        in.expected = referenceOutput(b.ref, in, st.folder, o.limits, st.box.get(), &in.dialogue);
         bool adds = false;
         for (const std::string &c : task::classesOf(elements, in.expected))
             adds = left.erase(c) > 0 || adds;
         if (adds) {
-            if (checking.any())
-                referenceAccepted(checking, in, in.expected, o.acRule);
+            if (st.checking.any())
+                referenceAccepted(st.checking, in, in.expected, o.acRule);
             gr.inputs.push_back(in);
             ++gr.extra;
         }
@@ -451,63 +408,19 @@ void reachEveryClass(Grading &gr, const Program &ref, const fs::path &scratch,
             gr.unreached.push_back(c);
 }
 
-// Where more than half of the submissions that ran fail a part, and more than
-// half write the same line for it on an input.
-std::vector<Doubt> doubtsOf(const Grading &gr)
-{
-    std::vector<Doubt> doubts;
-    std::vector<const Graded *> ran;
-    for (const Graded &g : gr.graded)
-        if (!nothingRan(g.verdict) && g.ran > 0)
-            ran.push_back(&g);
-    if (ran.size() < 3)
-        return doubts;
-    const int most = static_cast<int>(ran.size());
-    for (std::size_t k = 0; k < task::partCount; ++k) {
-        const auto failing = std::count_if(
-            ran.begin(), ran.end(), [k](const Graded *g) { return g->partsPassed[k] < g->ran; });
-        if (2 * failing <= most)
-            continue;
-        Doubt d;
-        d.part = task::parts[k];
-        d.ran = most;
-        for (std::size_t i = 0; i < gr.inputs.size(); ++i) {
-            std::map<std::string, int> same;
-            for (const Graded *g : ran) {
-                const InputResult &r = g->results[i];
-                if (r.ran && !r.judged.parts[k] && r.judged.verdict != Verdict::TLE &&
-                    r.judged.verdict != Verdict::RE && r.judged.verdict != Verdict::JE)
-                    ++same[r.wrongLines[k]];
-            }
-            for (const auto &line : same)
-                if (2 * line.second > most) {
-                    d.agreeing = std::max(d.agreeing, line.second);
-                    d.inputs.push_back(i);
-                }
-        }
-        if (!d.inputs.empty())
-            doubts.push_back(d);
-    }
-    return doubts;
-}
-
 // A second reference must write what the first wrote, on every input.
-void compareReferences(const Grading &gr, const fs::path &scratch, bool statically,
-                       const std::vector<Checker> &checkers)
+void compareReferences(const Grading &gr, const Bench &b)
 {
-    const GradeOptions &o = gr.options;
+    const GradeOptions &o = b.o;
     GradeOptions second = o;
     second.reference = o.secondReference;
-    const Program other = reference(second, scratch / "reference-second", statically);
-    const std::unique_ptr<Box> box =
-        boxFor(other, scratch / "reference-second", o.limits.processes);
+    const Program other = reference(second, b.scratch / "reference-second", b.statically);
     // Where several answers are right, both must be right: the same bytes are not asked.
-    Checking checking(checkers, o.protocol, scratch / "reference-second", o.limits);
+    Station st(b, other, b.scratch / "reference-second");
     for (const Input &in : gr.inputs) {
-        const std::string got =
-            referenceOutput(other, in, scratch / "reference-second", o.limits, box.get());
-        if (checking.any()) {
-            referenceAccepted(checking, in, got, o.acRule, "a második mintamegoldás");
+        const std::string got = referenceOutput(other, in, st.folder, o.limits, st.box.get());
+        if (st.checking.any()) {
+            referenceAccepted(st.checking, in, got, o.acRule, "a második mintamegoldás");
             continue;
         }
         if (rules[o.acRule].same(in.expected, got))
@@ -516,9 +429,7 @@ void compareReferences(const Grading &gr, const fs::path &scratch, bool statical
         const char part = task::partOfLine(d.line);
         throw Failure("a két mintamegoldás eltér " + inputName(in) +
                       (part != '\0' ? ", " + withArticle(partName(part)) + " részfeladatnál" : "") +
-                      " (" + std::to_string(d.line) +
-                      ". sor)\n  első:    " + lineShown(d.expected, d.expectedLength) +
-                      "\n  második: " + lineShown(d.actual, d.actualLength) + "\n  a bemenet:\n" +
+                      " " + linesApart(d, "első:    ", "második: ") + "\n  a bemenet:\n" +
                       readFile(in.file));
     }
 }
@@ -595,33 +506,28 @@ void makeInputs(Grading &gr, const fs::path &folder)
 
 // The reference's output and dialogue on every input, spread over the
 // workers; a failure stops the grading, the first input's that fails.
-void runReference(Grading &gr, const Program &ref, const std::vector<Checker> &checkers,
-                  const fs::path &scratch)
+void runReference(Grading &gr, const Bench &b)
 {
-    const GradeOptions &o = gr.options;
+    const GradeOptions &o = b.o;
     std::vector<std::exception_ptr> failures(gr.inputs.size());
     const std::size_t workers =
         std::max<std::size_t>(1, std::min<std::size_t>(o.jobs, gr.inputs.size()));
     forEach(workers, o.jobs, [&](std::size_t w) {
-        const fs::path folder = scratch / ("reference-" + std::to_string(w));
-        const std::unique_ptr<Box> box = boxFor(ref, folder, o.limits.processes);
-        Checking checking(checkers, o.protocol, folder, o.limits);
+        Station st(b, b.ref, b.scratch / ("reference-" + std::to_string(w)));
         for (std::size_t i = w; i < gr.inputs.size(); i += workers) {
             Input &in = gr.inputs[i];
             try {
                 const std::string got =
-                    referenceOutput(ref, in, folder, o.limits, box.get(), &in.dialogue);
+                    referenceOutput(b.ref, in, st.folder, o.limits, st.box.get(), &in.dialogue);
                 if (!in.expectedGiven)
                     in.expected = got;
-                if (checking.any()) {
-                    referenceAccepted(checking, in, got, o.acRule);
+                if (st.checking.any()) {
+                    referenceAccepted(st.checking, in, got, o.acRule);
                 } else if (in.expectedGiven &&
                            !rules[ruleIndex(defaultRule)].same(in.expected, got)) {
                     const Difference d = firstDifference(in.expected, got);
                     throw Failure("a mintamegoldás kimenete eltér " + withArticle(in.name) +
-                                  ".out tartalmától (" + std::to_string(d.line) +
-                                  ". sor)\n  várt:   " + lineShown(d.expected, d.expectedLength) +
-                                  "\n  kapott: " + lineShown(d.actual, d.actualLength));
+                                  ".out tartalmától " + linesApart(d, "várt:   ", "kapott: "));
                 }
             } catch (...) {
                 failures[i] = std::current_exception();
@@ -634,14 +540,13 @@ void runReference(Grading &gr, const Program &ref, const std::vector<Checker> &c
 }
 
 // Every submission on every input, spread over the workers.
-void gradeEach(Grading &gr, const Program &ref, const std::vector<Checker> &checkers,
-               bool statically, const fs::path &scratch)
+void gradeEach(Grading &gr, const Bench &b)
 {
     const std::vector<Submission> &students = gr.roster.submissions;
     gr.graded.resize(students.size());
     forEach(students.size(), gr.options.jobs, [&](std::size_t i) {
-        gr.graded[i] = gradeOne(students[i], scratch / ("submission-" + std::to_string(i)),
-                                gr.inputs, gr.options, statically, ref, checkers);
+        gr.graded[i] =
+            gradeOne(students[i], b.scratch / ("submission-" + std::to_string(i)), gr.inputs, b);
     });
 }
 
@@ -682,19 +587,19 @@ Grading grade(const GradeOptions &o)
                                        [](const Submission &s) { return isSource(s.source); }) ||
                            std::any_of(o.checkers.begin(), o.checkers.end(),
                                        [](const Checker &c) { return isSource(c.file); });
-    const bool statically =
-        anySource && linksStatically(o.cxx, scratch.path / "probe", buildFor(o));
-    const Program ref = reference(o, scratch.path / "reference", statically);
-    const std::vector<Checker> checkers = checkersOf(o, scratch.path / "checkers", statically);
+    Bench b(o, scratch.path);
+    b.statically = anySource && linksStatically(o.cxx, b.scratch / "probe", buildFor(o));
+    b.ref = reference(o, b.scratch / "reference", b.statically);
+    b.checkers = checkersOf(o, b.scratch / "checkers", b.statically);
 
-    makeInputs(gr, scratch.path / "inputs");
-    runReference(gr, ref, checkers, scratch.path);
-    reachEveryClass(gr, ref, scratch.path, o, checkers);
+    makeInputs(gr, b.scratch / "inputs");
+    runReference(gr, b);
+    reachEveryClass(gr, b);
     gr.random = static_cast<int>(gr.inputs.size()) - gr.samples;
     if (!o.secondReference.empty())
-        compareReferences(gr, scratch.path, statically, checkers);
+        compareReferences(gr, b);
 
-    gradeEach(gr, ref, checkers, statically, scratch.path);
+    gradeEach(gr, b);
     gr.doubts = doubtsOf(gr);
     return gr;
 }

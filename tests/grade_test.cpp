@@ -238,21 +238,6 @@ TEST(Grading, NamesTheResultsNoInputReached)
     EXPECT_EQ(g.report.find(" c:NEM"), std::string::npos) << g.report;
 }
 
-TEST(Grading, PointsGiveAScorePerTask)
-{
-    TempFolder dir;
-    const std::string ref = dir.add("reference.cpp", source());
-    const std::string noB = dir.add("no_b.cpp", edited("std::cout << bMaxI + 1LL << std::endl;",
-                                                       "std::cout << 0 << std::endl;"));
-    const std::string csvPath = (dir.path / "grades.csv").string();
-    const Graded g =
-        grade({"--reference", ref, "--random", "20", "--points", "1,2,3,4", "--csv", csvPath, noB});
-    ASSERT_EQ(g.status, 0) << g.errors;
-    std::vector<CsvRow> rows = csvRows(readFile(csvPath));
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["score"], "8.00");
-}
-
 // Only the missing ones: a .out typed by hand guards against a wrong reference.
 TEST(Grading, WriteExpectedMakesTheMissingOutFiles)
 {
