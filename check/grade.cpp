@@ -281,11 +281,9 @@ std::string referenceOutput(const Program &ref, const Input &in, const fs::path 
                             const Limits &limits, Box *box, std::string *dialogue = nullptr)
 {
     // The same reference on the same input under the same limits wrote this before.
-    const std::string key = ref.identity.empty()
-                                ? ""
-                                : "reference run\n" + ref.identity + "\n" +
-                                      std::to_string(limits.seconds) + " " +
-                                      std::to_string(limits.memoryBytes) + "\n" + readFile(in.file);
+    const std::string key = ref.identity.empty() ? ""
+                                                 : "reference run\n" + ref.identity + "\nlimits " +
+                                                       spelled(limits) + "\n" + readFile(in.file);
     if (const auto was = key.empty() ? std::nullopt : cached(key)) {
         if (dialogue != nullptr)
             *dialogue = (*was)[1];

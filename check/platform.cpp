@@ -25,8 +25,7 @@ std::string describe(const Outcome &o)
 
 bool timedOutOnItsOwn(const Outcome &o, const Limits &limits)
 {
-    return o.kind == Outcome::TimedOut && limits.seconds > 0 &&
-           o.cpuSeconds >= limits.seconds * ownTimeShare;
+    return o.kind == Outcome::TimedOut && reachedOnItsOwn(limits, o.cpuSeconds);
 }
 
 void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work)

@@ -4,6 +4,8 @@
 #ifndef FELADAT_CHECK_PLATFORM_H
 #define FELADAT_CHECK_PLATFORM_H
 
+#include "run_limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,14 +13,6 @@
 #include <vector>
 
 namespace check {
-
-struct Limits {
-    double seconds = 0; // wall time, and CPU time of the whole run; 0: none
-    std::uint64_t memoryBytes =
-        0; // per process: address space (POSIX) or committed memory (Windows); 0: none
-    std::uint64_t outputBytes = 0; // standard output kept before the run is stopped; 0: none
-    int processes = 0;             // processes and threads at once, the first included; 0: none
-};
 
 struct Run {
     std::vector<std::string> command; // the program, then its arguments
@@ -92,10 +86,6 @@ std::string describe(const Outcome &o);
 // loop), which it meets on any machine however quiet; not one of the wall
 // clock while the program slept, waited or was kept from the processor.
 bool timedOutOnItsOwn(const Outcome &o, const Limits &limits);
-// The share of the time limit its processor time must reach for that:
-// starting the program and stopping it take a little the processor time
-// does not show.
-constexpr double ownTimeShare = 0.98;
 // How this platform names a run ended by a signal or an exception.
 std::string killedText(const Outcome &o);
 

@@ -380,13 +380,16 @@ std::string readBack(int fd, const Limits &limits)
     return s;
 }
 
-void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, const Limits &l)
+void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow,
+              std::uint64_t written, const Limits &l)
 {
     o.cpuSeconds = cpu;
-    if (overflow) {
+    const Past past = pastLimits(l, overflow, written,
+                                 timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU),
+                                 o.seconds, cpu);
+    if (past == Past::Output) {
         o.kind = Outcome::OutputLimit;
-    } else if (timedOut || (l.seconds > 0 && (cpu > l.seconds || o.seconds > l.seconds)) ||
-               (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+    } else if (past == Past::Time) {
         o.kind = Outcome::TimedOut;
     } else if (WIFSIGNALED(status)) {
         o.kind = Outcome::Killed;
@@ -463,7 +466,7 @@ Waited waitFor(pid_t pid, const Run &r, Streams &s, Clock::time_point begun)
     }
     while (wait4(pid, &w.status, 0, &w.usage) < 0 && errno == EINTR) {
     }
-    w.overflow = w.overflow || (r.limits.outputBytes > 0 && fileSize(s.out) > r.limits.outputBytes);
+    w.overflow = pastLimits(r.limits, w.overflow, fileSize(s.out), false, 0, 0) == Past::Output;
     return w;
 }
 
@@ -535,7 +538,7 @@ Outcome runPlain(const Run &r)
         o.detail = r.command[0] + ": " + std::strerror(startError);
         return o;
     }
-    classify(o, w.status, static_cast<double>(micros(w.usage)) / 1e6, w.timedOut, w.overflow,
+    classify(o, w.status, static_cast<double>(micros(w.usage)) / 1e6, w.timedOut, w.overflow, 0,
              r.limits);
     return o;
 }

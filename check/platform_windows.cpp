@@ -360,11 +360,12 @@ Outcome run(const Run &r)
         (r.output.empty() ? o.log : o.output) = readBackFrom(out, most);
     CloseHandle(out);
 
-    if (o.kind == Outcome::OutputLimit || o.kind == Outcome::TimedOut)
-        return o;
-    if (r.limits.outputBytes > 0 && !r.output.empty() && written > r.limits.outputBytes) {
+    const Past past =
+        pastLimits(r.limits, o.kind == Outcome::OutputLimit, r.output.empty() ? 0 : written,
+                   o.kind == Outcome::TimedOut, o.seconds, cpu);
+    if (past == Past::Output) {
         o.kind = Outcome::OutputLimit;
-    } else if (r.limits.seconds > 0 && (o.seconds > r.limits.seconds || cpu > r.limits.seconds)) {
+    } else if (past == Past::Time) {
         o.kind = Outcome::TimedOut;
     } else if (code >= 0xC0000000) {
         o.kind = Outcome::Killed;

@@ -74,10 +74,12 @@ std::string readBack(int fd, const Limits &limits);
 std::uint64_t fileSize(int fd);
 long long micros(const rusage &u);
 
-// The kind of outcome, from how the command ended.
-// o.seconds, the wall time, counts as well: a run that stopped whoever
-// measured it has still taken that long.
-void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow, const Limits &l);
+// The kind of outcome, from how the command ended: overflow, it was stopped
+// for its output; written, what it wrote to standard output, where that
+// is still to be weighed (0 where not). o.seconds, the wall time, counts as
+// well: a run that stopped whoever measured it has still taken that long.
+void classify(Outcome &o, int status, double cpu, bool timedOut, bool overflow,
+              std::uint64_t written, const Limits &l);
 // How often a run's output is looked at to end it past its cap, in seconds.
 constexpr double outputLook = 0.05;
 

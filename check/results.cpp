@@ -24,8 +24,7 @@ std::string decidedBy(const GradeOptions &o, const std::vector<Checker> &checker
     if (self.empty())
         return "";
     std::ostringstream s;
-    s << self << "\nlimits " << o.limits.seconds << " " << o.limits.memoryBytes << " "
-      << o.limits.outputBytes << " " << o.limits.processes << "\nrule " << o.acRule << " dialogue "
+    s << self << "\nlimits " << spelled(o.limits) << "\nrule " << o.acRule << " dialogue "
       << o.requireDialogue << "\nprotocol " << static_cast<int>(o.protocol) << "\n";
     for (const Checker &c : checkers) {
         if (c.program.identity.empty())

@@ -544,8 +544,7 @@ struct Helper {
 // A request names the limits and the command, its descriptors come along;
 // a reply says how it ended. Each is one message on a socket of packets.
 struct Request {
-    double seconds = 0;
-    std::uint64_t memoryBytes = 0, outputBytes = 0;
+    Limits limits;
     std::vector<std::string> command;
 };
 
@@ -556,8 +555,7 @@ struct Reply {
 
 std::string encode(const Request &q)
 {
-    std::string s = std::to_string(q.seconds) + " " + std::to_string(q.memoryBytes) + " " +
-                    std::to_string(q.outputBytes);
+    std::string s = spelled(q.limits);
     for (const std::string &w : q.command)
         s += '\0' + w;
     return s;
@@ -566,12 +564,9 @@ std::string encode(const Request &q)
 bool decode(const std::string &s, Request &q)
 {
     std::size_t at = s.find('\0');
-    unsigned long long memory = 0, output = 0;
-    if (at == std::string::npos ||
-        std::sscanf(s.substr(0, at).c_str(), "%lf %llu %llu", &q.seconds, &memory, &output) != 3)
+    if (at == std::string::npos || !readSpelled(s.substr(0, at), q.limits))
         return false;
-    q.memoryBytes = memory;
-    q.outputBytes = output;
+    q.command.clear();
     while (at != std::string::npos) {
         const std::size_t next = s.find('\0', at + 1);
         q.command.push_back(s.substr(at + 1, next == std::string::npos ? next : next - at - 1));
@@ -685,10 +680,7 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     getrusage(RUSAGE_CHILDREN, &before);
     std::vector<std::string> words = q.command;
     const std::vector<char *> argv = argvOf(words);
-    Limits limits;
-    limits.seconds = q.seconds;
-    limits.memoryBytes = q.memoryBytes;
-    limits.outputBytes = q.outputBytes;
+    const Limits &limits = q.limits;
     Reply r;
     if (helper.prison.folder != nullptr && helper.roomsError != 0) {
         r.startError = helper.roomsError;
@@ -708,9 +700,9 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
         if (pidfd >= 0) {
             // In slices, to end a run whose output passed its cap.
             for (int events = 0; events <= 0;) {
-                double slice = q.outputBytes > 0 ? outputLook : 3600;
-                if (q.seconds > 0) {
-                    const double left = timeLeft(child, q.seconds, secondsSince(begun));
+                double slice = q.limits.outputBytes > 0 ? outputLook : 3600;
+                if (q.limits.seconds > 0) {
+                    const double left = timeLeft(child, q.limits.seconds, secondsSince(begun));
                     if (left <= 0) {
                         r.timedOut = 1;
                         break;
@@ -718,7 +710,7 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
                     slice = std::min(slice, left);
                 }
                 events = poll(&p, 1, static_cast<int>(std::ceil(slice * 1000)));
-                if (events == 0 && q.outputBytes > 0 && fileSize(out) > q.outputBytes)
+                if (events == 0 && q.limits.outputBytes > 0 && fileSize(out) > q.limits.outputBytes)
                     break;
             }
             close(pidfd);
@@ -728,7 +720,7 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
                                                WEXITED | WNOHANG | WNOWAIT) == 0 &&
                                         info.si_pid == child)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                r.timedOut = q.seconds > 0 && secondsSince(begun) > q.seconds ? 1 : 0;
+                r.timedOut = q.limits.seconds > 0 && secondsSince(begun) > q.limits.seconds ? 1 : 0;
             }
         }
         kill(child, SIGKILL); // timed out, past its cap, or already ended
@@ -892,8 +884,8 @@ Outcome outcomeOf(const Reply &reply, const Run &r, const Streams &s)
         o.detail = r.command[0] + ": " + std::strerror(reply.startError);
         return o;
     }
-    classify(o, reply.status, static_cast<double>(reply.cpu) / 1e6, reply.timedOut != 0,
-             r.limits.outputBytes > 0 && fileSize(s.out) > r.limits.outputBytes, r.limits);
+    classify(o, reply.status, static_cast<double>(reply.cpu) / 1e6, reply.timedOut != 0, false,
+             fileSize(s.out), r.limits);
     return o;
 }
 
@@ -973,7 +965,7 @@ Outcome runAlone(const Run &r)
         if (w.timedOut)
             o.kind = Outcome::TimedOut;
     } else if (w.timedOut || w.overflow) {
-        classify(o, w.status, 0, w.timedOut, w.overflow, r.limits);
+        classify(o, w.status, 0, w.timedOut, w.overflow, 0, r.limits);
     } else {
         o.graderFault = true;
         o.detail = "a homokozó nem indult el (bwrap " +
@@ -1123,9 +1115,7 @@ Outcome Box::run(const Run &r)
     if (!openStreams(r, true, s, o.detail))
         return o;
     Request q;
-    q.seconds = r.limits.seconds;
-    q.memoryBytes = r.limits.memoryBytes;
-    q.outputBytes = r.limits.outputBytes;
+    q.limits = r.limits;
     q.command = r.command;
     // A path in the command, or a file in a folder of them, as the box shows it.
     const auto within = [](const std::string &word, const std::string &path) {
