@@ -20,9 +20,9 @@ const std::size_t verdictCount = sizeof verdicts / sizeof verdicts[0];
 const ExitStatus exitStatuses[] = {
     {0, "a minták mind helyesek, illetve a pontozás lefutott"},
     {1, "egy minta nem helyes"},
-    {misuseStatus, "hibás használat, vagy az ellenőrzés nem futhat (például nincs homokozó); a "
-                   "pontozás is, ha a tanár ellenőrzője egy beadásnál nem döntött (JE), miután "
-                   "mindenkit pontozott"},
+    {misuseStatus, "hibás használat, vagy az ellenőrzés nem futhat (például nincs homokozó); "
+                   "akkor is, ha a tanár ellenőrzője egy beadásnál nem döntött (JE): ekkor előbb "
+                   "mindenkit pontoz"},
     {internalStatus, "belső hiba, a feladat-check hibája: kérlek, jelentsd"},
 };
 const std::size_t exitStatusCount = sizeof exitStatuses / sizeof exitStatuses[0];
