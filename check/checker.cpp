@@ -7,8 +7,10 @@
 namespace check {
 
 const ProtocolInfo protocols[] = {
-    {Protocol::Testlib, "testlib", "FÁJL BEMENET KIMENET VÁLASZ; 0 jó, 1 rossz, 2 formai hiba"},
-    {Protocol::Icpc, "icpc", "FÁJL BEMENET VÁLASZ MAPPA < KIMENET; 42 jó, 43 rossz"},
+    {Protocol::Testlib, "testlib", "FÁJL BEMENET KIMENET VÁLASZ; 0 jó, 1 rossz, 2 formai hiba", 3},
+    {Protocol::TestlibEjudge, "testlib-ejudge",
+     "ugyanígy, a testlib EJUDGE módjában: 0 jó, 5 rossz, 4 formai hiba", 6},
+    {Protocol::Icpc, "icpc", "FÁJL BEMENET VÁLASZ MAPPA < KIMENET; 42 jó, 43 rossz", -1},
 };
 const std::size_t protocolCount = sizeof protocols / sizeof protocols[0];
 
@@ -21,6 +23,10 @@ const CheckerExit checkerExits[] = {
     // checker is built to tell them apart: the output's form.
     {Protocol::Testlib, 4,  Verdict::PE},
     {Protocol::Testlib, 8,  Verdict::PE},
+    {Protocol::TestlibEjudge, 0, Verdict::AC},
+    {Protocol::TestlibEjudge, 5, Verdict::WA},
+    {Protocol::TestlibEjudge, 4, Verdict::PE},
+    {Protocol::TestlibEjudge, 8, Verdict::PE},
     {Protocol::Icpc,    42, Verdict::AC},
     {Protocol::Icpc,    43, Verdict::WA},
 };
@@ -85,7 +91,7 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
     writeFile(files / "answer.txt", answer);
     Program p = one.checker.program;
     fs::path in = nullDevice;
-    if (calledAs == Protocol::Testlib) {
+    if (calledAs != Protocol::Icpc) {
         p.arguments = {(files / "input.txt").string(), (files / "output.txt").string(),
                        (files / "answer.txt").string()};
     } else {
@@ -94,6 +100,8 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
                        work.string() + "/"};
         in = files / "output.txt";
     }
+    p.arguments.insert(p.arguments.end(), one.checker.arguments.begin(),
+                       one.checker.arguments.end());
     Limits l = runLimits;
     l.outputBytes = outputCap;
     std::string errors;
@@ -111,12 +119,17 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
     failed.who = one.checker.part == '\0'
                      ? std::string("az ellenőrző")
                      : withArticle(partName(one.checker.part)) + " részfeladat ellenőrzője";
-    failed.reason = o.kind == Outcome::Exited ? "kilépési kód " + std::to_string(o.code) +
-                                                    (calledAs == Protocol::Testlib && o.code == 3
-                                                         ? " (testlib: _fail, az ellenőrző hibája)"
-                                                         : "")
-                                              : describe(o);
-    failed.message = said;
+    const int fails =
+        std::find_if(std::begin(protocols), std::end(protocols), [&](const ProtocolInfo &i) {
+            return i.protocol == calledAs;
+        })->fails;
+    failed.reason = o.kind == Outcome::Exited
+                        ? "kilépési kód " + std::to_string(o.code) +
+                              (o.code == fails ? " (testlib: _fail, az ellenőrző hibája)" : "")
+                        : describe(o);
+    // An ICPC validator says there why it could not judge.
+    const std::string why = calledAs == Protocol::Icpc ? textOf(work / "judgeerror.txt") : "";
+    failed.message = why.empty() ? said : kept(why);
     failed.checker = one.checker.file;
     return Verdict::JE;
 }

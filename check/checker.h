@@ -18,14 +18,16 @@
 namespace check {
 
 enum class Protocol {
-    Testlib, // CHECKER INPUT OUTPUT ANSWER; the message on standard error
-    Icpc,    // CHECKER INPUT ANSWER FEEDBACK_DIR < OUTPUT; judgemessage.txt
+    Testlib,       // CHECKER INPUT OUTPUT ANSWER; the message on standard error
+    TestlibEjudge, // the same, with the exit statuses of testlib built with EJUDGE
+    Icpc,          // CHECKER INPUT ANSWER FEEDBACK_DIR < OUTPUT; judgemessage.txt
 };
 
 struct ProtocolInfo {
     Protocol protocol;
     const char *name; // as --checker-protocol names it
     const char *call; // how it is called and what it answers, for the help
+    int fails;        // the exit status that says the checker itself failed; -1: none
 };
 extern const ProtocolInfo protocols[];
 extern const std::size_t protocolCount;
@@ -44,7 +46,10 @@ extern const std::size_t checkerExitCount;
 struct Checker {
     char part = '\0'; // the part whose line it judges; '\0': the whole output
     std::string file; // a C++ source or a program
-    Program program;  // as it runs, once prepared
+    // Given to every call after the files (testlib) or the feedback folder
+    // (ICPC), as an ICPC problem's validator_flags are.
+    std::vector<std::string> arguments;
+    Program program; // as it runs, once prepared
 };
 
 // A submission's runs judged by the compare rule and, where there are

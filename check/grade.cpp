@@ -9,6 +9,7 @@
 #include "words.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <map>
 #include <optional>
@@ -333,16 +334,23 @@ std::vector<Checker> checkersOf(const GradeOptions &o, const fs::path &folder, b
 }
 
 // A checker that rejects the reference's own output (or, for a sample with
-// a .out, the reference's output against it) cannot judge the class.
-void referenceAccepted(Checking &checking, const Input &in, const std::string &got,
-                       std::size_t acRule, const char *which = "a mintamegoldás")
+// a .out, the reference's output against it) cannot judge the class. True
+// where an earlier grading's checking accepted the same output.
+bool referenceAccepted(Checking &checking, const Bench &b, const Input &in, const std::string &got,
+                       const char *which = "a mintamegoldás")
 {
+    const std::string key = acceptedKey(in, got, b.o, b.checkers);
+    if (!key.empty() && cached(key))
+        return true;
     Outcome ran;
     ran.kind = Outcome::Exited;
     ran.output = got;
-    const Judged j = checking.judge(ran, in.expected, acRule, in.file);
-    if (j.verdict == Verdict::AC)
-        return;
+    const Judged j = checking.judge(ran, in.expected, b.o.acRule, in.file);
+    if (j.verdict == Verdict::AC) {
+        if (!key.empty())
+            keep(key, {"AC"});
+        return false;
+    }
     const CheckerFailure &f = j.checkerFailed;
     if (j.verdict == Verdict::JE)
         throw Failure(f.who + " nem döntött " + inputName(in) + ": " + f.reason +
@@ -396,7 +404,7 @@ void reachEveryClass(Grading &gr, const Bench &b)
             adds = left.erase(c) > 0 || adds;
         if (adds) {
             if (st.checking.any())
-                referenceAccepted(st.checking, in, in.expected, o.acRule);
+                gr.checkedBefore += referenceAccepted(st.checking, b, in, in.expected) ? 1 : 0;
             gr.inputs.push_back(in);
             ++gr.extra;
         }
@@ -407,7 +415,7 @@ void reachEveryClass(Grading &gr, const Bench &b)
 }
 
 // A second reference must write what the first wrote, on every input.
-void compareReferences(const Grading &gr, const Bench &b)
+void compareReferences(Grading &gr, const Bench &b)
 {
     const GradeOptions &o = b.o;
     GradeOptions second = o;
@@ -418,7 +426,8 @@ void compareReferences(const Grading &gr, const Bench &b)
     for (const Input &in : gr.inputs) {
         const std::string got = referenceOutput(other, in, st.folder, o.limits, st.box.get());
         if (st.checking.any()) {
-            referenceAccepted(st.checking, in, got, o.acRule, "a második mintamegoldás");
+            gr.checkedBefore +=
+                referenceAccepted(st.checking, b, in, got, "a második mintamegoldás") ? 1 : 0;
             continue;
         }
         if (rules[o.acRule].same(in.expected, got))
@@ -508,6 +517,7 @@ void runReference(Grading &gr, const Bench &b)
 {
     const GradeOptions &o = b.o;
     std::vector<std::exception_ptr> failures(gr.inputs.size());
+    std::atomic<int> before{0};
     const std::size_t workers =
         std::max<std::size_t>(1, std::min<std::size_t>(o.jobs, gr.inputs.size()));
     forEach(workers, o.jobs, [&](std::size_t w) {
@@ -520,7 +530,8 @@ void runReference(Grading &gr, const Bench &b)
                 if (!in.expectedGiven)
                     in.expected = got;
                 if (st.checking.any()) {
-                    referenceAccepted(st.checking, in, got, o.acRule);
+                    if (referenceAccepted(st.checking, b, in, got))
+                        ++before;
                 } else if (in.expectedGiven &&
                            !rules[ruleIndex(defaultRule)].same(in.expected, got)) {
                     const Difference d = firstDifference(in.expected, got);
@@ -535,6 +546,7 @@ void runReference(Grading &gr, const Bench &b)
     for (const std::exception_ptr &f : failures)
         if (f)
             std::rethrow_exception(f);
+    gr.checkedBefore += before;
 }
 
 // Every submission on every input, spread over the workers.

@@ -144,6 +144,9 @@ struct Grading {
     std::vector<std::string> unreached; // task::resultClasses() that no input reached
     bool outsideTask = false; // no output of the reference's has the skeleton's result lines
     std::vector<Doubt> doubts;
+    // The references' outputs whose checking an earlier grading kept: no
+    // checker was asked of them again.
+    int checkedBefore = 0;
 };
 
 // "a pelda mintán", "a --seed 8 bemeneten": where an input came from.

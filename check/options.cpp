@@ -5,6 +5,7 @@
 #include "files.h"
 #include "platform.h"
 #include "verdict.h"
+#include "words.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -347,6 +348,23 @@ const std::vector<Option> &options()
              p.grade.replayOptions.push_back("--checker");
              p.grade.replayOptions.push_back(c.part == '\0' ? file
                                                             : std::string(1, c.part) + "=" + file);
+         }},
+        {"--checker-args",
+         nullptr,
+         "[R=]SZAVAK",
+         C::Nothing,
+         Grade,
+         false,
+         "az ellenőrző minden hívásának további szavai, a fájlok (testlib) vagy a mappa (icpc) "
+         "után, szóközzel elválasztva, ahogy megadtad (például egy ICPC-feladat "
+         "validator_flags-e: \"float_tolerance 1e-6\"); R=-rel az R részfeladat ellenőrzőjéé",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             const bool forPart = v.size() >= 2 && v[1] == '=' &&
+                                  std::find(std::begin(task::parts), std::end(task::parts), v[0]) !=
+                                      std::end(task::parts);
+             p.checkerArguments.emplace_back(forPart ? v[0] : '\0', forPart ? v.substr(2) : v);
          }},
         {"--checker-protocol", nullptr, "P", C::Choice, Grade, true, "az ellenőrző hívása: {}",
          protocolChoices(),
@@ -739,6 +757,23 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
     }
     if (p.help || p.version)
         return p;
+    for (const auto &[part, words] : p.checkerArguments) {
+        const auto c = std::find_if(p.grade.checkers.begin(), p.grade.checkers.end(),
+                                    [part = part](const Checker &one) { return one.part == part; });
+        if (c == p.grade.checkers.end())
+            throw Misuse("--checker-args: " +
+                         (part == '\0' ? std::string("nincs az egész kimenetre ellenőrző")
+                                       : "nincs ellenőrzője " + withArticle(partName(part)) +
+                                             " részfeladatnak") +
+                         " (--checker)");
+        if (!c->arguments.empty())
+            throw Misuse("--checker-args: egy ellenőrzőnek egyszer add meg a szavait");
+        std::istringstream in(words);
+        for (std::string w; in >> w;)
+            c->arguments.push_back(w);
+        p.grade.replayOptions.push_back("--checker-args");
+        p.grade.replayOptions.push_back(part == '\0' ? words : std::string(1, part) + "=" + words);
+    }
     p.grade.limits.seconds = p.seconds;
     p.grade.limits.memoryBytes = static_cast<std::uint64_t>(p.megabytes * 1024 * 1024);
     p.grade.limits.outputBytes = outputCap;

@@ -32,6 +32,8 @@ struct Parsed {
     std::string csv, json, junit, html, feedback, worksheet, writeExpected;
     const CsvDialect *dialect = &csvDialects[0];
     double seconds = 2, megabytes = 256;
+    // --checker-args as given, each with its part ('\0': the whole output's checker).
+    std::vector<std::pair<char, std::string>> checkerArguments;
     Parsed();
 };
 

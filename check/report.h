@@ -33,6 +33,10 @@ std::string howItEnded(const Stop &s, const Limits &limits);
 // "3 időtúllépés után a maradék 197 bemeneten már nem futtatta";
 // empty where it ran on every input, or never ran.
 std::string cutShort(const Grading &g, const Graded &s);
+// A checker's message as the reports show it, its own line breaks kept:
+// "az ellenőrző szerint: „first line", each further line indented under it,
+// the last closed by "”"; every line escaped.
+std::vector<std::string> checkerSaid(const std::string &said);
 // Where a dialogue left the reference's, in words: "várt: „…”, kapott: „…”".
 std::string dialogueLines(const DialogueLines &d);
 // How a CSV is written: for scripts, or for a spreadsheet in a Hungarian

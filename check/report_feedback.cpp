@@ -117,7 +117,8 @@ std::string studentFeedback(const Grading &g, const Graded &s)
                     << "\n  kapott: " << lineShown(f.actual, f.actualLength) << "\n";
             const std::string said = small ? s.smallest.said : f.said;
             if (!said.empty())
-                out << "  az ellenőrző szerint: „" << shown(said) << "”\n";
+                for (const std::string &line : checkerSaid(said))
+                    out << "  " << line << "\n";
         }
         if (!s.failures.empty())
             out << "  (· szóköz, → tabulátor, ↵ sortörés)\n";

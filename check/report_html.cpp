@@ -23,6 +23,7 @@ td.name { text-align: left; white-space: pre; }
 th button { font: inherit; font-weight: bold; border: none; background: none; cursor: pointer; }
 .ok { background: #60e760; } .bad { background: #e87272; } .none { background: #ddd; }
 a { color: inherit; }
+p.said { white-space: pre-line; }
 pre { background: #f4f4f4; padding: .4em .6em; margin: .3em 0; white-space: pre-wrap; }
 section { border-top: 1px solid #999; page-break-inside: avoid; }
 section:target { outline: 3px solid #6666ff; }
@@ -99,7 +100,7 @@ void submissionSection(std::ostream &out, const Graded &s, std::size_t row, cons
             << "</pre>";
         const std::string said = small ? s.smallest.said : f.said;
         if (!said.empty())
-            out << "<p>az ellenőrző szerint: „" << markup(said) << "”</p>";
+            out << "<p class=\"said\">az ellenőrző szerint: „" << markup(said) << "”</p>";
         out << "</div>\n";
     }
     for (std::size_t k = 0; k < task::partCount; ++k)

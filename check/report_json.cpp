@@ -73,8 +73,9 @@ std::string gradingJson(const Grading &g)
       << ",\"extra_inputs\":" << g.extra << ",\"classes_unreached\":" << list(g.unreached)
       << ",\"outside_task\":" << (g.outsideTask ? "true" : "false")
       << ",\"sandbox\":" << (g.sandbox.empty() ? "true" : "false") << ",\"samples\":" << g.samples
-      << ",\"random\":" << g.random << ",\"layouts\":" << list(g.roster.layouts)
-      << ",\"left_out\":" << list(g.roster.leftOut) << ",\"submissions\":[";
+      << ",\"random\":" << g.random << ",\"reference_checks_before\":" << g.checkedBefore
+      << ",\"layouts\":" << list(g.roster.layouts) << ",\"left_out\":" << list(g.roster.leftOut)
+      << ",\"submissions\":[";
     for (std::size_t s = 0; s < g.graded.size(); ++s) {
         const Graded &sub = g.graded[s];
         const bool ce = nothingRan(sub.verdict);

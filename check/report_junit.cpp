@@ -12,6 +12,15 @@ namespace check {
 
 namespace {
 
+// Each line after a line break.
+std::string lines(const std::vector<std::string> &each)
+{
+    std::string text;
+    for (const std::string &line : each)
+        text += "\n" + line;
+    return text;
+}
+
 // A name as an identifier: letters, digits and _ only, accents dropped.
 std::string identifier(const std::string &name)
 {
@@ -95,9 +104,7 @@ std::string gradingJunit(const Grading &g)
                              : "") +
                         "várt:   " + lineShown(s.smallest.expected, s.smallest.expectedLength) +
                         "\nkapott: " + lineShown(s.smallest.actual, s.smallest.actualLength) +
-                        (s.smallest.said.empty()
-                             ? ""
-                             : "\naz ellenőrző szerint: " + shown(s.smallest.said));
+                        (s.smallest.said.empty() ? "" : lines(checkerSaid(s.smallest.said)));
                 else if (s.verdict == Verdict::JE)
                     detail = "az ellenőrző nem tudott dönteni ennél a beadásnál: " +
                              shown(s.checkerFailed.reason);

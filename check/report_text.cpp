@@ -28,12 +28,6 @@ std::string seconds(double s)
     return hundredths(s, ',');
 }
 
-// A checker's message, as one line.
-std::string checkerSaid(const std::string &said)
-{
-    return "az ellenőrző szerint: „" + shown(said) + "”";
-}
-
 // Why a judged run is not AC, in lines; the difference in three of them.
 std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits)
 {
@@ -76,7 +70,8 @@ std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits)
         }
         for (const std::string &said : j.said)
             if (!said.empty()) {
-                lines.push_back(checkerSaid(said));
+                for (const std::string &line : checkerSaid(said))
+                    lines.push_back(line);
                 break;
             }
         if (j.bom)
@@ -283,6 +278,18 @@ std::string cutShort(const Grading &g, const Graded &s)
            " után a maradék " + std::to_string(inputs - s.ran) + " bemeneten már nem futtatta";
 }
 
+std::vector<std::string> checkerSaid(const std::string &said)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(said);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back((lines.empty() ? "az ellenőrző szerint: „" : "    ") + shown(line));
+    if (lines.empty())
+        lines.emplace_back("az ellenőrző szerint: „");
+    lines.back() += "”";
+    return lines;
+}
+
 std::string howItEnded(const Stop &s, const Limits &limits)
 {
     if (!s.stopped)
@@ -352,6 +359,10 @@ void writeGradingHead(std::ostream &out, const Grading &g)
     if (earlier > 0)
         out << earlier << " futás eredményét egy korábbi pontozásból vettem, ugyanarra a "
             << "programra, bemenetre és elvárt kimenetre (--no-cache: mindet újra lefuttatja)\n";
+    if (g.checkedBefore > 0)
+        out << g.checkedBefore << " bemeneten a mintamegoldás kimenetét az ellenőrző egy korábbi "
+            << "pontozásban már elfogadta, ugyanígy: ott nem kérdeztem meg újra (--no-cache: "
+               "mindet újra megkérdezi)\n";
     if (g.extra > 0)
         out << "ebből " << g.extra
             << " bemenetet azért generált a kértek után, hogy minden eredményfajta (például az "
@@ -479,7 +490,8 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
             out << "  várt:   " << lineShown(m.expected, m.expectedLength) << "\n"
                 << "  kapott: " << lineShown(m.actual, m.actualLength) << "\n";
         if (!m.said.empty())
-            out << "  " << checkerSaid(m.said) << "\n";
+            for (const std::string &line : checkerSaid(m.said))
+                out << "  " << line << "\n";
         const std::string replay = shrunkReplayCommand(g, s);
         if (!replay.empty())
             out << "  újrafuttatás: " << shown(replay) << "\n";

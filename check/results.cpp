@@ -29,8 +29,10 @@ std::string decidedBy(const GradeOptions &o, const std::vector<Checker> &checker
     for (const Checker &c : checkers) {
         if (c.program.identity.empty())
             return "";
-        s << "checker " << (c.part == '\0' ? '-' : c.part) << " " << lengthed(c.program.identity)
-          << "\n";
+        s << "checker " << (c.part == '\0' ? '-' : c.part) << " " << lengthed(c.program.identity);
+        for (const std::string &word : c.arguments)
+            s << " " << lengthed(word);
+        s << "\n";
     }
     return s.str();
 }
@@ -84,6 +86,16 @@ std::string runKey(const Program &program, const Input &in, const GradeOptions &
         return "";
     return "submission run 2\n" + by + lengthed(program.identity) + lengthed(readFile(in.file)) +
            lengthed(in.expected) + lengthed(in.dialogue);
+}
+
+std::string acceptedKey(const Input &in, const std::string &output, const GradeOptions &o,
+                        const std::vector<Checker> &checkers)
+{
+    const std::string by = decidedBy(o, checkers);
+    if (by.empty())
+        return "";
+    return "reference accepted\n" + by + lengthed(readFile(in.file)) + lengthed(output) +
+           lengthed(in.expected);
 }
 
 void keepRun(const std::string &key, const InputResult &res, const Limits &limits)

@@ -23,6 +23,12 @@ std::optional<InputResult> keptRun(const std::string &key);
 // cut short or slowed past the time limit, nor one that slept past it.
 void keepRun(const std::string &key, const InputResult &res, const Limits &limits);
 
+// The teacher's checkers accepted a reference's output on an input: kept, so
+// that grading again asks no checker of it. Empty where something that
+// decides it has no known identity.
+std::string acceptedKey(const Input &in, const std::string &output, const GradeOptions &o,
+                        const std::vector<Checker> &checkers);
+
 // For shrinking the input `elements` on which the submission failed part k so.
 std::string shrinkKey(const Program &reference, const Program &submission,
                       const std::vector<long long> &elements, std::size_t k, Verdict verdict,

@@ -345,6 +345,37 @@ TEST(Cache, ATimeOutIsKeptOnlyWhereTheProgramsOwnTimeReachedTheLimit)
               "loops all, sleeps none, right all");
 }
 
+// The checker's verdict on the reference's outputs is kept like a run's:
+// a class graded again asks the checker nothing of them.
+TEST(Cache, AGradingAgainAsksTheCheckerNothingOfTheReferencesOutputs)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    TempFolder dir;
+    const CacheAt at(dir.path / "cache");
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    dir.add("ref.cpp", solution);
+    dir.add("ell.cpp", "int main() { return 0; }\n");
+    dir.add("right.cpp", solution + "// right\n");
+    std::vector<std::string> command = graderCommand();
+    command.insert(command.end(), {"--reference", "ref.cpp", "--checker", "b=ell.cpp", "--random",
+                                   "5", "--seed", "5", "--json", "g.json", "--", "right.cpp"});
+    std::string before;
+    for (const char *grading : {"first", "again"}) {
+        TempFile in, out, err;
+        EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
+            << grading << ": " << err.read();
+        const std::string json = readFile((dir.path / "g.json").string());
+        const std::string key = "\"reference_checks_before\":";
+        const std::size_t from = json.find(key) + key.size();
+        const std::string count = json.substr(from, json.find(',', from) - from);
+        const std::size_t inputs = std::stoul(fieldOf(json, "right.cpp", "inputs_run"));
+        before += std::string(before.empty() ? "" : ", ") + grading + " " +
+                  (count == std::to_string(inputs) ? "all" : count);
+    }
+    EXPECT_EQ(before, "first 0, again all");
+}
+
 std::size_t entriesIn(const fs::path &folder)
 {
     std::error_code ec;

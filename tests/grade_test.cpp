@@ -757,6 +757,33 @@ int main(int, char *argv[])
 }
 )";
 
+// testlib built with EJUDGE: a wrong answer is 5; its message of two lines.
+const char *const ejudgeB = R"(#include "legnagyobb.h"
+#include <iostream>
+int main(int, char *argv[])
+{
+    std::ifstream output(argv[2]), answer(argv[3]);
+    const std::string why = wrongB(argv[1], textOf(output), textOf(answer));
+    if (!why.empty())
+        std::cerr << why << "\nkét sorban\n";
+    return why.empty() ? 0 : 5;
+}
+)";
+
+// A checker that fails unless given its flags after the three files.
+const char *const flaggedB = R"(#include "legnagyobb.h"
+#include <iostream>
+int main(int argc, char *argv[])
+{
+    if (argc != 6 || std::string(argv[4]) != "--tolerance" || std::string(argv[5]) != "0")
+        return 3;
+    std::ifstream output(argv[2]), answer(argv[3]);
+    const std::string why = wrongB(argv[1], textOf(output), textOf(answer));
+    std::cerr << why;
+    return why.empty() ? 0 : 1;
+}
+)";
+
 // The whole output: a, c and d as the reference wrote them, b by the rule.
 const char *const testlibWhole = R"(#include "legnagyobb.h"
 #include <iostream>
@@ -799,6 +826,16 @@ const CheckerCase checkerCases[] = {
     {"icpc_for_b",
      {"--checker-protocol", "icpc", "--checker", "b=CHECKER"},
      icpcB,
+     "AC",
+     "az ellenőrző szerint: „nem a legnagyobb: "},
+    {"testlib_in_ejudge_mode_with_a_message_of_two_lines",
+     {"--checker-protocol", "testlib-ejudge", "--checker", "b=CHECKER"},
+     ejudgeB,
+     "AC",
+     "\n      két sorban”\n"},
+    {"testlib_given_its_flags",
+     {"--checker", "b=CHECKER", "--checker-args", "b=--tolerance  0"},
+     flaggedB,
      "AC",
      "az ellenőrző szerint: „nem a legnagyobb: "},
     {"testlib_for_the_whole_output",
@@ -867,17 +904,34 @@ struct CheckerFault {
     const char *name;
     const char *checker;
     std::string message;
+    std::vector<std::string> options;
 };
 
 // A checker that cannot judge stops the grading: no verdict is the student's.
 const CheckerFault checkerFaults[] = {
-    {"says_it_failed", "#include <iostream>\nint main() { std::cerr << \"elromlott\"; return 3; }",
-     "kilépési kód 3 (testlib: _fail, az ellenőrző hibája)\n  ellenőrző: "},
-    {"crashes", "#include <cstdlib>\nint main() { std::abort(); }",
-     "részfeladat ellenőrzője nem döntött a --seed "},
-    {"rejects_the_reference", "int main() { return 1; }",
-     "az ellenőrző nem fogadja el a mintamegoldás kimenetét a --seed "},
-    {"does_not_build", "int main( {", "az ellenőrző nem fordul le"},
+    {"says_it_failed",
+     "#include <iostream>\nint main() { std::cerr << \"elromlott\"; return 3; }",
+     "kilépési kód 3 (testlib: _fail, az ellenőrző hibája)\n  ellenőrző: ",
+     {}},
+    {"crashes",
+     "#include <cstdlib>\nint main() { std::abort(); }",
+     "részfeladat ellenőrzője nem döntött a --seed ",
+     {}},
+    {"rejects_the_reference",
+     "int main() { return 1; }",
+     "az ellenőrző nem fogadja el a mintamegoldás kimenetét a --seed ",
+     {}},
+    {"does_not_build", "int main( {", "az ellenőrző nem fordul le", {}},
+    {"an_icpc_validator_says_why_in_judgeerror",
+     "#include <fstream>\n#include <string>\nint main(int, char *argv[]) {\n"
+     "    std::ofstream(std::string(argv[3]) + \"judgeerror.txt\") << \"nincs meg a tesztadat\";\n"
+     "    return 1;\n}\n",
+     "\n  az üzenete: nincs meg a tesztadat",
+     {"--checker-protocol", "icpc"}},
+    {"an_ejudge_checker_that_failed",
+     "#include <iostream>\nint main() { std::cerr << \"elromlott\"; return 6; }",
+     "kilépési kód 6 (testlib: _fail, az ellenőrző hibája)",
+     {"--checker-protocol", "testlib-ejudge"}},
 };
 
 class CheckerFaults : public ::testing::TestWithParam<CheckerFault> {};
@@ -886,9 +940,13 @@ TEST_P(CheckerFaults, StopTheGradingWithStatusTwo)
 {
     const CheckerFault &f = GetParam();
     TempFolder dir;
-    const Graded g = grade({"--reference", dir.add("reference.cpp", source()), "--checker",
-                            "b=" + dir.add("checker.cpp", f.checker), "--random", "3", "--seed",
-                            "4", dir.add("s.cpp", source())});
+    std::vector<std::string> args = {"--reference", dir.add("reference.cpp", source()),
+                                     "--checker",   "b=" + dir.add("checker.cpp", f.checker),
+                                     "--random",    "3",
+                                     "--seed",      "4"};
+    args.insert(args.end(), f.options.begin(), f.options.end());
+    args.push_back(dir.add("s.cpp", source()));
+    const Graded g = grade(args);
     EXPECT_EQ(g.status, 2) << g.report;
     EXPECT_NE(g.errors.find(f.message), std::string::npos) << g.errors;
 }
