@@ -16,19 +16,22 @@ const std::size_t protocolCount = sizeof protocols / sizeof protocols[0];
 
 // clang-format off
 const CheckerExit checkerExits[] = {
-    {Protocol::Testlib, 0,  Verdict::AC},
-    {Protocol::Testlib, 1,  Verdict::WA},
-    {Protocol::Testlib, 2,  Verdict::PE},
+    {Protocol::Testlib, 0,  Verdict::AC, false},
+    {Protocol::Testlib, 1,  Verdict::WA, false},
+    {Protocol::Testlib, 2,  Verdict::PE, false},
     // testlib's "extra output" and "unexpected end of file", where a
     // checker is built to tell them apart: the output's form.
-    {Protocol::Testlib, 4,  Verdict::PE},
-    {Protocol::Testlib, 8,  Verdict::PE},
-    {Protocol::TestlibEjudge, 0, Verdict::AC},
-    {Protocol::TestlibEjudge, 5, Verdict::WA},
-    {Protocol::TestlibEjudge, 4, Verdict::PE},
-    {Protocol::TestlibEjudge, 8, Verdict::PE},
-    {Protocol::Icpc,    42, Verdict::AC},
-    {Protocol::Icpc,    43, Verdict::WA},
+    {Protocol::Testlib, 4,  Verdict::PE, false},
+    {Protocol::Testlib, 8,  Verdict::PE, false},
+    // quitp(): "points 0.5 …" on standard error.
+    {Protocol::Testlib, 7,  Verdict::WA, true},
+    {Protocol::TestlibEjudge, 0, Verdict::AC, false},
+    {Protocol::TestlibEjudge, 5, Verdict::WA, false},
+    {Protocol::TestlibEjudge, 4, Verdict::PE, false},
+    {Protocol::TestlibEjudge, 8, Verdict::PE, false},
+    {Protocol::TestlibEjudge, 7, Verdict::WA, true},
+    {Protocol::Icpc,    42, Verdict::AC, false},
+    {Protocol::Icpc,    43, Verdict::WA, false},
 };
 // clang-format on
 const std::size_t checkerExitCount = sizeof checkerExits / sizeof checkerExits[0];
@@ -74,6 +77,26 @@ std::string kept(std::string message)
     return message;
 }
 
+// testlib's quitp() message, "points 0.5 why": the share (0..1) and what
+// follows it, kept as the message; false where it is none.
+bool pointsOf(const std::string &errors, double &score, std::string &said)
+{
+    const std::string head = "points ";
+    if (errors.compare(0, head.size(), head) != 0)
+        return false;
+    const char *from = errors.c_str() + head.size();
+    char *end = nullptr;
+    const double s = std::strtod(from, &end);
+    if (end == from || !(s >= 0 && s <= 1) || (*end != '\0' && !isBlank(*end)))
+        return false;
+    score = s;
+    std::size_t rest = static_cast<std::size_t>(end - errors.c_str());
+    while (rest < errors.size() && isBlank(errors[rest]))
+        ++rest;
+    said = kept(errors.substr(rest));
+    return true;
+}
+
 std::string textOf(const fs::path &file)
 {
     std::error_code ec;
@@ -83,8 +106,10 @@ std::string textOf(const fs::path &file)
 } // namespace
 
 Verdict Checking::ask(One &one, const fs::path &input, const std::string &output,
-                      const std::string &answer, std::string &said, CheckerFailure &failed)
+                      const std::string &answer, std::string &said, double &score,
+                      CheckerFailure &failed)
 {
+    score = -1;
     const fs::path files = one.folder / "files", work = one.folder / "work";
     writeFile(files / "input.txt", readFile(input));
     writeFile(files / "output.txt", output);
@@ -111,10 +136,17 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
                               calledAs == Protocol::Icpc ? nullptr : one.box.get(), &errors);
     const std::string judged = calledAs == Protocol::Icpc ? textOf(work / "judgemessage.txt") : "";
     said = kept(judged.empty() ? errors : judged);
+    std::string unscored;
     if (o.kind == Outcome::Exited)
-        for (const CheckerExit &e : checkerExits)
-            if (e.protocol == calledAs && e.status == o.code)
+        for (const CheckerExit &e : checkerExits) {
+            if (e.protocol != calledAs || e.status != o.code)
+                continue;
+            if (!e.scored)
                 return e.verdict;
+            if (pointsOf(errors, score, said))
+                return score >= 1 ? Verdict::AC : e.verdict;
+            unscored = " (testlib: quitp, de a pontszám nem olvasható, vagy nem 0 és 1 között van)";
+        }
     failed.part = one.checker.part;
     failed.who = one.checker.part == '\0'
                      ? std::string("az ellenőrző")
@@ -123,10 +155,11 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
         std::find_if(std::begin(protocols), std::end(protocols), [&](const ProtocolInfo &i) {
             return i.protocol == calledAs;
         })->fails;
-    failed.reason = o.kind == Outcome::Exited
-                        ? "kilépési kód " + std::to_string(o.code) +
-                              (o.code == fails ? " (testlib: _fail, az ellenőrző hibája)" : "")
-                        : describe(o);
+    failed.reason =
+        o.kind == Outcome::Exited
+            ? "kilépési kód " + std::to_string(o.code) +
+                  (o.code == fails ? " (testlib: _fail, az ellenőrző hibája)" : unscored)
+            : describe(o);
     // An ICPC validator says there why it could not judge.
     const std::string why = calledAs == Protocol::Icpc ? textOf(work / "judgeerror.txt") : "";
     failed.message = why.empty() ? said : kept(why);
@@ -150,10 +183,16 @@ Judged Checking::judge(Outcome run, const std::string &expected, std::size_t acR
             if (!finished)
                 continue; // the parts it wrote whole were judged by the rule
             std::string said;
-            const Verdict v = ask(*one, input, ran.output, expected, said, j.checkerFailed);
+            double score = -1;
+            const Verdict v = ask(*one, input, ran.output, expected, said, score, j.checkerFailed);
             if (v == Verdict::JE) {
                 j.verdict = v;
                 return j;
+            }
+            // Points for the whole output: every part counts that share.
+            if (v != Verdict::AC && score >= 0) {
+                j.parts.assign(task::partCount, false);
+                j.credit.assign(task::partCount, score);
             }
             if (v == Verdict::AC) {
                 j.parts.assign(task::partCount, true);
@@ -183,17 +222,27 @@ Judged Checking::judge(Outcome run, const std::string &expected, std::size_t acR
             continue;
         }
         std::string said;
-        const Verdict v = ask(*one, input, line, e.part(k), said, j.checkerFailed);
+        double score = -1;
+        const Verdict v = ask(*one, input, line, e.part(k), said, score, j.checkerFailed);
         if (v == Verdict::JE) {
             j.parts[k] = false;
             j.verdict = v;
             return j;
         }
         j.parts[k] = v == Verdict::AC;
+        if (!j.parts[k] && score >= 0) {
+            if (j.credit.empty())
+                j.credit.assign(task::partCount, -1);
+            j.credit[k] = score;
+        }
         if (!j.parts[k])
             j.said[k] = said;
         formOnly = formOnly && (j.parts[k] || v == Verdict::PE);
     }
+    // A part a checker gave no points counts whole, as its line is right or wrong.
+    for (std::size_t k = 0; k < j.credit.size(); ++k)
+        if (j.credit[k] < 0)
+            j.credit[k] = j.parts[k] ? 1 : 0;
     if (!finished)
         return j;
     // The parts no checker judged, by the rules as judge() compared them.

@@ -38,6 +38,7 @@ struct CheckerExit {
     Protocol protocol;
     int status;
     Verdict verdict;
+    bool scored; // the message begins "points X": a share of right, 0..1
 };
 extern const CheckerExit checkerExits[];
 extern const std::size_t checkerExitCount;
@@ -78,8 +79,10 @@ private:
 
     // The checker's verdict (AC, WA or PE) and its message; JE, and how,
     // where it decided nothing.
+    // score: the share of right where the checker gave points, else -1.
     Verdict ask(One &one, const fs::path &input, const std::string &output,
-                const std::string &answer, std::string &said, CheckerFailure &failed);
+                const std::string &answer, std::string &said, double &score,
+                CheckerFailure &failed);
 };
 
 // What of a checker's message the reports keep.

@@ -111,7 +111,9 @@ struct Graded {
     int samplesPassed = 0, randomPassed = 0, ran = 0;
     int timeOuts = 0, floods = 0; // runs past the time limit, and past the output cap
     std::vector<bool> passes;     // every run's output passes rules[r]
-    std::vector<int> partsPassed; // per task part, inputs that answered it right
+    // Per task part, inputs that answered it right; a checker's points
+    // count their share of an input.
+    std::vector<double> partsPassed;
     double score = 0;
     int firstFailed = -1;   // the index of the first input that failed
     std::string firstInput; // that input's text

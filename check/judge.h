@@ -68,6 +68,9 @@ struct Judged {
     // Per part, where a checker judged it wrong: the checker's message (cut);
     // no entries where there is no checker.
     std::vector<std::string> said;
+    // Per part, where a checker gave points (testlib's quitp): the share of
+    // it answered right, 0..1; empty where the parts are right or wrong whole.
+    std::vector<double> credit;
     bool outOfMemory = false;     // ended by a std::bad_alloc it did not catch
     CheckerFailure checkerFailed; // Verdict::JE: how
 };

@@ -48,6 +48,16 @@ std::string hundredths(double value, char decimal)
     return s;
 }
 
+std::string counted(double value, char decimal)
+{
+    std::string s = hundredths(value, decimal);
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == decimal)
+        s.pop_back();
+    return s;
+}
+
 std::string gradingCsv(const Grading &g, const CsvDialect &d)
 {
     const char sep = d.separator;
@@ -65,12 +75,12 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
         << "dialogue" << d.lineEnd;
     for (const Graded &s : g.graded) {
         const bool none = nothingRan(s.verdict);
-        const auto count = [&](int n) { return none ? std::string() : std::to_string(n); };
+        const auto count = [&](double n) { return none ? std::string() : counted(n, d.decimal); };
         csv << field(s.name, sep) << sep << field(s.student.id, sep) << sep
             << field(s.student.shownAs, sep) << sep << word(s.verdict) << sep
             << count(s.samplesPassed) << sep << g.samples << sep << count(s.randomPassed) << sep
             << g.random << sep << s.ran;
-        for (int passed : s.partsPassed)
+        for (double passed : s.partsPassed)
             csv << sep << count(passed);
         for (bool pass : s.passes)
             csv << sep << (pass ? "yes" : "no");

@@ -93,7 +93,8 @@ std::string studentFeedback(const Grading &g, const Graded &s)
                     : undecided ? "az ellenőrző nem tudott dönteni"
                                 : "hibás");
             if (!right && !undecided)
-                out << " (" << s.ran << " bemenetből " << s.partsPassed[k] << " esetben helyes)";
+                out << " (" << s.ran << " bemenetből " << counted(s.partsPassed[k], ',')
+                    << " esetben helyes)";
             out << "\n";
         }
         for (const PartFailure &f : s.failures) {

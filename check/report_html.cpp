@@ -65,7 +65,7 @@ void cell(std::ostream &out, const Graded &s, std::size_t k, std::size_t row)
         << (ok          ? "✓ "
             : undecided ? "? "
                         : "✗ ")
-        << s.partsPassed[k] << "/" << s.ran << "</a></td>";
+        << counted(s.partsPassed[k], ',') << "/" << s.ran << "</a></td>";
 }
 
 void submissionSection(std::ostream &out, const Graded &s, std::size_t row, const Limits &limits)

@@ -92,7 +92,7 @@ std::string gradingJson(const Grading &g)
         j << ",\"inputs_run\":" << sub.ran << ",\"parts_passed\":{";
         for (std::size_t k = 0; k < task::partCount; ++k)
             j << (k ? "," : "") << "\"" << task::parts[k]
-              << "\":" << (ce ? "null" : std::to_string(sub.partsPassed[k]));
+              << "\":" << (ce ? "null" : counted(sub.partsPassed[k], '.'));
         j << "},\"rules\":{";
         for (std::size_t r = 0; r < ruleCount; ++r)
             j << (r ? "," : "") << "\"" << rules[r].name

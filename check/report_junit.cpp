@@ -94,7 +94,7 @@ std::string gradingJunit(const Grading &g)
                 failure = s.verdict == Verdict::CE ? "nem fordult le" : "nincs mit pontozni";
             } else if (s.partsPassed[k] < s.ran) {
                 failure = withArticle(partName(part)) + " részfeladat " + std::to_string(s.ran) +
-                          " bemenetből " + std::to_string(s.partsPassed[k]) + " esetben helyes (" +
+                          " bemenetből " + counted(s.partsPassed[k], ',') + " esetben helyes (" +
                           word(s.verdict) + ")";
                 if (s.smallest.part == part)
                     detail =

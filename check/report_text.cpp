@@ -114,9 +114,9 @@ void writeTable(std::ostream &out, const std::vector<std::vector<std::string>> &
     }
 }
 
-std::string ratio(int a, int b)
+std::string ratio(double a, int b)
 {
-    return std::to_string(a) + "/" + std::to_string(b);
+    return counted(a, ',') + "/" + std::to_string(b);
 }
 
 } // namespace

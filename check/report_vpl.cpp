@@ -53,7 +53,7 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
     for (std::size_t k = 0; k < task::partCount; ++k) {
         const char part = task::parts[k];
         const double points = k < o.points.size() ? o.points[k] : 1;
-        const int passed = nothingRan(s.verdict) ? 0 : s.partsPassed[k];
+        const double passed = nothingRan(s.verdict) ? 0 : s.partsPassed[k];
         total += points;
         earned += s.ran == 0       ? 0
                   : o.allOrNothing ? (passed == s.ran ? points : 0)
@@ -62,7 +62,7 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
             continue;
         const bool right = passed == s.ran;
         out << "<|--\n-" << partName(part) << " részfeladat: " << (right ? "helyes" : "hibás")
-            << " (" << s.ran << " bemenetből " << passed << " helyes)\n";
+            << " (" << s.ran << " bemenetből " << counted(passed, ',') << " helyes)\n";
         if (!right && s.smallest.part == part) {
             const Shrunk &m = s.smallest;
             out << "A legkisebb bemenet, amelyen hibás:\n";

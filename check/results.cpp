@@ -60,6 +60,23 @@ std::string exactly(double d)
     return s;
 }
 
+// A checker's points per part, each to the last bit; empty for none.
+std::string credits(const std::vector<double> &v)
+{
+    std::string s;
+    for (const double c : v)
+        s += (s.empty() ? "" : " ") + exactly(c);
+    return s;
+}
+
+bool uncredits(const std::string &s, std::vector<double> &v)
+{
+    std::istringstream in(s);
+    for (double c; in >> c;)
+        v.push_back(c);
+    return in.eof() && (v.empty() || v.size() == task::partCount);
+}
+
 // The numbers of a result, in the order they are written.
 struct Numbers {
     std::vector<long long> n;
@@ -84,7 +101,7 @@ std::string runKey(const Program &program, const Input &in, const GradeOptions &
     const std::string by = decidedBy(o, checkers);
     if (by.empty() || program.identity.empty())
         return "";
-    return "submission run 2\n" + by + lengthed(program.identity) + lengthed(readFile(in.file)) +
+    return "submission run 3\n" + by + lengthed(program.identity) + lengthed(readFile(in.file)) +
            lengthed(in.expected) + lengthed(in.dialogue);
 }
 
@@ -127,7 +144,8 @@ void keepRun(const std::string &key, const InputResult &res, const Limits &limit
                                        d.expected,
                                        d.actual,
                                        res.dialogueChange.expected,
-                                       res.dialogueChange.actual};
+                                       res.dialogueChange.actual,
+                                       credits(j.credit)};
     values.insert(values.end(), res.wrongLines.begin(), res.wrongLines.end());
     values.insert(values.end(), j.said.begin(), j.said.end());
     keep(key, values);
@@ -136,7 +154,7 @@ void keepRun(const std::string &key, const InputResult &res, const Limits &limit
 std::optional<InputResult> keptRun(const std::string &key)
 {
     const auto v = key.empty() ? std::nullopt : cached(key);
-    if (!v || v->size() < 9)
+    if (!v || v->size() < 10)
         return std::nullopt;
     Numbers n = numbersOf((*v)[0]);
     InputResult res;
@@ -160,7 +178,7 @@ std::optional<InputResult> keptRun(const std::string &key)
     res.outputBytes = static_cast<std::size_t>(n.next());
     const auto wrong = static_cast<std::size_t>(n.next());
     const auto said = static_cast<std::size_t>(n.next());
-    if (n.at != n.n.size() || v->size() != 9 + wrong + said)
+    if (n.at != n.n.size() || v->size() != 10 + wrong + said)
         return std::nullopt;
     o.seconds = std::strtod((*v)[1].c_str(), nullptr);
     o.detail = (*v)[2];
@@ -169,8 +187,10 @@ std::optional<InputResult> keptRun(const std::string &key)
     d.expected = (*v)[5];
     d.actual = (*v)[6];
     res.dialogueChange = {(*v)[7], (*v)[8]};
-    res.wrongLines.assign(v->begin() + 9, v->begin() + 9 + static_cast<std::ptrdiff_t>(wrong));
-    j.said.assign(v->begin() + 9 + static_cast<std::ptrdiff_t>(wrong), v->end());
+    if (!uncredits((*v)[9], j.credit))
+        return std::nullopt;
+    res.wrongLines.assign(v->begin() + 10, v->begin() + 10 + static_cast<std::ptrdiff_t>(wrong));
+    j.said.assign(v->begin() + 10 + static_cast<std::ptrdiff_t>(wrong), v->end());
     return res;
 }
 

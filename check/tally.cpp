@@ -20,7 +20,7 @@ void tally(Graded &g, const InputResult &res, const Input &in, std::size_t i,
     for (std::size_t r = 0; r < ruleCount; ++r)
         g.passes[r] = g.passes[r] && j.passes[r];
     for (std::size_t k = 0; k < task::partCount; ++k)
-        g.partsPassed[k] += j.parts[k] ? 1 : 0;
+        g.partsPassed[k] += j.credit.empty() ? (j.parts[k] ? 1 : 0) : j.credit[k];
     g.verdict = std::max(g.verdict, j.verdict);
     if (j.verdict == Verdict::JE && g.checkerFailedOn < 0) {
         g.checkerFailed = j.checkerFailed;

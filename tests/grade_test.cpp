@@ -886,6 +886,42 @@ TEST_P(Checkers, JudgeATaskWithMoreThanOneRightAnswer)
 
 INSTANTIATE_TEST_SUITE_P(Grading, Checkers, ::testing::ValuesIn(checkerCases), nameOf<CheckerCase>);
 
+// testlib's quitp(0.5): half of b on that input, in every file and in the score.
+TEST(Grading, ACheckersPointsCountHalfAPart)
+{
+    TempFolder dir, samples;
+    samples.add("pelda.in", "3\n4 9 2\n");
+    const char *const half = R"(#include <fstream>
+#include <iostream>
+int main(int, char *argv[])
+{
+    std::ifstream output(argv[2]), answer(argv[3]);
+    long long got = 0, want = 0;
+    output >> got;
+    answer >> want;
+    if (got == want)
+        return 0;
+    std::cerr << "points 0.5 majdnem\njó";
+    return 7;
+}
+)";
+    const fs::path csv = dir.path / "grades.csv", json = dir.path / "grades.json";
+    const Graded g =
+        grade({"--reference", dir.add("reference.cpp", source()), "--checker",
+               "b=" + dir.add("checker.cpp", half), "--samples", samples.path.string(), "--random",
+               "0", "--points", "1,2,3,4", "--csv", csv.string(), "--json", json.string(),
+               dir.add("zero_b.cpp", edited("std::cout << bMaxI + 1LL << std::endl;",
+                                            "std::cout << 0 << std::endl;"))});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    const auto rows = csvRows(readFile(csv.string()));
+    ASSERT_EQ(rows.size(), 1u);
+    auto row = rows[0];
+    EXPECT_EQ(row["verdict"] + " " + row["b_passed"] + "/" + row["inputs_run"] + " " + row["score"],
+              "WA 0.5/1 9.00");
+    EXPECT_NE(readFile(json.string()).find("\"b\":0.5,"), std::string::npos);
+    EXPECT_NE(g.report.find("az ellenőrző szerint: „majdnem\n"), std::string::npos) << g.report;
+}
+
 // Two model solutions that differ only where several answers are right
 // grade together once a checker judges them.
 TEST(Grading, TwoReferencesAgreeByTheChecker)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Ran {
     Verdict verdict;
     const char *parts;
     check::Outcome::Kind ended = check::Outcome::Exited;
+    std::vector<double> credit = {}; // a checker's points per part
 };
 
 check::InputResult resultOf(const Ran &r)
@@ -30,6 +32,7 @@ check::InputResult resultOf(const Ran &r)
     res.judged.verdict = r.verdict;
     res.judged.outcome.kind = r.ended;
     res.judged.passes.assign(check::ruleCount, r.verdict == Verdict::AC);
+    res.judged.credit = r.credit;
     res.wrongLines.resize(check::task::partCount);
     for (std::size_t k = 0; k < check::task::partCount; ++k) {
         res.judged.parts.push_back(r.parts[k] == '1');
@@ -69,8 +72,11 @@ std::string summary(const check::Graded &g, double score)
     std::string s = std::string(check::word(g.verdict)) + " ran " + std::to_string(g.ran) +
                     " passed " + std::to_string(g.samplesPassed) + "+" +
                     std::to_string(g.randomPassed) + " parts";
-    for (int p : g.partsPassed)
-        s += " " + std::to_string(p);
+    for (double p : g.partsPassed) {
+        std::ostringstream part;
+        part << p;
+        s += " " + part.str();
+    }
     s += " first " + std::to_string(g.firstFailed) +
          (g.firstFailed >= 0 ? " (" + g.firstInput + ")" : "") + " stopped " +
          std::to_string(g.timeOuts) + "+" + std::to_string(g.floods);
@@ -92,6 +98,7 @@ const Ran rightSample{true, Verdict::AC, "1111"};
 const Ran right{false, Verdict::AC, "1111"};
 const Ran wrongB{false, Verdict::WA, "1011"};
 const Ran timeOut{false, Verdict::TLE, "0000"};
+const Ran halfB{false, Verdict::WA, "1011", check::Outcome::Exited, {1, 0.5, 1, 1}};
 
 class Tally : public ::testing::TestWithParam<Row> {};
 
@@ -117,6 +124,11 @@ const Row rows[] = {
     {"b_wrong_once_all_or_nothing", {right, right, wrongB, right}, 4, {1, 2, 3, 4}, true,
      "WA ran 4 passed 0+3 parts 4 3 4 4 first 2 (input 2) stopped 0+0 score 8.00"},
     // Shares over the inputs that ran; all or nothing asks for every input.
+    // 1 + 2 × 2/3 + 3 + 4, or b's 2 lost whole.
+    {"a_checkers_points_count_their_share", {halfB, right, halfB}, 3, {1, 2, 3, 4}, false,
+     "WA ran 3 passed 0+1 parts 3 2 3 3 first 0 (input 0) stopped 0+0 score 9.33"},
+    {"a_checkers_points_all_or_nothing", {halfB, right, halfB}, 3, {1, 2, 3, 4}, true,
+     "WA ran 3 passed 0+1 parts 3 2 3 3 first 0 (input 0) stopped 0+0 score 8.00"},
     {"cut_short_by_time_outs", {right, timeOut, timeOut, timeOut}, 6, {1, 1, 1, 1}, false,
      "TLE ran 4 passed 0+1 parts 1 1 1 1 first 1 (input 1) stopped 3+0 score 1.00"},
     {"cut_short_all_or_nothing", {right, timeOut, timeOut, timeOut}, 6, {1, 1, 1, 1}, true,
