@@ -808,12 +808,28 @@ int main(int, char *argv[])
 const std::string lastOfTheLargest = edited("bek[i] > bek[bMaxI]", "bek[i] >= bek[bMaxI]");
 const std::string smallestForB = edited("bek[i] > bek[bMaxI]", "bek[i] < bek[bMaxI]");
 
+// The same in Python, a script as Kattis lets a validator be.
+const char *const pythonB = R"(#!/usr/bin/env python3
+import sys
+words = open(sys.argv[1]).read().split()
+x = [int(w) for w in words[1:1 + max(int(words[0]), 0)]]
+got, want = open(sys.argv[2]).read().strip(), int(open(sys.argv[3]).read())
+if not got.lstrip("-").isdigit():
+    sys.stderr.write("nem szám: " + got)
+    sys.exit(1)
+g = int(got)
+if g != want and (g < 1 or g > len(x) or x[g - 1] != x[want - 1]):
+    sys.stderr.write("nem a legnagyobb: %d" % g)
+    sys.exit(1)
+)";
+
 struct CheckerCase {
     const char *name;
     std::vector<std::string> options; // CHECKER stands for the checker's path
     const char *checker;              // its source; nullptr: none
     std::string lastVerdict;          // of the submission that takes the last of the largest
     std::string said;                 // the report's line for the wrong b; empty: none
+    const char *file = "checker.cpp"; // what it is called: a script runs as it is
 };
 
 const CheckerCase checkerCases[] = {
@@ -838,6 +854,12 @@ const CheckerCase checkerCases[] = {
      flaggedB,
      "AC",
      "az ellenőrző szerint: „nem a legnagyobb: "},
+    {"a_python_script_for_b",
+     {"--checker", "b=CHECKER"},
+     pythonB,
+     "AC",
+     "az ellenőrző szerint: „nem a legnagyobb: ",
+     "checker.py"},
     {"testlib_for_the_whole_output",
      {"--checker", "CHECKER"},
      testlibWhole,
@@ -854,7 +876,11 @@ TEST_P(Checkers, JudgeATaskWithMoreThanOneRightAnswer)
     const CheckerCase &c = GetParam();
     TempFolder dir;
     dir.add("legnagyobb.h", largestHeader);
-    const std::string checker = c.checker ? dir.add("checker.cpp", c.checker) : "";
+    if (std::string(c.file) != "checker.cpp" && !fs::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no python3 here";
+    const std::string checker = c.checker ? dir.add(c.file, c.checker) : "";
+    if (c.checker != nullptr)
+        fs::permissions(checker, fs::perms::owner_all, fs::perm_options::add);
     std::vector<std::string> args = {"--reference", dir.add("reference.cpp", source()),
                                      "--range",     "-3:3",
                                      "--random",    "30",
