@@ -55,7 +55,8 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d = csvDialects[0]);
 // A score as gradebooks show it: two decimals, with this decimal mark.
 std::string hundredths(double value, char decimal);
 // A count of inputs, where a checker's points may make it a fraction: "7",
-// "7.5", "7.33" (at most two decimals, with this decimal mark).
+// "7.5", "7.33" (at most two decimals, cut rather than rounded, so that
+// only a whole count shows as one; with this decimal mark).
 std::string counted(double value, char decimal);
 std::string gradingJson(const Grading &g);
 std::string gradingJunit(const Grading &g);

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -50,6 +51,10 @@ std::string hundredths(double value, char decimal)
 
 std::string counted(double value, char decimal)
 {
+    // Cut, not rounded: 0.999 of an input is no whole one. (The small
+    // addend keeps 0.29 from being taken for 0.2899….)
+    if (value != std::floor(value))
+        value = std::floor(value * 100 + 1e-9) / 100;
     std::string s = hundredths(value, decimal);
     while (s.back() == '0')
         s.pop_back();

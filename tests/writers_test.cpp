@@ -91,6 +91,16 @@ TEST(Csv, HoldsEveryStudentAsASpreadsheetReadsIt)
             "Dani,200004,,NS,,1,,2,0,,,,,no,no,no,no,no,0.00,0,none,,\n");
 }
 
+// A part's count of inputs, where a checker's points make it a fraction.
+TEST(Csv, ACountWithPointsShowsItsShareAndNeverAWholeItIsNot)
+{
+    std::string shown;
+    for (const double n : {7.0, 7.5, 8.0 / 3, 0.29, 0.999, 0.0})
+        shown += check::counted(n, ',') + " ";
+    EXPECT_EQ(shown, "7 7,5 2,66 0,29 0,99 0 ");
+    EXPECT_EQ(check::counted(7.5, '.'), "7.5");
+}
+
 TEST(Csv, InAHungarianExcelsDialect)
 {
     const std::string csv = check::gradingCsv(aClass(), check::csvDialects[1]);
