@@ -218,6 +218,8 @@ Judged Checking::judge(Outcome run, const std::string &expected, std::size_t acR
                            (last ? finished || a.endsWithLastLine() : a.lines[k].back() == '\n');
         if (!whole) {
             j.parts[k] = false;
+            if (!j.credit.empty())
+                j.credit[k] = 0;
             formOnly = false;
             continue;
         }
@@ -226,23 +228,23 @@ Judged Checking::judge(Outcome run, const std::string &expected, std::size_t acR
         const Verdict v = ask(*one, input, line, e.part(k), said, score, j.checkerFailed);
         if (v == Verdict::JE) {
             j.parts[k] = false;
+            if (!j.credit.empty())
+                j.credit[k] = 0;
             j.verdict = v;
             return j;
         }
         j.parts[k] = v == Verdict::AC;
-        if (!j.parts[k] && score >= 0) {
-            if (j.credit.empty())
-                j.credit.assign(task::partCount, -1);
-            j.credit[k] = score;
-        }
+        // Once a checker gives points, every part has its share, whichever
+        // way judging ends: a whole 1 or 0 where it is right or wrong.
+        if (!j.parts[k] && score >= 0 && j.credit.empty())
+            for (const bool p : j.parts)
+                j.credit.push_back(p ? 1 : 0);
+        if (!j.credit.empty())
+            j.credit[k] = j.parts[k] ? 1 : score >= 0 ? score : 0;
         if (!j.parts[k])
             j.said[k] = said;
         formOnly = formOnly && (j.parts[k] || v == Verdict::PE);
     }
-    // A part a checker gave no points counts whole, as its line is right or wrong.
-    for (std::size_t k = 0; k < j.credit.size(); ++k)
-        if (j.credit[k] < 0)
-            j.credit[k] = j.parts[k] ? 1 : 0;
     if (!finished)
         return j;
     // The parts no checker judged, by the rules as judge() compared them.

@@ -948,6 +948,57 @@ int main(int, char *argv[])
     EXPECT_NE(g.report.find("az ellenőrző szerint: „majdnem\n"), std::string::npos) << g.report;
 }
 
+// Points on b, then c's checker fails on that output (JE): every other part
+// still counts a whole input, right or wrong.
+TEST(Grading, ACheckersPointsLeaveTheOtherPartsWholeWhenAnotherCheckerFails)
+{
+    TempFolder dir, samples;
+    samples.add("pelda.in", "3\n4 9 2\n");
+    const char *const half = R"(#include <fstream>
+#include <iostream>
+int main(int, char *argv[])
+{
+    std::ifstream output(argv[2]), answer(argv[3]);
+    long long got = 0, want = 0;
+    output >> got;
+    answer >> want;
+    if (got == want)
+        return 0;
+    std::cerr << "points 0.5";
+    return 7;
+}
+)";
+    const char *const naive = R"(#include <cstdlib>
+#include <fstream>
+int main(int, char *argv[])
+{
+    std::ifstream output(argv[2]), answer(argv[3]);
+    std::string got, want;
+    output >> got;
+    answer >> want;
+    if (got != "IGEN" && got != "NEM")
+        std::abort();
+    return got == want ? 0 : 1;
+}
+)";
+    const fs::path csv = dir.path / "grades.csv";
+    std::string wrong =
+        edited("std::cout << bMaxI + 1LL << std::endl;", "std::cout << 0 << std::endl;");
+    const std::string c = "boolToStr(cVanE)";
+    wrong.replace(wrong.find(c), c.size(), "\"sok\"");
+    const Graded g = grade({"--reference", dir.add("reference.cpp", source()), "--checker",
+                            "b=" + dir.add("b.cpp", half), "--checker",
+                            "c=" + dir.add("c.cpp", naive), "--samples", samples.path.string(),
+                            "--random", "0", "--csv", csv.string(), dir.add("sok.cpp", wrong)});
+    EXPECT_EQ(g.status, 2) << g.errors;
+    const auto rows = csvRows(readFile(csv.string()));
+    ASSERT_EQ(rows.size(), 1u);
+    auto row = rows[0];
+    EXPECT_EQ(row["verdict"] + " a " + row["a_passed"] + " b " + row["b_passed"] + " c " +
+                  row["c_passed"] + " d " + row["d_passed"],
+              "JE a 1 b 0.5 c 0 d 1");
+}
+
 // Two model solutions that differ only where several answers are right
 // grade together once a checker judges them.
 TEST(Grading, TwoReferencesAgreeByTheChecker)
