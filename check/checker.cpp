@@ -97,12 +97,6 @@ bool pointsOf(const std::string &errors, double &score, std::string &said)
     return true;
 }
 
-std::string textOf(const fs::path &file)
-{
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) ? readFile(file) : "";
-}
-
 } // namespace
 
 Verdict Checking::ask(One &one, const fs::path &input, const std::string &output,
@@ -130,11 +124,12 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
     Limits l = runLimits;
     l.outputBytes = outputCap;
     std::string errors;
-    // A box's runs write into memory that goes with the run: an ICPC
-    // validator's feedback folder must outlast it, so it runs alone.
-    const Outcome o = runOnce(p, in, one.folder, l,
-                              calledAs == Protocol::Icpc ? nullptr : one.box.get(), &errors);
-    const std::string judged = calledAs == Protocol::Icpc ? textOf(work / "judgemessage.txt") : "";
+    // Where an ICPC validator says why: its verdict's, and its own failure's.
+    static const std::vector<std::string> feedback = {"judgemessage.txt", "judgeerror.txt"};
+    const Outcome o = runOnce(p, in, one.folder, l, one.box.get(), &errors,
+                              calledAs == Protocol::Icpc ? feedback : std::vector<std::string>());
+    const std::string judged = o.kept.empty() ? "" : o.kept[0];
+    const std::string why = o.kept.size() < 2 ? "" : o.kept[1];
     said = kept(judged.empty() ? errors : judged);
     std::string unscored;
     if (o.kind == Outcome::Exited)
@@ -160,8 +155,6 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
             ? "kilépési kód " + std::to_string(o.code) +
                   (o.code == fails ? " (testlib: _fail, az ellenőrző hibája)" : unscored)
             : describe(o);
-    // An ICPC validator says there why it could not judge.
-    const std::string why = calledAs == Protocol::Icpc ? textOf(work / "judgeerror.txt") : "";
     failed.message = why.empty() ? said : kept(why);
     failed.checker = one.checker.file;
     return Verdict::JE;

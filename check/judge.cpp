@@ -10,8 +10,27 @@ std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int 
     return std::make_unique<Box>((folder / "work").string(), program.visible, processes);
 }
 
+namespace {
+
+// A file a run left, as a box reads it back: its first keptBytes, and
+// nothing of a link or anything but a file.
+std::string leftIn(const fs::path &file)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+        return "";
+    std::ifstream f(file, std::ios::binary);
+    std::string text(keptBytes, '\0');
+    f.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(f.gcount()));
+    return text;
+}
+
+} // namespace
+
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
-                const Limits &limits, Box *box, std::string *errors)
+                const Limits &limits, Box *box, std::string *errors,
+                const std::vector<std::string> &keep)
 {
     const fs::path work = folder / "work";
     std::error_code ec;
@@ -25,11 +44,16 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
     r.limits = limits;
     r.sandboxed = program.sandboxed;
     r.visible = program.visible;
+    r.keep = keep;
     if (errors != nullptr)
         r.errors = (folder / "errors.txt").string();
-    if (box == nullptr || !box->takes(r))
+    const bool boxed = box != nullptr && box->takes(r);
+    if (!boxed)
         emptyFolder(work);
     Outcome o = box != nullptr ? box->run(r) : run(r);
+    if (!boxed)
+        for (const std::string &name : keep)
+            o.kept.push_back(leftIn(work / name));
     // The grader's fault, not the program's: no verdict can come of it.
     if (o.graderFault)
         throw Failure(describe(o));

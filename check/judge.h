@@ -39,9 +39,11 @@ struct Program {
 // Outcome::output.
 // With a box, in it: the box made for this program and folder/work.
 // With `errors`, standard error is kept there too (its first errorsKept
-// bytes, and one more where there were more).
+// bytes, and one more where there were more). The files named in `keep`
+// that the run leaves in its working folder come back in Outcome::kept.
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
-                const Limits &limits, Box *box = nullptr, std::string *errors = nullptr);
+                const Limits &limits, Box *box = nullptr, std::string *errors = nullptr,
+                const std::vector<std::string> &keep = {});
 // What of a run's standard error runOnce() keeps: the dialogue is far
 // shorter. It reads one byte more, which tells that there was more.
 constexpr std::size_t errorsKept = std::size_t{64} << 10;

@@ -31,7 +31,14 @@ struct Run {
     // paths (read only), each where it is outside.
     bool sandboxed = false;
     std::vector<std::string> visible;
+    // Files of the working folder (names, not paths) that the run leaves for
+    // the caller, as an ICPC validator its feedback: read back after it into
+    // Outcome::kept where the caller could not read the folder itself (a
+    // box's runs), each its first keptBytes, empty where it is none.
+    std::vector<std::string> keep;
 };
+
+constexpr std::size_t keptBytes = std::size_t{16} << 10;
 
 struct Outcome {
     enum Kind {
@@ -50,7 +57,8 @@ struct Outcome {
     double seconds = 0;    // wall time
     double cpuSeconds = 0; // processor time of the whole tree; 0: not known
     std::string log;
-    std::string output; // up to limits.outputBytes
+    std::string output;            // up to limits.outputBytes
+    std::vector<std::string> kept; // of Run::keep, in its order, where a box read them
 };
 
 // Runs the program and waits for it; never throws for the child's faults.

@@ -65,6 +65,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/msg.h>
 #include <sys/prctl.h>
@@ -545,17 +547,23 @@ struct Helper {
 // a reply says how it ended. Each is one message on a socket of packets.
 struct Request {
     Limits limits;
+    std::vector<std::string> keep; // Run::keep: names, none with a '/'
     std::vector<std::string> command;
 };
 
 struct Reply {
     int status = 0, startError = 0, timedOut = 0;
-    long long cpu = 0, wall = 0; // microseconds
+    long long cpu = 0, wall = 0;   // microseconds
+    std::vector<std::string> kept; // of Request::keep, each at most keptBytes
 };
 
+// The limits, the names to keep joined by '/', then the command's words,
+// each after a NUL.
 std::string encode(const Request &q)
 {
-    std::string s = spelled(q.limits);
+    std::string s = spelled(q.limits) + '\0';
+    for (std::size_t i = 0; i < q.keep.size(); ++i)
+        s += (i > 0 ? "/" : "") + q.keep[i];
     for (const std::string &w : q.command)
         s += '\0' + w;
     return s;
@@ -563,28 +571,93 @@ std::string encode(const Request &q)
 
 bool decode(const std::string &s, Request &q)
 {
-    std::size_t at = s.find('\0');
-    if (at == std::string::npos || !readSpelled(s.substr(0, at), q.limits))
-        return false;
-    q.command.clear();
-    while (at != std::string::npos) {
-        const std::size_t next = s.find('\0', at + 1);
-        q.command.push_back(s.substr(at + 1, next == std::string::npos ? next : next - at - 1));
-        at = next;
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t next = s.find('\0', at);
+        fields.push_back(s.substr(at, next == std::string::npos ? next : next - at));
+        if (next == std::string::npos)
+            break;
+        at = next + 1;
     }
-    return !q.command.empty();
+    if (fields.size() < 3 || !readSpelled(fields[0], q.limits))
+        return false;
+    q.keep.clear();
+    for (std::size_t at = 0; !fields[1].empty();) {
+        const std::size_t next = fields[1].find('/', at);
+        q.keep.push_back(fields[1].substr(at, next == std::string::npos ? next : next - at));
+        if (next == std::string::npos)
+            break;
+        at = next + 1;
+    }
+    q.command.assign(fields.begin() + 2, fields.end());
+    return true;
 }
 
+// The numbers and each kept file's size on one line, then the files' bytes.
 std::string encode(const Reply &r)
 {
-    return std::to_string(r.status) + " " + std::to_string(r.startError) + " " +
-           std::to_string(r.cpu) + " " + std::to_string(r.timedOut) + " " + std::to_string(r.wall);
+    std::string s = std::to_string(r.status) + " " + std::to_string(r.startError) + " " +
+                    std::to_string(r.cpu) + " " + std::to_string(r.timedOut) + " " +
+                    std::to_string(r.wall) + " " + std::to_string(r.kept.size());
+    for (const std::string &k : r.kept)
+        s += " " + std::to_string(k.size());
+    s += '\n';
+    for (const std::string &k : r.kept)
+        s += k;
+    return s;
 }
 
 bool decode(const std::string &s, Reply &r)
 {
-    return std::sscanf(s.c_str(), "%d %d %lld %d %lld", &r.status, &r.startError, &r.cpu,
-                       &r.timedOut, &r.wall) == 5;
+    const std::size_t end = s.find('\n');
+    std::istringstream head(s.substr(0, end));
+    std::size_t count = 0;
+    if (!(head >> r.status >> r.startError >> r.cpu >> r.timedOut >> r.wall >> count) || count > 16)
+        return false;
+    std::size_t at = end == std::string::npos ? s.size() : end + 1;
+    r.kept.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t size = 0;
+        if (!(head >> size) || size > keptBytes || size > s.size() - at)
+            return false;
+        r.kept.push_back(s.substr(at, size));
+        at += size;
+    }
+    return true;
+}
+
+// In the sandbox, after a run: a file it left in its working folder, as
+// the grader keeps it. Not through a link, not a pipe that never ends; read
+// as the run's user (0: the helper's own), as root here may not pass its 0700.
+std::string leftBehind(const char *folder, const std::string &name, uid_t user)
+{
+    std::string text;
+    if (folder == nullptr || name.empty() || name.find('/') != std::string::npos)
+        return text;
+    const int group = user != 0 ? setfsgid(user) : -1, owner = user != 0 ? setfsuid(user) : -1;
+    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = dir < 0 ? -1
+                           : openat(dir, name.c_str(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (dir >= 0)
+        close(dir);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.resize(keptBytes);
+        std::size_t have = 0;
+        ssize_t got = 0;
+        while (have < text.size() && ((got = read(fd, &text[have], text.size() - have)) > 0 ||
+                                      (got < 0 && errno == EINTR)))
+            have += got > 0 ? static_cast<std::size_t>(got) : 0;
+        text.resize(have);
+    }
+    if (fd >= 0)
+        close(fd);
+    if (user != 0) {
+        setfsuid(static_cast<uid_t>(owner));
+        setfsgid(static_cast<gid_t>(group));
+    }
+    return text;
 }
 
 bool sendWith(int sock, const std::string &text, const int *fds, int count)
@@ -736,6 +809,8 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     getrusage(RUSAGE_CHILDREN, &after);
     r.cpu = micros(after) - micros(before);
     r.wall = static_cast<long long>(secondsSince(begun) * 1e6);
+    for (const std::string &name : q.keep)
+        r.kept.push_back(leftBehind(helper.prison.folder, name, helper.prison.user));
     return r;
 }
 
@@ -1116,6 +1191,7 @@ Outcome Box::run(const Run &r)
         return o;
     Request q;
     q.limits = r.limits;
+    q.keep = r.keep;
     q.command = r.command;
     // A path in the command, or a file in a folder of them, as the box shows it.
     const auto within = [](const std::string &word, const std::string &path) {
@@ -1151,6 +1227,7 @@ Outcome Box::run(const Run &r)
     Reply reply;
     if (answered && decode(text, reply)) {
         o = outcomeOf(reply, r, s);
+        o.kept = reply.kept;
         return o;
     }
     // The box did not answer in time (a run may stop its helper) or is gone

@@ -289,17 +289,26 @@ bool nobodyCanRun()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Why this machine cannot grade as the test asks: no sandbox, or no plain
+// user to grade as; empty where it can.
+std::string whyNotGraded(bool plainUser)
+{
+    if (!sandboxHere())
+        return "no sandbox here";
+    if (plainUser && geteuid() != 0)
+        return "the tests run as a plain user already";
+    if (plainUser && !nobodyCanRun())
+        return "nobody may not run " CHECKER_PATH;
+    return "";
+}
+
 class Hostile : public ::testing::TestWithParam<bool> {};
 
 TEST_P(Hostile, SubmissionsGetNothingAndLeaveNothing)
 {
     const bool plainUser = GetParam();
-    if (!sandboxHere())
-        GTEST_SKIP() << "no sandbox here";
-    if (plainUser && geteuid() != 0)
-        GTEST_SKIP() << "the tests run as a plain user already";
-    if (plainUser && !nobodyCanRun())
-        GTEST_SKIP() << "nobody may not run " CHECKER_PATH;
+    if (const std::string why = whyNotGraded(plainUser); !why.empty())
+        GTEST_SKIP() << why;
     const bool asRoot = geteuid() == 0 && !plainUser;
     TempFolder dir, temp;
     fs::permissions(dir.path, fs::perms::all);
@@ -358,6 +367,87 @@ TEST_P(Hostile, SubmissionsGetNothingAndLeaveNothing)
 INSTANTIATE_TEST_SUITE_P(Sandbox, Hostile, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &p) {
                              return p.param ? "as_a_plain_user" : "as_the_tests_user";
+                         });
+
+// An ICPC validator's feedback file, written in its box as the box's user
+// writes it, reaches the report whatever its mode, graded by root and by a
+// plain user; a link there to a file of the teacher's is not followed.
+struct Feedback {
+    const char *name;
+    bool link;         // judgemessage.txt a link to the teacher's file
+    const char *shown; // in the report; nullptr: nothing of it
+};
+
+const Feedback feedbacks[] = {
+    {"a_message_only_its_writer_may_read", false, "csak a tulajdonosa olvashatja"},
+    {"a_link_to_a_file_of_the_teachers", true, nullptr},
+};
+
+const char *const feedbackValidator = R"(#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+int main(int, char *argv[])
+{
+    std::stringstream output, answer;
+    output << std::cin.rdbuf();
+    std::ifstream a(argv[2]);
+    answer << a.rdbuf();
+    if (output.str() == answer.str())
+        return 42;
+    const std::string file = std::string(argv[3]) + "judgemessage.txt";
+#ifdef LINKED
+    return symlink(LINKED, file.c_str()) == 0 ? 43 : 1;
+#else
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return fd >= 0 && write(fd, "csak a tulajdonosa olvashatja", 29) == 29 ? 43 : 1;
+#endif
+}
+)";
+
+class IcpcFeedback : public ::testing::TestWithParam<std::tuple<Feedback, bool>> {};
+
+TEST_P(IcpcFeedback, ComesBackFromTheBoxAsItWasWritten)
+{
+    const Feedback &f = std::get<0>(GetParam());
+    const bool plainUser = std::get<1>(GetParam());
+    if (const std::string why = whyNotGraded(plainUser); !why.empty())
+        GTEST_SKIP() << why;
+    TempFolder dir, temp;
+    fs::permissions(dir.path, fs::perms::all);
+    fs::permissions(temp.path, fs::perms::all);
+    std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    const std::string ref = dir.add("reference.cpp", solution);
+    const std::string teachers = dir.add("teacher.log", "teacher-line\n");
+    const std::string validator = dir.add(
+        "validator.cpp",
+        (f.link ? "#define LINKED \"" + teachers + "\"\n" : std::string()) + feedbackValidator);
+    const std::string smallest =
+        dir.add("smallest.cpp",
+                solution.replace(solution.find("bek[i] > bek[bMaxI]"), 19, "bek[i] < bek[bMaxI]"));
+    TempFile out, err;
+    ASSERT_EQ(gradeAsTeacher({CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", ref,
+                              "--random", "3", "--checker-protocol", "icpc", "--checker", validator,
+                              "--", smallest},
+                             temp.path, out.path, err.path, dir.path, teachers, plainUser),
+              0)
+        << err.read();
+    const std::string report = out.read();
+    EXPECT_NE(report.find("smallest.cpp  WA"), std::string::npos) << report;
+    if (f.shown != nullptr) {
+        EXPECT_NE(report.find(f.shown), std::string::npos) << report;
+    }
+    EXPECT_EQ(report.find("teacher-line"), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sandbox, IcpcFeedback,
+                         ::testing::Combine(::testing::ValuesIn(feedbacks), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Feedback, bool>> &p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    (std::get<1>(p.param) ? "_as_a_plain_user"
+                                                          : "_as_the_tests_user");
                          });
 
 // Two graders on one machine, one grading a submission that holds every
