@@ -161,7 +161,7 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
 }
 
 Judged Checking::judge(Outcome run, const std::string &expected, std::size_t acRule,
-                       const fs::path &input)
+                       const fs::path &input, bool expectedAccepted)
 {
     Judged j = check::judge(std::move(run), expected, acRule);
     const Outcome &ran = j.outcome;
@@ -169,6 +169,8 @@ Judged Checking::judge(Outcome run, const std::string &expected, std::size_t acR
         return j;
     j.said.assign(task::partCount, "");
     const bool finished = ran.kind == Outcome::Exited && ran.code == 0;
+    if (expectedAccepted && finished && ran.output == expected)
+        return j;
     const task::Split e = task::split(expected), a = task::split(ran.output);
     bool formOnly = true; // every part it failed, it failed in form alone
     for (const std::unique_ptr<One> &one : ones) {

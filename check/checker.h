@@ -68,8 +68,10 @@ public:
     // judge() first; then each part with a checker is as the checker says,
     // and a whole-output checker decides the verdict. Where a checker fails
     // to decide, the verdict is JE and Judged::checkerFailed says how.
+    // expectedAccepted: they accepted `expected` as the output on this input,
+    // so an output the same to the byte is right without asking them again.
     Judged judge(Outcome ran, const std::string &expected, std::size_t acRule,
-                 const fs::path &input);
+                 const fs::path &input, bool expectedAccepted = false);
 
 private:
     struct One;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -88,6 +89,40 @@ std::string programIdentity(const fs::path &path)
     }
 }
 
+// A script's line of what runs it: a checker that may be a wrapper, or
+// import a module beside it.
+bool isScript(const fs::path &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    char head[2] = {};
+    return f.read(head, 2) && head[0] == '#' && head[1] == '!';
+}
+
+// What a folder's files are, as far as a script that reads them sees: each
+// file's name, size and time, each folder's name.
+std::string folderStamp(const fs::path &folder)
+{
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (fs::directory_iterator e(folder, ec), end; !ec && e != end; e.increment(ec)) {
+        const fs::file_status s = e->symlink_status(ec);
+        std::string entry = e->path().filename().string();
+        if (fs::is_regular_file(s))
+            entry += " " + std::to_string(fs::file_size(e->path(), ec)) + " " +
+                     std::to_string(fs::last_write_time(e->path(), ec).time_since_epoch().count());
+        else if (fs::is_directory(s))
+            entry += "/";
+        entries.push_back(entry);
+    }
+    if (ec)
+        return "";
+    std::sort(entries.begin(), entries.end());
+    std::string stamp = "\nbeside it:";
+    for (const std::string &e : entries)
+        stamp += "\n" + e;
+    return stamp;
+}
+
 // How the grading builds a source: in the sandbox and with the cache as the
 // options say. No limit on the runs (--memory-limit 0) is none on the
 // compiler either.
@@ -111,6 +146,15 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
         p.program.visible = {path.string()};
         p.program.sandboxed = o.sandboxed;
         p.program.identity = o.cache ? programIdentity(path) : "";
+        // A checker's script sees its own folder, read only: a wrapper runs
+        // the validator beside it. What is there decides its verdicts too.
+        // (Where the sandbox's runs may not read it, the script alone, copied.)
+        if (kind == SourceKind::Checker && isScript(path) &&
+            runsMayRead({path.parent_path().string(), path.string()})) {
+            p.program.visible = {path.parent_path().string()};
+            const std::string beside = folderStamp(path.parent_path());
+            p.program.identity = beside.empty() ? "" : p.program.identity + beside;
+        }
         return p;
     }
     Build b = buildFor(o);
@@ -160,7 +204,7 @@ InputResult runOn(const Program &program, const Input &in, const fs::path &folde
     res.ran = true;
     std::string dialogue;
     res.judged = checking.judge(runOnce(program, in.file, folder, o.limits, box, &dialogue),
-                                in.expected, o.acRule, in.file);
+                                in.expected, o.acRule, in.file, in.expectedAccepted);
     res.judged.outOfMemory = ranOutOfMemory(res.judged, dialogue);
     if (dialogue.size() > errorsKept) {
         res.errorsCut = true;
@@ -403,8 +447,10 @@ void reachEveryClass(Grading &gr, const Bench &b)
         for (const std::string &c : task::classesOf(elements, in.expected))
             adds = left.erase(c) > 0 || adds;
         if (adds) {
-            if (st.checking.any())
+            if (st.checking.any()) {
                 gr.checkedBefore += referenceAccepted(st.checking, b, in, in.expected) ? 1 : 0;
+                in.expectedAccepted = true;
+            }
             gr.inputs.push_back(in);
             ++gr.extra;
         }
@@ -532,6 +578,7 @@ void runReference(Grading &gr, const Bench &b)
                 if (st.checking.any()) {
                     if (referenceAccepted(st.checking, b, in, got))
                         ++before;
+                    in.expectedAccepted = got == in.expected;
                 } else if (in.expectedGiven &&
                            !rules[ruleIndex(defaultRule)].same(in.expected, got)) {
                     const Difference d = firstDifference(in.expected, got);

@@ -56,6 +56,9 @@ struct Input {
     std::string expected;
     bool expectedGiven = false; // a sample's .out; otherwise the reference's output
     std::string dialogue;       // the reference's standard error on it
+    // The checkers accepted `expected` itself as an output on it: an output
+    // the same to the byte is the very call they answered, and not asked again.
+    bool expectedAccepted = false;
 };
 
 // Where a run's dialogue first leaves the reference's: that line of each,

@@ -152,6 +152,10 @@ void writeProgram(const std::string &path, const std::string &bytes);
 // with its execute bit set is none.
 bool isProgram(const std::string &path);
 
+// Whether a sandboxed run may read and run these paths where the sandbox
+// shows them bound (not copied): its runs are this user, or every user may.
+bool runsMayRead(const std::vector<std::string> &paths);
+
 // A folder only this user may enter.
 void makePrivate(const std::string &folder);
 // Why a folder that exists is not this user's alone (another owner, writable

@@ -845,6 +845,17 @@ void makePrivate(const std::string &folder)
     chmod(folder.c_str(), 0700);
 }
 
+bool runsMayRead(const std::vector<std::string> &paths)
+{
+    if (geteuid() != 0) // a plain user's sandbox runs as that user
+        return true;
+    return std::all_of(paths.begin(), paths.end(), [](const std::string &p) {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0 && (st.st_mode & S_IROTH) != 0 &&
+               (st.st_mode & S_IXOTH) != 0;
+    });
+}
+
 std::string notPrivate(const std::string &folder)
 {
     struct stat st {};

@@ -528,6 +528,11 @@ bool isProgram(const std::string &path)
 
 void makePrivate(const std::string &) {}
 
+bool runsMayRead(const std::vector<std::string> &)
+{
+    return true; // runs are the grader's own user here
+}
+
 // A user's own profile folder holds the cache; its access list is theirs.
 std::string notPrivate(const std::string &)
 {

@@ -830,7 +830,13 @@ struct CheckerCase {
     std::string lastVerdict;          // of the submission that takes the last of the largest
     std::string said;                 // the report's line for the wrong b; empty: none
     const char *file = "checker.cpp"; // what it is called: a script runs as it is
+    const char *besideName = nullptr; // a file of the teacher's beside it
+    const char *beside = nullptr;
 };
+
+// A wrapper as a problem's setter writes one: the validator beside it, run
+// with a flag the validator does not need.
+const char *const wrapperB = "#!/bin/sh\nexec python3 \"${0%/*}/validator.py\" \"$@\" extra_flag\n";
 
 const CheckerCase checkerCases[] = {
     {"no_checker", {}, nullptr, "WA", ""},
@@ -860,6 +866,14 @@ const CheckerCase checkerCases[] = {
      "AC",
      "az ellenőrző szerint: „nem a legnagyobb: ",
      "checker.py"},
+    {"a_shell_wrapper_running_a_validator_beside_it",
+     {"--checker", "b=CHECKER"},
+     wrapperB,
+     "AC",
+     "az ellenőrző szerint: „nem a legnagyobb: ",
+     "wrapper.sh",
+     "validator.py",
+     pythonB},
     {"testlib_for_the_whole_output",
      {"--checker", "CHECKER"},
      testlibWhole,
@@ -879,6 +893,14 @@ TEST_P(Checkers, JudgeATaskWithMoreThanOneRightAnswer)
     if (std::string(c.file) != "checker.cpp" && !fs::exists("/usr/bin/python3"))
         GTEST_SKIP() << "no python3 here";
     const std::string checker = c.checker ? dir.add(c.file, c.checker) : "";
+    if (c.besideName != nullptr) {
+        // Open to the sandbox's own user, where root grades.
+        fs::permissions(dir.path, fs::perms::all);
+        const fs::perms open =
+            fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(dir.add(c.besideName, c.beside), open);
+        fs::permissions(checker, open);
+    }
     if (c.checker != nullptr)
         fs::permissions(checker, fs::perms::owner_all, fs::perm_options::add);
     std::vector<std::string> args = {"--reference", dir.add("reference.cpp", source()),
@@ -946,6 +968,43 @@ int main(int, char *argv[])
               "WA 0.5/1 9.00");
     EXPECT_NE(readFile(json.string()).find("\"b\":0.5,"), std::string::npos);
     EXPECT_NE(g.report.find("az ellenőrző szerint: „majdnem\n"), std::string::npos) << g.report;
+}
+
+// The checker is asked once per input of the reference's output; a
+// submission's output the same to the byte is that very call, and is not
+// asked again; an output that differs is.
+TEST(Grading, AnOutputTheSameAsTheReferencesIsNotCheckedAgain)
+{
+    TempFolder dir;
+    const std::string log = (dir.path / "calls.log").string();
+    const std::string counting = "#define LOG \"" + log + "\"\n" + R"(#include <fstream>
+#include <string>
+int main(int, char *argv[])
+{
+    std::ofstream(LOG, std::ios::app) << "called\n";
+    std::ifstream output(argv[2]), answer(argv[3]);
+    std::string got, want;
+    std::getline(output, got);
+    std::getline(answer, want);
+    return got == want ? 0 : 1;
+}
+)";
+    const fs::path csv = dir.path / "grades.csv";
+    const Graded g = grade(
+        {"--reference", dir.add("reference.cpp", source()), "--checker",
+         dir.add("checker.cpp", counting), "--random", "4", "--no-sandbox", "--no-cache", "--csv",
+         csv.string(), dir.add("twin.cpp", source()),
+         dir.add("line_after.cpp", edited("return std::cout ? 0 : 1;",
+                                          "std::cout << '\\n';\n    return std::cout ? 0 : 1;"))});
+    ASSERT_EQ(g.status, 0) << g.errors;
+    auto rows = csvRows(readFile(csv.string()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["verdict"] + " " + rows[1]["verdict"], "AC AC");
+    const std::string calls = readFile(log);
+    // The generated inputs and those added to reach every result class.
+    const long inputs = std::stol(rows[0]["inputs_run"]);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 2 * inputs)
+        << "the reference's outputs, then line_after's, each once";
 }
 
 // Points on b, then c's checker fails on that output (JE): every other part
