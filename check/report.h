@@ -35,8 +35,9 @@ std::string howItEnded(const Stop &s, const Limits &limits);
 std::string cutShort(const Grading &g, const Graded &s);
 // A checker's message as the reports show it, its own line breaks kept:
 // "az ellenőrző szerint: „first line", each further line indented under it,
-// the last closed by "”"; every line escaped.
-std::vector<std::string> checkerSaid(const std::string &said);
+// the last closed by "”"; every line escaped. `who` for another head.
+std::vector<std::string> checkerSaid(const std::string &said,
+                                     const std::string &who = "az ellenőrző szerint");
 // Where a dialogue left the reference's, in words: "várt: „…”, kapott: „…”".
 std::string dialogueLines(const DialogueLines &d);
 // How a CSV is written: for scripts, or for a spreadsheet in a Hungarian

@@ -28,8 +28,23 @@ std::string seconds(double s)
     return hundredths(s, ',');
 }
 
+// The parts whose line a checker of their own judges, where no checker
+// judges the whole output: "b", "bd", or empty.
+std::string ownlyChecked(const std::vector<Checker> &checkers)
+{
+    std::string parts;
+    for (const Checker &c : checkers) {
+        if (c.part == '\0')
+            return "";
+        parts += c.part;
+    }
+    return parts;
+}
+
 // Why a judged run is not AC, in lines; the difference in three of them.
-std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits)
+// ownChecked: the parts whose checker got their line alone.
+std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits,
+                                  const std::string &ownChecked = "")
 {
     std::vector<std::string> lines;
     const Outcome &o = j.outcome;
@@ -68,9 +83,17 @@ std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits)
             lines.push_back("kapott: " + (d.actualHas ? lineShown(d.actual, d.actualLength)
                                                       : std::string(noSuchLine)));
         }
-        for (const std::string &said : j.said)
-            if (!said.empty()) {
-                for (const std::string &line : checkerSaid(said))
+        for (std::size_t k = 0; k < j.said.size(); ++k)
+            if (!j.said[k].empty()) {
+                // Beside the output's line number above: a part's checker
+                // counts its own file's lines, of which there is one.
+                const bool ofPart = ownChecked.find(task::parts[k]) != std::string::npos;
+                for (const std::string &line :
+                     checkerSaid(j.said[k], ofPart ? withArticle(partName(task::parts[k])) +
+                                                         " részfeladat ellenőrzője szerint "
+                                                         "(csak ezt a sort kapta meg, nála ez "
+                                                         "az 1. sor)"
+                                                   : "az ellenőrző szerint"))
                     lines.push_back(line);
                 break;
             }
@@ -278,14 +301,14 @@ std::string cutShort(const Grading &g, const Graded &s)
            " után a maradék " + std::to_string(inputs - s.ran) + " bemeneten már nem futtatta";
 }
 
-std::vector<std::string> checkerSaid(const std::string &said)
+std::vector<std::string> checkerSaid(const std::string &said, const std::string &who)
 {
     std::vector<std::string> lines;
     std::istringstream in(said);
     for (std::string line; std::getline(in, line);)
-        lines.push_back((lines.empty() ? "az ellenőrző szerint: „" : "    ") + shown(line));
+        lines.push_back((lines.empty() ? who + ": „" : "    ") + shown(line));
     if (lines.empty())
-        lines.emplace_back("az ellenőrző szerint: „");
+        lines.push_back(who + ": „");
     lines.back() += "”";
     return lines;
 }
@@ -454,7 +477,7 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
             out << "  újrafuttatás: " << shown(replay) << "\n";
         if (!in.sample)
             writeInput(out, s.firstInput);
-        for (const std::string &line : whyNotAc(j, o.limits))
+        for (const std::string &line : whyNotAc(j, o.limits, ownlyChecked(o.checkers)))
             out << "  " << line << "\n";
         shownDifference = showsDifference(j);
     } else {

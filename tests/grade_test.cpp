@@ -844,7 +844,9 @@ const CheckerCase checkerCases[] = {
      {"--checker", "b=CHECKER"},
      testlibB,
      "AC",
-     "az ellenőrző szerint: „nem a legnagyobb: "},
+     // Under the report's "első eltérés: a b) részfeladatnál (2. sor)".
+     "\n  a b) részfeladat ellenőrzője szerint (csak ezt a sort kapta meg, nála ez az 1. sor): "
+     "„nem a legnagyobb: "},
     {"icpc_for_b",
      {"--checker-protocol", "icpc", "--checker", "b=CHECKER"},
      icpcB,
