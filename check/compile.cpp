@@ -129,6 +129,14 @@ std::vector<fs::path> headersBeside(const fs::path &source)
 
 } // namespace
 
+const char *const sanitizerFlags[7] = {"-O1", // after -O2: half the build's time
+                                       "-g",
+                                       "-fno-omit-frame-pointer",
+                                       "-fsanitize=address,undefined",
+                                       "-fno-sanitize-recover=all",
+                                       "-ftrivial-auto-var-init=pattern",
+                                       "-fsanitize-address-use-after-scope"};
+
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
                  const Build &b)
 {
@@ -140,12 +148,20 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     std::vector<std::string> flags = {"-O2", "-Wall", "-Wextra"};
     if (!inC)
         flags.insert(flags.begin(), b.kind == SourceKind::Checker ? "-std=c++17" : "-std=c++11");
-    if (b.statically)
+    if (b.statically && b.sanitizerOptions.empty())
         flags.emplace_back("-static");
+    const bool sanitized = !b.sanitizerOptions.empty();
+    if (sanitized)
+        flags.insert(flags.end(), std::begin(sanitizerFlags), std::end(sanitizerFlags));
+    const fs::path options = folder / "feladat_sanitizer_options.c";
+    if (sanitized)
+        writeFile(options, b.sanitizerOptions);
     Run r;
     r.command = {compiler};
     r.command.insert(r.command.end(), flags.begin(), flags.end());
     r.command.insert(r.command.end(), {"-o", exe.string(), source.string()});
+    if (sanitized)
+        r.command.push_back(options.string());
     if (inC)
         r.command.emplace_back("-lm");
     r.input = nullDevice;
@@ -176,6 +192,8 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
         for (const std::string &f : flags)
             c.key += " " + f;
         c.key += "\n" + source.filename().string() + "\n" + readFile(source);
+        if (sanitized)
+            c.key += "\nsanitizer options\n" + b.sanitizerOptions;
         for (const fs::path &h : headers)
             c.key += "\n" + h.filename().string() + "\n" + readFile(h);
     }

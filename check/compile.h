@@ -31,7 +31,15 @@ struct Build {
     bool sandboxed = true;   // the compiler, and the program it makes, in the sandbox
     bool cached = true;      // taken from and kept in the cache, with a key of its own
     SourceKind kind = SourceKind::Solution;
+    // Built with the sanitizers and this source beside it (their options),
+    // for the second look (second_look.h); empty: a plain build.
+    std::string sanitizerOptions;
 };
+
+// What a build with Build::sanitizerOptions adds: AddressSanitizer and
+// UndefinedBehaviorSanitizer, each stopping at its first finding, and locals
+// that start with a pattern instead of what the stack held.
+extern const char *const sanitizerFlags[7];
 
 // The compiler in a sandbox of its own: it sees the source and writes into
 // folder, with its own limits. A program or a refusal kept from an earlier

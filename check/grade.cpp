@@ -3,6 +3,7 @@
 #include "cache.h"
 #include "compile.h"
 #include "results.h"
+#include "second_look.h"
 #include "shrink.h"
 #include "tally.h"
 #include "text.h"
@@ -46,6 +47,7 @@ struct Bench {
     bool statically = false;
     Program ref;
     std::vector<Checker> checkers;
+    std::string secondCxx; // the second look's compiler; empty: no second look
     Bench(const GradeOptions &options, const fs::path &folder) : o(options), scratch(folder) {}
 };
 
@@ -267,6 +269,19 @@ Shrunk smallestFailing(const Graded &g, const Program &program, const std::vecto
     return {};
 }
 
+// --ub-is-wrong: a part whose result the second build changed loses that
+// input, and a submission with any finding is not AC.
+void judgeByFindings(Graded &g)
+{
+    for (const Finding &f : g.findings) {
+        const std::size_t k = task::partIndex(f.part);
+        if (k < g.partsPassed.size() && g.partsPassed[k] >= 1)
+            g.partsPassed[k] -= 1;
+    }
+    if (!g.findings.empty() && g.verdict == Verdict::AC)
+        g.verdict = Verdict::WA;
+}
+
 Graded gradeOne(const Submission &student, const fs::path &folder, const std::vector<Input> &inputs,
                 const Bench &b)
 {
@@ -317,6 +332,13 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         g.passes.assign(ruleCount, false);
     g.failures = partFailures(g, inputs, textOf);
     g.smallest = smallestFailing(g, p.program, inputs, b, st);
+    if (!b.secondCxx.empty() && isSource(student.source)) {
+        g.findings =
+            lookAgain(student.source, folder / "second", b.secondCxx, buildFor(o), o, inputs, g)
+                .findings;
+        if (o.ubIsWrong)
+            judgeByFindings(g);
+    }
     g.score = scoreOf(g, o);
     return g;
 }
@@ -639,15 +661,19 @@ Grading grade(const GradeOptions &o)
         takeIn(folder, gr.takenIn);
 
     const std::vector<Submission> &students = gr.roster.submissions;
-    const bool anySource = isSource(o.reference) ||
-                           std::any_of(students.begin(), students.end(),
-                                       [](const Submission &s) { return isSource(s.source); }) ||
+    const bool sourceSubmitted = std::any_of(
+        students.begin(), students.end(), [](const Submission &s) { return isSource(s.source); });
+    const bool anySource = isSource(o.reference) || sourceSubmitted ||
                            std::any_of(o.checkers.begin(), o.checkers.end(),
                                        [](const Checker &c) { return isSource(c.file); });
     Bench b(o, scratch.path);
     b.statically = anySource && linksStatically(o.cxx, b.scratch / "probe", buildFor(o));
     b.ref = reference(o, b.scratch / "reference", b.statically);
     b.checkers = checkersOf(o, b.scratch / "checkers", b.statically);
+    if (o.secondLook && sourceSubmitted) {
+        b.secondCxx = secondLookCompiler(o.cxx, b.scratch / "second-probe", buildFor(o), o.limits,
+                                         gr.secondLookProblem);
+    }
 
     makeInputs(gr, b.scratch / "inputs");
     runReference(gr, b);

@@ -22,4 +22,22 @@ bool undecidedPart(const Graded &s, std::size_t k)
                         [part](const PartFailure &f) { return f.part == part; });
 }
 
+const FindingKind findingKinds[] = {
+    {Finding::Uninitialised, "uninitialised"},
+    {Finding::OutOfBounds, "out_of_bounds"},
+    {Finding::Overflow, "signed_overflow"},
+    {Finding::DivisionByZero, "division_by_zero"},
+    {Finding::NoReturn, "no_return_value"},
+    {Finding::Crash, "crash"},
+    {Finding::Other, "other"},
+};
+
+const char *kindName(Finding::Kind kind)
+{
+    for (const FindingKind &k : findingKinds)
+        if (k.kind == kind)
+            return k.name;
+    return "other";
+}
+
 } // namespace check

@@ -34,6 +34,8 @@ struct GradeOptions {
     int timeOutBudget = 3;         // after this many TLEs or floods, the rest is not run
     bool requireDialogue = false;  // a dialogue other than the reference's is at least PE
     std::vector<Checker> checkers; // the teacher's; none: the compare rule alone
+    bool secondLook = true;        // false: --no-ub-check
+    bool ubIsWrong = false;        // --ub-is-wrong: a finding keeps a submission from AC
     Protocol protocol = Protocol::Testlib;
     std::vector<std::string> submissions; // as named: files, folders, zips
     // Only the shard-th of `shards` parts of them, split by their names.
@@ -101,6 +103,36 @@ struct PartFailure {
     std::string said; // the checker's message there, where a checker judged it
 };
 
+// What the second look (second_look.h) saw a submission do that C++ leaves
+// undefined, or that only its second build did.
+struct Finding {
+    enum Kind {
+        Uninitialised,  // read before it was given a value
+        OutOfBounds,    // an element outside an array
+        Overflow,       // a signed integer past its type's range
+        DivisionByZero, // by an integer zero
+        NoReturn,       // a function that ends without the value it promises
+        Crash,          // only the second build crashed or ran out of time
+        Other           // whatever else the tools name
+    };
+    Kind kind = Other;
+    int line = 0;                    // in the submission's source; 0: the tool named none
+    std::string variable;            // the array or variable, where the tool or the line names it
+    long long index = -1, size = -1; // out of bounds: the element used, of how many
+    bool written = false;            // out of bounds: written, not read (where the tool says)
+    char part = '\0';                // the part whose result the second build changed
+    std::string input;               // inputName() of the input it showed on
+    std::string said;                // the tool's own words, cut
+};
+
+// A row per kind: its name in the CSV and the JSON.
+struct FindingKind {
+    Finding::Kind kind;
+    const char *name;
+};
+extern const FindingKind findingKinds[];
+const char *kindName(Finding::Kind kind);
+
 struct Graded {
     std::string name;
     Submission student;
@@ -132,6 +164,7 @@ struct Graded {
     CheckerFailure checkerFailed;
     int checkerFailedOn = -1;       // that input's index
     std::string checkerFailedInput; // and its text
+    std::vector<Finding> findings;  // the second look's, each once
 };
 
 struct Grading {
@@ -152,6 +185,7 @@ struct Grading {
     // The references' outputs whose checking an earlier grading kept: no
     // checker was asked of them again.
     int checkedBefore = 0;
+    std::string secondLookProblem; // why no second look was taken; empty: it was, or it is off
 };
 
 // "a pelda mintán", "a --seed 8 bemeneten": where an input came from.

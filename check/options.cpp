@@ -492,6 +492,31 @@ const std::vector<Option> &options()
          {},
          [](const P &) { return std::string("a helyes bemenetek arányában"); },
          [](P &p, S) { p.grade.allOrNothing = true; }},
+        {"--no-ub-check",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         false,
+         "nem fordítja le és futtatja újra a beadásokat a nem definiált viselkedést kereső "
+         "ellenőrzésekkel (AddressSanitizer, UndefinedBehaviorSanitizer)",
+         {},
+         [](const P &) {
+             return std::string("minden C és C++ forrást így is lefordít, és néhány bemeneten "
+                                "lefuttat");
+         },
+         [](P &p, S) { p.grade.secondLook = false; }},
+        {"--ub-is-wrong",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         false,
+         "a nem definiált viselkedés hibának számít: az a beadás nem kap AC-t, és az a "
+         "részfeladat, amelynek eredménye a második fordításban más, azon a bemeneten hibás",
+         {},
+         [](const P &) { return std::string("csak jelzi, az ítéletet a kimenet dönti el"); },
+         [](P &p, S) { p.grade.ubIsWrong = true; }},
         {"--csv",
          nullptr,
          "FÁJL",

@@ -33,6 +33,13 @@ std::string howItEnded(const Stop &s, const Limits &limits);
 // "3 időtúllépés után a maradék 197 bemeneten már nem futtatta";
 // empty where it ran on every input, or never ran.
 std::string cutShort(const Grading &g, const Graded &s);
+// A finding of the second look as a beginner reads it: "a 82. sorban a bek
+// tömb 101. elemét használod, pedig csak 100 eleme van (a --seed 5
+// bemeneten)".
+std::string findingSaid(const Finding &f);
+// The findings as the CSV's column holds them: "out_of_bounds:82 signed_overflow:17".
+std::string findingsListed(const std::vector<Finding> &findings);
+
 // A checker's message as the reports show it, its own line breaks kept:
 // "az ellenőrző szerint: „first line", each further line indented under it,
 // the last closed by "”"; every line escaped. `who` for another head.

@@ -77,7 +77,7 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
     for (std::size_t r = 0; r < ruleCount; ++r)
         csv << sep << rules[r].name;
     csv << sep << "score" << sep << "warnings" << sep << "first_failed" << sep << "replay" << sep
-        << "dialogue" << d.lineEnd;
+        << "dialogue" << sep << "undefined_behaviour" << d.lineEnd;
     for (const Graded &s : g.graded) {
         const bool none = nothingRan(s.verdict);
         const auto count = [&](double n) { return none ? std::string() : counted(n, d.decimal); };
@@ -100,7 +100,7 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
             << (none         ? ""
                 : s.dialogue ? "yes"
                              : "no")
-            << d.lineEnd;
+            << sep << field(findingsListed(s.findings), sep) << d.lineEnd;
     }
     return csv.str();
 }

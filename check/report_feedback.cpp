@@ -134,6 +134,14 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             out << "Ez nem a te hibád, hanem a tanár ellenőrzőjéé: a tanár kijavítja, és újra "
                    "pontozza a beadásodat.\n";
         }
+        if (!s.findings.empty()) {
+            out << "\nA programod olyat is csinál, aminek a C++-ban nincs meghatározott "
+                   "eredménye: itt "
+                << (s.verdict == Verdict::AC ? "helyes, de csak szerencséből" : "ez is hiba")
+                << ", egy másik gépen vagy fordítóval más lehet a kimenete:\n";
+            for (const Finding &f : s.findings)
+                out << "  " << shown(findingSaid(f)) << "\n";
+        }
         if (!s.dialogue)
             out << "\nA kérdések vagy a címkék szövege eltér a feladatban megadottól: "
                 << shown(dialogueLines(s.dialogueChange)) << "\n";

@@ -112,6 +112,16 @@ std::string gradingJson(const Grading &g)
         if (!nothingRan(sub.verdict) && !sub.dialogue)
             j << ",\"dialogue_change\":{\"expected\":" << str(sub.dialogueChange.expected)
               << ",\"actual\":" << str(sub.dialogueChange.actual) << "}";
+        j << ",\"undefined_behaviour\":[";
+        for (std::size_t f = 0; f < sub.findings.size(); ++f) {
+            const Finding &u = sub.findings[f];
+            j << (f ? "," : "") << "{\"kind\":\"" << kindName(u.kind)
+              << "\",\"line\":" << (u.line > 0 ? std::to_string(u.line) : "null")
+              << ",\"part\":" << (u.part != '\0' ? str(std::string(1, u.part)) : "null")
+              << ",\"variable\":" << (u.variable.empty() ? "null" : str(u.variable))
+              << ",\"input\":" << str(u.input) << ",\"said\":" << str(findingSaid(u)) << "}";
+        }
+        j << "]";
         if (sub.smallest.part != '\0')
             j << ",\"smallest_failing\":{\"part\":\"" << sub.smallest.part
               << "\",\"input\":" << str(sub.smallest.input)

@@ -301,6 +301,87 @@ std::string cutShort(const Grading &g, const Graded &s)
            " után a maradék " + std::to_string(inputs - s.ran) + " bemeneten már nem futtatta";
 }
 
+std::string findingSaid(const Finding &f)
+{
+    const std::string at = f.line > 0 ? withArticle(std::to_string(f.line) + ".") + " sorban " : "";
+    std::string said;
+    switch (f.kind) {
+    case Finding::OutOfBounds: {
+        const std::string element =
+            f.index >= 0 ? std::to_string(f.index + 1) + ". elemét" : "első eleme előtti helyet";
+        const std::string done = f.written ? "írod" : "használod";
+        if (!f.variable.empty() && f.size > 0)
+            said = at + withArticle(f.variable) + " tömb " + element + " " + done +
+                   ", pedig csak " + std::to_string(f.size) + " eleme van";
+        else if (f.size > 0)
+            said = at + "egy " + std::to_string(f.size) + " elemű tömb " + element + " " + done;
+        else
+            said = at + "egy tömbön kívüli helyet " + done + " (" + f.said + ")";
+        // Far from the array: an index that never got a value, and started
+        // with whatever was there.
+        if (f.size > 0 && (f.index < -1 || f.index > 10 * f.size))
+            said += ": az index nagyon messze van a tömbtől, talán egy változó, amellyel "
+                    "indexelsz, nem kapott kezdőértéket";
+        break;
+    }
+    case Finding::Overflow: {
+        // "2147483647 + 1 cannot be represented in type 'int'"
+        const std::size_t cutAt = f.said.find(" cannot be represented in type '");
+        std::string sum = cutAt == std::string::npos ? f.said : f.said.substr(0, cutAt);
+        const std::string head = "signed integer overflow: ";
+        if (sum.compare(0, head.size(), head) == 0)
+            sum.erase(0, head.size());
+        const std::size_t type = cutAt == std::string::npos ? cutAt : cutAt + 32;
+        said = at + "túlcsordul egy egész szám: " + sum +
+               (type == std::string::npos
+                    ? std::string()
+                    : " nem fér el " +
+                          withArticle(f.said.substr(type, f.said.find('\'', type) - type)) +
+                          " típusban");
+        break;
+    }
+    case Finding::DivisionByZero:
+        said = at + "nullával osztasz";
+        break;
+    case Finding::NoReturn:
+        said = at + "véget ér egy függvény, amelynek értéket kellene visszaadnia, de nem ért "
+                    "return utasításhoz";
+        break;
+    case Finding::Uninitialised:
+        said = f.part != '\0'
+                   ? withArticle(partName(f.part)) +
+                         " részfeladat eredménye megváltozik, ha a helyi változók más "
+                         "kezdőértékkel indulnak: valamelyiket azelőtt olvasod, hogy értéket "
+                         "adtál volna neki"
+                   : at +
+                         (f.variable.empty() ? std::string("egy változót")
+                                             : withArticle(f.variable) + " változót") +
+                         " azelőtt olvasod, hogy értéket adtál volna neki";
+        break;
+    case Finding::Crash:
+        said = "a hibakeresőkkel fordított program nem futott végig (" + f.said +
+               "), a rendesen fordított igen";
+        break;
+    case Finding::Other:
+        said = at + "nem definiált viselkedés: " + f.said;
+        break;
+    }
+    return said + (f.input.empty() ? "" : " (" + f.input + ")");
+}
+
+std::string findingsListed(const std::vector<Finding> &findings)
+{
+    std::string listed;
+    for (const Finding &f : findings) {
+        listed += (listed.empty() ? "" : " ") + std::string(kindName(f.kind));
+        if (f.line > 0)
+            listed += ":" + std::to_string(f.line);
+        else if (f.part != '\0')
+            listed += std::string(":") + f.part;
+    }
+    return listed;
+}
+
 std::vector<std::string> checkerSaid(const std::string &said, const std::string &who)
 {
     std::vector<std::string> lines;
@@ -343,6 +424,9 @@ void writeGradingHead(std::ostream &out, const Grading &g)
     if (!g.cache.empty())
         out << "FIGYELEM: gyorsítótár nélkül pontozok, mert a mappája nem csak a tiéd: "
             << shown(g.cache) << "\n";
+    if (!g.secondLookProblem.empty())
+        out << "a nem definiált viselkedést nem kerestem (--no-ub-check nélkül is): "
+            << shown(g.secondLookProblem) << "\n";
     out << "mintamegoldás: " << shown(o.reference) << "; " << g.samples << " minta, " << g.random
         << " generált bemenet";
     if (g.random > 0)
@@ -492,6 +576,8 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
     const std::string cut = cutShort(g, s);
     if (!cut.empty())
         out << "  (" << cut << ")\n";
+    for (const Finding &f : s.findings)
+        out << "  nem definiált viselkedés: " << shown(findingSaid(f)) << "\n";
     if (s.smallest.part != '\0') {
         const Shrunk &m = s.smallest;
         const std::string crash = howItEnded(m.stop, o.limits);
@@ -538,7 +624,8 @@ void writeGradingText(std::ostream &out, const Grading &g)
     writeClassTable(out, g);
     bool anyDifference = false;
     for (const Graded &s : g.graded)
-        if (!(s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue && !s.errorsCut))
+        if (!(s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue && !s.errorsCut &&
+              s.findings.empty()))
             anyDifference = writeSubmissionDetails(out, g, s) || anyDifference;
     if (anyDifference)
         out << "\n(" << blankLegend() << ")\n";

@@ -23,6 +23,14 @@ struct Domain {
 // count followed by that many positions, each followed by a blank.
 constexpr char parts[] = {'a', 'b', 'c', 'd'};
 constexpr std::size_t partCount = sizeof parts;
+// A part's index in parts; partCount for none.
+constexpr std::size_t partIndex(char part)
+{
+    std::size_t k = 0;
+    while (k < partCount && parts[k] != part)
+        ++k;
+    return k;
+}
 constexpr std::size_t listPart = 3; // d: a count, then the positions
 
 // The part that line `line` (counted from 1) of the output answers; 0 past them.

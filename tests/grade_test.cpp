@@ -114,7 +114,7 @@ TEST(Grading, EachMistakeFailsItsOwnTaskWithDefaultInputs)
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "name,id,submission,verdict,samples_passed,samples,random_passed,random,inputs_run,"
               "a_passed,b_passed,c_passed,d_passed,exact,line_ends,trailing_blanks,lines,"
-              "tokens,score,warnings,first_failed,replay,dialogue");
+              "tokens,score,warnings,first_failed,replay,dialogue,undefined_behaviour");
     const std::vector<CsvRow> rows = csvRows(csv);
     ASSERT_EQ(rows.size(), std::size(submissions)) << csv;
     const std::string json = readFile(jsonPath);
@@ -1007,6 +1007,73 @@ int main(int, char *argv[])
     const long inputs = std::stol(rows[0]["inputs_run"]);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 2 * inputs)
         << "the reference's outputs, then line_after's, each once";
+}
+
+// Programs right by luck, and one wrong for a flag never given a value:
+// each named by the second look with its kind and line; a clean program and
+// one the compiler only warns about are not. Their verdicts stay as their
+// outputs earned them, and with --ub-is-wrong none of the named is AC.
+struct ByLuck {
+    const char *name;
+    const char *from, *to; // the solution with this edit
+    const char *verdict;   // as its output earns it
+    const char *found;     // the CSV's undefined_behaviour
+};
+
+// clang-format off
+const ByLuck byLuck[] = {
+    {"clean", "", "", "AC", ""},
+    {"warned_only",
+     "    bMaxI = 0;\n    for (int i = 1; i < n; ++i)\n        if (bek[i] > bek[bMaxI])\n            bMaxI = i;",
+     "    int m;\n    for (int i = 0; i < n; ++i)\n        if (i == 0 || bek[i] > bek[m])\n            m = i;\n    bMaxI = m;",
+     "AC", ""},
+    {"reads_past_the_sequence", "    std::cerr << \"b: \";\n",
+     "    std::cerr << \"b: \";\n    std::cerr << bek[n];\n", "AC", "out_of_bounds:52"},
+    {"a_sum_of_cubes_in_int", "    std::cerr << \"b: \";\n",
+     "    int kob = 0;\n    for (int i = 0; i < n; ++i)\n        kob += bek[i] * bek[i] * bek[i];\n"
+     "    std::cerr << kob;\n    std::cerr << \"b: \";\n", "AC", "signed_overflow:53"},
+    {"writes_past_a_local_array", "    std::cerr << \"b: \";\n",
+     "    int seged[5];\n    for (int i = 0; i <= 5 && i < n; ++i)\n        seged[i] = bek[i];\n"
+     "    std::cerr << seged[0];\n    std::cerr << \"b: \";\n", "RE", "out_of_bounds:53"},
+    {"a_counter_never_set",
+     "    dDb = 0;\n    for (int i = 0; i < n; ++i)\n        if (bek[i] % 2 == 0)\n            dkI[dDb++] = i;",
+     "    int db;\n    for (int i = 0; i < n; ++i)\n        if (bek[i] % 2 == 0)\n            dkI[db++] = i;\n    dDb = db;",
+     "AC", "out_of_bounds:69"},
+    {"a_flag_never_set",
+     "    cVanE = false;\n    for (int i = 0; i < n; ++i)\n        if (bek[i] < 0)\n            cVanE = true;",
+     "    bool van;\n    for (int i = 0; i < n; ++i)\n        if (bek[i] < 0)\n            van = true;\n    cVanE = van;",
+     "WA", "uninitialised:63"},
+};
+// clang-format on
+
+TEST(Grading, ARightAnswerByLuckIsNamedAndKeepsItsVerdictUnlessAskedOtherwise)
+{
+    if (!fs::exists("/usr/bin/clang++") && std::getenv("CI") == nullptr)
+        GTEST_SKIP() << "no clang++ here: a flag never set would go unnamed";
+    TempFolder dir;
+    std::vector<std::string> args = {
+        "--reference", dir.add("reference.cpp", source()), "--random", "30", "--seed", "3",
+        "--csv",       (dir.path / "grades.csv").string()};
+    for (const ByLuck &b : byLuck)
+        args.push_back(dir.add(std::string(b.name) + ".cpp",
+                               *b.from != '\0' ? edited(b.from, b.to) : source()));
+    for (const bool wrong : {false, true}) {
+        std::vector<std::string> asked = args;
+        if (wrong)
+            asked.insert(asked.begin(), "--ub-is-wrong");
+        const Graded g = grade(asked, true);
+        ASSERT_EQ(g.status, 0) << g.errors;
+        auto rows = csvRows(readFile((dir.path / "grades.csv").string()));
+        ASSERT_EQ(rows.size(), std::size(byLuck));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ByLuck &b = byLuck[i];
+            SCOPED_TRACE(std::string(b.name) + (wrong ? " with --ub-is-wrong" : ""));
+            EXPECT_EQ(rows[i]["undefined_behaviour"], b.found) << g.report;
+            const bool named = *b.found != '\0';
+            EXPECT_EQ(rows[i]["verdict"],
+                      wrong && named && std::string(b.verdict) == "AC" ? "WA" : b.verdict);
+        }
+    }
 }
 
 // Points on b, then c's checker fails on that output (JE): every other part

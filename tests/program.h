@@ -264,10 +264,16 @@ inline std::vector<std::string> checkerCommand()
 // as many runs as the machine has processors in each of them would pass
 // their time limits on waiting for a processor alone. A test's own -j comes
 // later and wins.
-inline std::vector<std::string> graderCommand()
+// The grader as the tests start it: two workers, and without the second
+// look (a second build of every source, which would double the suite's
+// time) unless `secondLook`: its own tests ask for it, and the hostile
+// gradings, started as a teacher starts them, take it.
+inline std::vector<std::string> graderCommand(bool secondLook = false)
 {
     std::vector<std::string> command = checkerCommand();
     command.insert(command.begin() + 1, {"-j", "2"});
+    if (!secondLook)
+        command.insert(command.begin() + 1, "--no-ub-check");
     return command;
 }
 
@@ -298,9 +304,9 @@ struct Graded {
 };
 
 // The checker grading with these arguments, as a teacher's shell runs it.
-inline Graded grade(const std::vector<std::string> &args)
+inline Graded grade(const std::vector<std::string> &args, bool secondLook = false)
 {
-    std::vector<std::string> command = graderCommand();
+    std::vector<std::string> command = graderCommand(secondLook);
     command.insert(command.end(), args.begin(), args.end());
     TempFile in, out, err;
     Graded g;

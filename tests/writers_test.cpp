@@ -65,6 +65,18 @@ Grading aClass()
     bela.dialogue = false;
     bela.dialogueChange = {"Feladat-tema", "Kupac"};
     bela.firstInput = "3\n5 -2 7\n";
+    check::Finding past;
+    past.kind = check::Finding::OutOfBounds;
+    past.line = 52;
+    past.variable = "bek";
+    past.index = 100;
+    past.size = 100;
+    past.input = "a --seed 8 bemeneten";
+    check::Finding unset;
+    unset.kind = check::Finding::Uninitialised;
+    unset.part = 'c';
+    unset.input = "a --seed 7 bemeneten";
+    bela.findings = {past, unset};
 
     Graded cili = row("Cili, \"C\"", "", "cili.cpp", Verdict::CE);
     cili.warnings = 2;
@@ -76,7 +88,7 @@ Grading aClass()
 const std::string header =
     "name,id,submission,verdict,samples_passed,samples,random_passed,random,inputs_run,a_passed,"
     "b_passed,c_passed,d_passed,exact,line_ends,trailing_blanks,lines,tokens,score,warnings,"
-    "first_failed,replay,dialogue\n";
+    "first_failed,replay,dialogue,undefined_behaviour\n";
 
 TEST(Csv, HoldsEveryStudentAsASpreadsheetReadsIt)
 {
@@ -84,11 +96,12 @@ TEST(Csv, HoldsEveryStudentAsASpreadsheetReadsIt)
         check::gradingCsv(aClass()),
         header +
             "Kiss Anna,200001,Kiss Anna_200001_assignsubmission_file_/main.cpp,AC,1,1,2,2,3,"
-            "3,3,3,3,yes,yes,yes,yes,yes,4.00,0,,,yes\n"
+            "3,3,3,3,yes,yes,yes,yes,yes,4.00,0,,,yes,\n"
             "'=bela,,'=bela.cpp,WA,1,1,1,2,3,3,2,3,3,no,no,no,no,no,3.67,0,seed:7,"
-            "feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp,no\n"
-            "\"Cili, \"\"C\"\"\",,cili.cpp,CE,,1,,2,0,,,,,no,no,no,no,no,0.00,2,compile,,\n"
-            "Dani,200004,,NS,,1,,2,0,,,,,no,no,no,no,no,0.00,0,none,,\n");
+            "feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp,no,"
+            "out_of_bounds:52 uninitialised:c\n"
+            "\"Cili, \"\"C\"\"\",,cili.cpp,CE,,1,,2,0,,,,,no,no,no,no,no,0.00,2,compile,,,\n"
+            "Dani,200004,,NS,,1,,2,0,,,,,no,no,no,no,no,0.00,0,none,,,\n");
 }
 
 // A part's count of inputs, where a checker's points make it a fraction.
@@ -107,10 +120,10 @@ TEST(Csv, InAHungarianExcelsDialect)
     EXPECT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
     const std::size_t bela = csv.find("'=bela");
     ASSERT_NE(bela, std::string::npos) << csv;
-    EXPECT_EQ(
-        csv.substr(bela, csv.find('\n', bela) + 1 - bela),
-        "'=bela;;'=bela.cpp;WA;1;1;1;2;3;3;2;3;3;no;no;no;no;no;3,67;0;seed:7;"
-        "feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp;no\r\n");
+    EXPECT_EQ(csv.substr(bela, csv.find('\n', bela) + 1 - bela),
+              "'=bela;;'=bela.cpp;WA;1;1;1;2;3;3;2;3;3;no;no;no;no;no;3,67;0;seed:7;"
+              "feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp;no;"
+              "out_of_bounds:52 uninitialised:c\r\n");
     // A comma is no separator there: the name needs its quotes only for the quote marks.
     EXPECT_NE(csv.find("\r\n\"Cili, \"\"C\"\"\";;cili.cpp;CE;"), std::string::npos) << csv;
 }
@@ -125,13 +138,13 @@ struct JsonLine {
 
 const JsonLine jsonLines[] = {
     {"right", 0,
-     R"({"name":"Kiss Anna","id":"200001","submission":"Kiss Anna_200001_assignsubmission_file_/main.cpp","verdict":"AC","samples_passed":1,"random_passed":2,"inputs_run":3,"parts_passed":{"a":3,"b":3,"c":3,"d":3},"rules":{"exact":true,"line_ends":true,"trailing_blanks":true,"lines":true,"tokens":true},"score":4.00,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":true,"inputs":[]},)"},
+     R"({"name":"Kiss Anna","id":"200001","submission":"Kiss Anna_200001_assignsubmission_file_/main.cpp","verdict":"AC","samples_passed":1,"random_passed":2,"inputs_run":3,"parts_passed":{"a":3,"b":3,"c":3,"d":3},"rules":{"exact":true,"line_ends":true,"trailing_blanks":true,"lines":true,"tokens":true},"score":4.00,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":true,"undefined_behaviour":[],"inputs":[]},)"},
     {"wrong_b_and_its_dialogue", 1,
-     R"({"name":"=bela","id":null,"submission":"=bela.cpp","verdict":"WA","samples_passed":1,"random_passed":1,"inputs_run":3,"parts_passed":{"a":3,"b":2,"c":3,"d":3},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":3.67,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":"feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp","dialogue":false,"dialogue_change":{"expected":"Feladat-tema","actual":"Kupac"},"inputs":[]},)"},
+     R"j({"name":"=bela","id":null,"submission":"=bela.cpp","verdict":"WA","samples_passed":1,"random_passed":1,"inputs_run":3,"parts_passed":{"a":3,"b":2,"c":3,"d":3},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":3.67,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":"feladat-check --reference /tanar/ref.cpp --random 1 --seed 7 -- /tanar/=bela.cpp","dialogue":false,"dialogue_change":{"expected":"Feladat-tema","actual":"Kupac"},"undefined_behaviour":[{"kind":"out_of_bounds","line":52,"part":null,"variable":"bek","input":"a --seed 8 bemeneten","said":"az 52. sorban a bek tömb 101. elemét használod, pedig csak 100 eleme van (a --seed 8 bemeneten)"},{"kind":"uninitialised","line":null,"part":"c","variable":null,"input":"a --seed 7 bemeneten","said":"a c) részfeladat eredménye megváltozik, ha a helyi változók más kezdőértékkel indulnak: valamelyiket azelőtt olvasod, hogy értéket adtál volna neki (a --seed 7 bemeneten)"}],"inputs":[]},)j"},
     {"compile_error", 2,
-     R"({"name":"Cili, \"C\"","id":null,"submission":"cili.cpp","verdict":"CE","samples_passed":null,"random_passed":null,"inputs_run":0,"parts_passed":{"a":null,"b":null,"c":null,"d":null},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":0.00,"warnings":2,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":null,"inputs":[]},)"},
+     R"({"name":"Cili, \"C\"","id":null,"submission":"cili.cpp","verdict":"CE","samples_passed":null,"random_passed":null,"inputs_run":0,"parts_passed":{"a":null,"b":null,"c":null,"d":null},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":0.00,"warnings":2,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":null,"undefined_behaviour":[],"inputs":[]},)"},
     {"nothing_handed_in", 3,
-     R"({"name":"Dani","id":"200004","submission":"","verdict":"NS","samples_passed":null,"random_passed":null,"inputs_run":0,"parts_passed":{"a":null,"b":null,"c":null,"d":null},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":0.00,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":null,"inputs":[]})"},
+     R"({"name":"Dani","id":"200004","submission":"","verdict":"NS","samples_passed":null,"random_passed":null,"inputs_run":0,"parts_passed":{"a":null,"b":null,"c":null,"d":null},"rules":{"exact":false,"line_ends":false,"trailing_blanks":false,"lines":false,"tokens":false},"score":0.00,"warnings":0,"compiler":"","statically_linked":false,"compiled_before":false,"runs_before":0,"replay":null,"dialogue":null,"undefined_behaviour":[],"inputs":[]})"},
 };
 
 void PrintTo(const JsonLine &l, std::ostream *os)
