@@ -119,6 +119,12 @@ void submissionSection(std::ostream &out, const Graded &s, std::size_t row, cons
                         : "<p>az ellenőrző üzenete:</p><pre>" + markup(s.checkerFailed.message) +
                               "</pre>")
                 << "</div>\n";
+    if (!s.findings.empty()) {
+        out << "<p>Nem definiált viselkedés (ahol helyes, ott is csak szerencséből):</p><ul>";
+        for (const Finding &f : s.findings)
+            out << "<li>" << markup(findingSaid(f)) << "</li>";
+        out << "</ul>\n";
+    }
     if (!s.dialogue && !nothingRan(s.verdict))
         out << "<p>A párbeszéde eltér a mintamegoldásétól: "
             << markup(dialogueLines(s.dialogueChange)) << "</p>\n";

@@ -80,7 +80,8 @@ std::string gradingJunit(const Grading &g)
             seconds += r.ran ? r.judged.outcome.seconds : 0;
         char time[32];
         std::snprintf(time, sizeof time, "%.3f", seconds);
-        out << "  <testsuite name=\"" << suite << "\" tests=\"" << task::partCount + 1
+        out << "  <testsuite name=\"" << suite << "\" tests=\""
+            << task::partCount + (s.findings.empty() ? 1 : 2)
             << "\" failures=\"" << failures << "\" errors=\"0\" time=\"" << time << "\">\n";
         testCase(out, suite, "compile",
                  s.verdict == Verdict::CE ? "a forrás nem fordul le"
@@ -110,6 +111,16 @@ std::string gradingJunit(const Grading &g)
                              shown(s.checkerFailed.reason);
             }
             testCase(out, suite, std::string("part_") + part, failure, detail);
+        }
+        // A case of its own that passes, the findings its output: they are
+        // no verdict.
+        if (!s.findings.empty()) {
+            std::string said = "nem definiált viselkedés (ahol helyes, ott is csak szerencséből):";
+            for (const Finding &f : s.findings)
+                said += "\n" + findingSaid(f);
+            out << "    <testcase classname=\"" << suite
+                << "\" name=\"undefined_behaviour\">\n      <system-out>" << markup(said)
+                << "</system-out>\n    </testcase>\n";
         }
         out << "  </testsuite>\n";
     }

@@ -80,6 +80,12 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
         }
         out << "--|>\n";
     }
+    if (!s.findings.empty()) {
+        out << "<|--\n-Nem definiált viselkedés: ahol helyes, ott is csak szerencséből\n";
+        for (const Finding &f : s.findings)
+            out << shown(findingSaid(f)) << "\n";
+        out << "--|>\n";
+    }
     const double grade = gradeMin + (gradeMax - gradeMin) * (total > 0 ? earned / total : 0);
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", grade);

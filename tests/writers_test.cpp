@@ -178,6 +178,12 @@ TEST(Vpl, GradesTheOneSubmissionOnItsScaleAndNamesEachPart)
               "válasz)\n--|>\n"
               "<|--\n-c) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
               "<|--\n-d) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
+              "<|--\n-Nem definiált viselkedés: ahol helyes, ott is csak szerencséből\n"
+              "az 52. sorban a bek tömb 101. elemét használod, pedig csak 100 eleme van (a --seed 8 "
+              "bemeneten)\n"
+              "a c) részfeladat eredménye megváltozik, ha a helyi változók más kezdőértékkel "
+              "indulnak: valamelyiket azelőtt olvasod, hogy értéket adtál volna neki (a --seed 7 "
+              "bemeneten)\n--|>\n"
               "Grade :=>> 9.17\n");
 }
 
@@ -210,7 +216,9 @@ TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
          {"Az eredmény: WA (rossz válasz), 3,67 / 4,00 pont\n",
           "  b) hibás (3 bemenetből 2 esetben helyes)\n",
           "A kérdések vagy a címkék szövege eltér a feladatban megadottól: várt: „Feladat-tema”, "
-          "kapott: „Kupac”\n"})
+          "kapott: „Kupac”\n",
+          "meghatározott eredménye: itt ez is hiba, egy másik gépen vagy fordítóval más lehet a "
+          "kimenete:\n  az 52. sorban a bek tömb 101. elemét használod"})
         EXPECT_NE(text.find(said), std::string::npos) << text;
     EXPECT_EQ(text.find("ref.cpp"), std::string::npos) << "a path of the teacher's: " << text;
 }
@@ -304,7 +312,7 @@ TEST(Junit, EveryFailureSaysWhyInItsBody)
 {
     const std::string xml = check::gradingJunit(aClass());
     for (const char *suite :
-         {R"x(  <testsuite name="_bela" tests="5" failures="1" errors="0" time="0.000">
+         {R"x(  <testsuite name="_bela" tests="6" failures="1" errors="0" time="0.000">
     <testcase classname="_bela" name="compile"/>
     <testcase classname="_bela" name="part_a"/>
     <testcase classname="_bela" name="part_b">
@@ -319,6 +327,11 @@ TEST(Junit, EveryFailureSaysWhyInItsBody)
 )x",
           R"x(    <testcase classname="Dani" name="part_d">
       <failure message="nincs mit pontozni">nincs mit pontozni</failure>
+)x",
+          // The second look's findings pass: they are no verdict.
+          R"x(    <testcase classname="_bela" name="undefined_behaviour">
+      <system-out>nem definiált viselkedés (ahol helyes, ott is csak szerencséből):
+az 52. sorban a bek tömb 101. elemét használod, pedig csak 100 eleme van (a --seed 8 bemeneten)
 )x"})
         EXPECT_NE(xml.find(suite), std::string::npos) << xml;
 }
