@@ -395,6 +395,17 @@ SecondLook lookAgain(const std::string &source, const fs::path &folder, const st
     };
     for (const std::size_t i : inputsToLookAt(g, inputs))
         lookAt(inputs[i].file, inputName(inputs[i]), &g.results[i], inputs[i].expected);
+    // The most elements the task allows, at its extremes in turn: one past
+    // the sequence is outside the array only there, and sums overflow.
+    {
+        const task::Domain &d = o.kind.domain;
+        std::vector<long long> elements;
+        for (long long i = 0; i < d.countHi; ++i)
+            elements.push_back(i % 2 == 0 ? d.hi : d.lo);
+        const fs::path file = folder / "extremes.in";
+        writeFile(file, inputOf(elements));
+        lookAt(file, "a legtöbb elemű, szélső értékekből álló bemeneten", nullptr, "");
+    }
     if (g.smallest.part != '\0' &&
         !(g.smallest.stop.stopped && g.smallest.stop.outcome.kind == Outcome::TimedOut)) {
         const fs::path file = folder / "smallest.in";

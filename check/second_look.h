@@ -44,8 +44,8 @@ struct SecondLook {
 
 // The second look at a graded C or C++ submission: built in folder/build
 // by `cxx` with `b` and the sanitizers (by the grading's own compiler where
-// `cxx` refuses the source), run on inputsToLookAt() and on its smallest
-// failing input, each finding once.
+// `cxx` refuses the source), run on inputsToLookAt(), on the most elements
+// at the range's ends, and on its smallest failing input, each finding once.
 SecondLook lookAgain(const std::string &source, const fs::path &folder, const std::string &cxx,
                      Build b, const GradeOptions &o, const std::vector<Input> &inputs,
                      const Graded &g);
