@@ -366,9 +366,11 @@ SecondLook lookAgain(const std::string &source, const fs::path &folder, const st
         }
         if (!reported.empty())
             return;
-        const bool plainFinished =
-            plain == nullptr ||
-            (plain->judged.outcome.kind == Outcome::Exited && plain->judged.outcome.code == 0);
+        // Where no plain run is known (an input of its own), a crash may be
+        // the plain build's too: only the sanitizers' reports count there.
+        const bool plainFinished = plain != nullptr &&
+                                   plain->judged.outcome.kind == Outcome::Exited &&
+                                   plain->judged.outcome.code == 0;
         if (!(l.kind == Outcome::Exited && l.code == 0)) {
             if (plainFinished) {
                 Finding f;
