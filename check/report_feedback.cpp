@@ -172,6 +172,12 @@ std::string feedbackSummary(const Grading &g, const Graded &s)
     line += ".";
     if (!g.options.points.empty())
         line += " " + hundredths(s.score, ',') + " pont.";
+    if (!s.findings.empty())
+        line +=
+            " Nem definiált viselkedés: " + shown(findingSaid(s.findings[0])) +
+            (s.findings.size() > 1 ? ", és még " + std::to_string(s.findings.size() - 1) + " helyen"
+                                   : std::string()) +
+            ".";
     return line;
 }
 

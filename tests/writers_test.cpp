@@ -171,20 +171,21 @@ TEST(Vpl, GradesTheOneSubmissionOnItsScaleAndNamesEachPart)
 {
     Grading one = aClass();
     one.graded = {one.graded[1]};
-    EXPECT_EQ(check::gradingVpl(one, 0, 10, "homokozó nélkül"),
-              "Comment :=>> homokozó nélkül\n"
-              "<|--\n-a) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
-              "<|--\n-b) részfeladat: hibás (3 bemenetből 2 helyes)\nÍtélet: WA (rossz "
-              "válasz)\n--|>\n"
-              "<|--\n-c) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
-              "<|--\n-d) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
-              "<|--\n-Nem definiált viselkedés: ahol helyes, ott is csak szerencséből\n"
-              "az 52. sorban a bek tömb 101. elemét használod, pedig csak 100 eleme van (a --seed 8 "
-              "bemeneten)\n"
-              "a c) részfeladat eredménye megváltozik, ha a helyi változók más kezdőértékkel "
-              "indulnak: valamelyiket azelőtt olvasod, hogy értéket adtál volna neki (a --seed 7 "
-              "bemeneten)\n--|>\n"
-              "Grade :=>> 9.17\n");
+    EXPECT_EQ(
+        check::gradingVpl(one, 0, 10, "homokozó nélkül"),
+        "Comment :=>> homokozó nélkül\n"
+        "<|--\n-a) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
+        "<|--\n-b) részfeladat: hibás (3 bemenetből 2 helyes)\nÍtélet: WA (rossz "
+        "válasz)\n--|>\n"
+        "<|--\n-c) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
+        "<|--\n-d) részfeladat: helyes (3 bemenetből 3 helyes)\n--|>\n"
+        "<|--\n-Nem definiált viselkedés: ahol helyes, ott is csak szerencséből\n"
+        "az 52. sorban a bek tömb 101. elemét használod, pedig csak 100 eleme van (a --seed 8 "
+        "bemeneten)\n"
+        "a c) részfeladat eredménye megváltozik, ha a helyi változók más kezdőértékkel "
+        "indulnak: valamelyiket azelőtt olvasod, hogy értéket adtál volna neki (a --seed 7 "
+        "bemeneten)\n--|>\n"
+        "Grade :=>> 9.17\n");
 }
 
 // Stopped after its time-outs, a submission's counts are over fewer inputs
@@ -210,7 +211,9 @@ TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
 {
     const Grading g = aClass();
     EXPECT_EQ(check::feedbackSummary(g, g.graded[1]),
-              "WA, rossz válasz. a) helyes, b) hibás, c) helyes, d) helyes. 3,67 pont.");
+              "WA, rossz válasz. a) helyes, b) hibás, c) helyes, d) helyes. 3,67 pont. Nem "
+              "definiált viselkedés: az 52. sorban a bek tömb 101. elemét használod, pedig csak "
+              "100 eleme van (a --seed 8 bemeneten), és még 1 helyen.");
     const std::string text = check::studentFeedback(g, g.graded[1]);
     for (const char *said :
          {"Az eredmény: WA (rossz válasz), 3,67 / 4,00 pont\n",
