@@ -81,8 +81,8 @@ std::string gradingJunit(const Grading &g)
         char time[32];
         std::snprintf(time, sizeof time, "%.3f", seconds);
         out << "  <testsuite name=\"" << suite << "\" tests=\""
-            << task::partCount + (s.findings.empty() ? 1 : 2)
-            << "\" failures=\"" << failures << "\" errors=\"0\" time=\"" << time << "\">\n";
+            << task::partCount + (s.findings.empty() ? 1 : 2) << "\" failures=\"" << failures
+            << "\" errors=\"0\" time=\"" << time << "\">\n";
         testCase(out, suite, "compile",
                  s.verdict == Verdict::CE ? "a forrás nem fordul le"
                  : none                   ? "nincs mit pontozni"
