@@ -297,7 +297,7 @@ struct Looked {
 };
 
 Looked runLooked(const Program &p, const fs::path &input, const fs::path &folder,
-                 const Limits &limits, Box &box)
+                 const Limits &limits, Box *box)
 {
     const std::string key = p.identity.empty() ? ""
                                                : "second look run 1\n" + p.identity + "\n" +
@@ -309,7 +309,7 @@ Looked runLooked(const Program &p, const fs::path &input, const fs::path &folder
                     v[2], v[3], v[4]};
     }
     Looked l;
-    const Outcome o = runOnce(p, input, folder, limits, &box, &l.errors);
+    const Outcome o = runOnce(p, input, folder, limits, box, &l.errors);
     l.kind = o.kind;
     l.code = o.code;
     l.detail = describe(o);
@@ -323,80 +323,100 @@ Looked runLooked(const Program &p, const fs::path &input, const fs::path &folder
 
 } // namespace
 
+SecondBuild::SecondBuild(const std::string &source, const fs::path &folder,
+                         const std::vector<std::string> &compilers, Build b, const Limits &given,
+                         bool sandboxed)
+    : runs(folder / "runs")
+{
+    std::error_code ec;
+    const fs::path path = fs::absolute(source, ec);
+    b.sanitizerOptions = sanitizerOptions(given);
+    Compiled c;
+    for (std::size_t i = 0; i < compilers.size() && !c.built; ++i) {
+        if (i > 0 && compilers[i] == compilers[i - 1])
+            continue;
+        c = compile(compilers[i], path, folder / "build", b);
+    }
+    if (!c.built) {
+        problem = "a második fordítás nem sikerült: " + firstLine(c.log);
+        return;
+    }
+    program = c.program;
+    program.identity = c.key;
+    program.sandboxed = sandboxed && program.sandboxed;
+    // The sanitizers reserve far more address space than any memory limit
+    // allows: they bound memory themselves (sanitizerOptions), and they are
+    // slower.
+    limits = given;
+    limits.memoryBytes = 0;
+    if (limits.seconds > 0)
+        limits.seconds *= 3;
+    if (program.sandboxed)
+        box = boxFor(program, runs, processCap);
+    else
+        program.identity.clear(); // a run outside the sandbox is not kept
+    name = path.filename().string();
+    text = readFile(path);
+}
+
+void SecondBuild::lookAt(const fs::path &file, const std::string &input, const Judged *plain,
+                         const std::string &expected, std::size_t acRule, bool outputsCompared)
+{
+    if (!problem.empty())
+        return;
+    const auto found = [&](const Finding &f) {
+        for (const Finding &had : findings)
+            if (had.kind == f.kind && had.line == f.line && had.variable == f.variable &&
+                had.part == f.part)
+                return;
+        findings.push_back(f);
+    };
+    const Looked l = runLooked(program, file, runs, limits, box.get());
+    std::vector<Finding> reported = readReports(l.errors, name, text);
+    for (Finding &f : reported) {
+        f.input = input;
+        found(f);
+    }
+    if (!reported.empty())
+        return;
+    // Where no plain run is known (an input of its own), a crash may be
+    // the plain build's too: only the sanitizers' reports count there.
+    const bool plainFinished =
+        plain != nullptr && plain->outcome.kind == Outcome::Exited && plain->outcome.code == 0;
+    if (!(l.kind == Outcome::Exited && l.code == 0)) {
+        if (plainFinished) {
+            Finding f;
+            f.kind = Finding::Crash;
+            f.said = l.detail;
+            f.input = input;
+            found(f);
+        }
+        return;
+    }
+    // Where another checker decides, another output may be right too.
+    if (plain == nullptr || !outputsCompared)
+        return;
+    const task::Split e = task::split(expected), s = task::split(l.output);
+    for (std::size_t k = 0; k < task::partCount; ++k)
+        if (plain->parts.size() > k && plain->parts[k] &&
+            !rules[acRule].same(e.part(k), s.part(k))) {
+            Finding f;
+            f.kind = Finding::Uninitialised;
+            f.part = task::parts[k];
+            f.input = input;
+            found(f);
+        }
+}
+
 SecondLook lookAgain(const std::string &source, const fs::path &folder, const std::string &cxx,
                      Build b, const GradeOptions &o, const std::vector<Input> &inputs,
                      const Graded &g)
 {
-    SecondLook look;
-    std::error_code ec;
-    const fs::path path = fs::absolute(source, ec);
-    Limits limits = o.limits;
-    b.sanitizerOptions = sanitizerOptions(limits);
-    Compiled c = compile(cxx, path, folder / "build", b);
-    if (!c.built && cxx != o.cxx)
-        c = compile(o.cxx, path, folder / "build", b);
-    if (!c.built) {
-        look.problem = "a második fordítás nem sikerült: " + firstLine(c.log);
-        return look;
-    }
-    Program p = c.program;
-    p.identity = c.key;
-    // The sanitizers reserve far more address space than any memory limit
-    // allows: they bound memory themselves (sanitizerOptions), and they are
-    // slower.
-    limits.memoryBytes = 0;
-    if (limits.seconds > 0)
-        limits.seconds *= 3;
-    const std::unique_ptr<Box> box = boxFor(p, folder / "runs", processCap);
-    const std::string name = path.filename().string(), text = readFile(path);
-    const auto found = [&](const Finding &f) {
-        for (const Finding &had : look.findings)
-            if (had.kind == f.kind && had.line == f.line && had.variable == f.variable &&
-                had.part == f.part)
-                return;
-        look.findings.push_back(f);
-    };
-    const auto lookAt = [&](const fs::path &file, const std::string &input,
-                            const InputResult *plain, const std::string &expected) {
-        const Looked l = runLooked(p, file, folder / "runs", limits, *box);
-        std::vector<Finding> reported = readReports(l.errors, name, text);
-        for (Finding &f : reported) {
-            f.input = input;
-            found(f);
-        }
-        if (!reported.empty())
-            return;
-        // Where no plain run is known (an input of its own), a crash may be
-        // the plain build's too: only the sanitizers' reports count there.
-        const bool plainFinished = plain != nullptr &&
-                                   plain->judged.outcome.kind == Outcome::Exited &&
-                                   plain->judged.outcome.code == 0;
-        if (!(l.kind == Outcome::Exited && l.code == 0)) {
-            if (plainFinished) {
-                Finding f;
-                f.kind = Finding::Crash;
-                f.said = l.detail;
-                f.input = input;
-                found(f);
-            }
-            return;
-        }
-        // Where another checker decides, another output may be right too.
-        if (plain == nullptr || !o.checkers.empty())
-            return;
-        const task::Split e = task::split(expected), s = task::split(l.output);
-        for (std::size_t k = 0; k < task::partCount; ++k)
-            if (plain->judged.parts.size() > k && plain->judged.parts[k] &&
-                !rules[o.acRule].same(e.part(k), s.part(k))) {
-                Finding f;
-                f.kind = Finding::Uninitialised;
-                f.part = task::parts[k];
-                f.input = input;
-                found(f);
-            }
-    };
+    SecondBuild second(source, folder, {cxx, o.cxx}, b, o.limits, true);
+    const bool compared = o.checkers.empty();
     for (const std::size_t i : inputsToLookAt(g, inputs))
-        lookAt(inputs[i].file, inputName(inputs[i]), &g.results[i], inputs[i].expected);
+        second.lookAt(inputs[i].file, inputName(inputs[i]), &g.results[i].judged,
+                      inputs[i].expected, o.acRule, compared);
     // The most elements the task allows, at its extremes in turn: one past
     // the sequence is outside the array only there, and sums overflow.
     {
@@ -406,15 +426,16 @@ SecondLook lookAgain(const std::string &source, const fs::path &folder, const st
             elements.push_back(i % 2 == 0 ? d.hi : d.lo);
         const fs::path file = folder / "extremes.in";
         writeFile(file, inputOf(elements));
-        lookAt(file, "a legtöbb elemű, szélső értékekből álló bemeneten", nullptr, "");
+        second.lookAt(file, "a legtöbb elemű, szélső értékekből álló bemeneten", nullptr, "",
+                      o.acRule, compared);
     }
     if (g.smallest.part != '\0' &&
         !(g.smallest.stop.stopped && g.smallest.stop.outcome.kind == Outcome::TimedOut)) {
         const fs::path file = folder / "smallest.in";
         writeFile(file, g.smallest.input);
-        lookAt(file, "a legkisebb hibás bemeneten", nullptr, "");
+        second.lookAt(file, "a legkisebb hibás bemeneten", nullptr, "", o.acRule, compared);
     }
-    return look;
+    return {second.findings, second.problem};
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "compile.h"
 #include "grading.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,33 @@ std::string sanitizerOptions(const Limits &limits);
 // ones it passed; at most `most`.
 std::vector<std::size_t> inputsToLookAt(const Graded &g, const std::vector<Input> &inputs,
                                         std::size_t most = 4);
+
+// A source's second build, run input by input, each finding kept once.
+struct SecondBuild {
+    // Built in folder/build by the first of `compilers` that accepts it,
+    // and run in the sandbox where `sandboxed` (and its runs kept in the
+    // cache), else as a student's own check runs their program.
+    SecondBuild(const std::string &source, const fs::path &folder,
+                const std::vector<std::string> &compilers, Build b, const Limits &given,
+                bool sandboxed);
+    // One run on `file` (`input`: its name in the sentences). `plain` is the
+    // plain build's judged run there, where known; where the outputs are
+    // compared (`outputsCompared`: no checker of the teacher's decides), a
+    // part right there whose result this build changes is a value read
+    // before it was given.
+    void lookAt(const fs::path &file, const std::string &input, const Judged *plain,
+                const std::string &expected, std::size_t acRule, bool outputsCompared);
+
+    std::vector<Finding> findings;
+    std::string problem; // why it was not built; empty: it was
+
+private:
+    Program program;
+    Limits limits;
+    fs::path runs;
+    std::unique_ptr<Box> box;
+    std::string name, text; // the source's file name and bytes, as its reports name them
+};
 
 struct SecondLook {
     std::vector<Finding> findings;
