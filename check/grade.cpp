@@ -623,9 +623,15 @@ void gradeEach(Grading &gr, const Bench &b)
 {
     const std::vector<Submission> &students = gr.roster.submissions;
     gr.graded.resize(students.size());
+    const auto &progress = gr.options.progress;
+    std::atomic<std::size_t> done{0};
+    if (progress)
+        progress(0, students.size());
     forEach(students.size(), gr.options.jobs, [&](std::size_t i) {
         gr.graded[i] =
             gradeOne(students[i], b.scratch / ("submission-" + std::to_string(i)), gr.inputs, b);
+        if (progress)
+            progress(++done, students.size());
     });
 }
 

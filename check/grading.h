@@ -11,6 +11,7 @@
 #include "shrink.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct GradeOptions {
     std::vector<Checker> checkers; // the teacher's; none: the compare rule alone
     bool secondLook = true;        // false: --no-ub-check
     bool ubIsWrong = false;        // --ub-is-wrong: a finding keeps a submission from AC
+    // Told how many submissions are graded, of how many, as they are (from
+    // any thread); none: nobody is told.
+    std::function<void(std::size_t done, std::size_t total)> progress;
     Protocol protocol = Protocol::Testlib;
     std::vector<std::string> submissions; // as named: files, folders, zips
     // Only the shard-th of `shards` parts of them, split by their names.
@@ -124,6 +128,10 @@ struct Finding {
     std::string input;               // inputName() of the input it showed on
     std::string said;                // the tool's own words, cut
 };
+
+// The input the second look makes of the most elements at the extremes,
+// as a sentence names it ("…en": the finding's input).
+extern const char *const extremesInput;
 
 // A row per kind: its name in the CSV and the JSON.
 struct FindingKind {

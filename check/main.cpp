@@ -17,6 +17,7 @@
 #include "judge.h"
 #include "options.h"
 #include "platform.h"
+#include "progress.h"
 #include "report.h"
 #include "verdict.h"
 
@@ -131,10 +132,12 @@ int run(const std::vector<std::string> &args)
     }
     check::GradeOptions &o = p.grade;
     if (mode == check::CheckSamples) {
-        const check::SamplesCheck c =
+        check::SamplesCheck c =
             check::checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
+        if (!p.source.empty())
+            check::lookAtSamples(c, p.source, o.cxx, o.limits, o.acRule);
         check::writeSamplesText(std::cout, c, o.limits, o.submissions[0]);
-        return c.allRight() ? 0 : 1;
+        return c.allRight() && c.findings.empty() ? 0 : 1;
     }
     if (mode == check::WriteExpected) {
         o.cache = o.cache && o.sandboxed;
@@ -169,7 +172,10 @@ int run(const std::vector<std::string> &args)
     if (!p.seedGiven)
         o.seed = check::hashOf(referenceBytes(o.reference)) % (std::uint64_t{1} << 32);
     tryOutputs(p);
+    check::Progress progress;
+    o.progress = [&progress](std::size_t done, std::size_t total) { progress.graded(done, total); };
     const check::Grading g = check::grade(o);
+    progress.stop();
     if (p.vpl)
         std::cout << check::gradingVpl(g, environmentNumber("VPL_GRADEMIN", 0),
                                        environmentNumber("VPL_GRADEMAX", 10), vplComment);

@@ -156,6 +156,9 @@ bool isProgram(const std::string &path);
 // shows them bound (not copied): its runs are this user, or every user may.
 bool runsMayRead(const std::vector<std::string> &paths);
 
+// Whether standard error is a terminal (a console), not a file or a pipe.
+bool errorsOnTerminal();
+
 // A folder only this user may enter.
 void makePrivate(const std::string &folder);
 // Why a folder that exists is not this user's alone (another owner, writable

@@ -845,6 +845,11 @@ void makePrivate(const std::string &folder)
     chmod(folder.c_str(), 0700);
 }
 
+bool errorsOnTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
 bool runsMayRead(const std::vector<std::string> &paths)
 {
     if (geteuid() != 0) // a plain user's sandbox runs as that user

@@ -528,6 +528,12 @@ bool isProgram(const std::string &path)
 
 void makePrivate(const std::string &) {}
 
+bool errorsOnTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 bool runsMayRead(const std::vector<std::string> &)
 {
     return true; // runs are the grader's own user here

@@ -255,6 +255,25 @@ void writeSamplesText(std::ostream &out, const SamplesCheck &c, const Limits &li
                "NÉV.out; a Jegyzettömb .txt-t tesz a végére, az Intéző pedig elrejti)\n";
     if (anyDifference)
         out << "(" << blankLegend() << ")\n";
+    if (!c.secondLookProblem.empty())
+        out << "a második fordítás, a szerencsés helyesség keresése itt nem futott: "
+            << c.secondLookProblem
+            << ". MinGW-vel és MSVC-vel nem is futhat, nincs hozzá könyvtáruk. A minták "
+               "eredményét ez nem érinti.\n";
+    if (!c.findings.empty()) {
+        out << "a hibakeresőkkel másodszor is lefordított program szerint:\n";
+        bool onExtremes = false;
+        for (const Finding &f : c.findings) {
+            out << "  " << shown(findingSaid(f)) << "\n";
+            onExtremes = onExtremes || f.input == std::string(extremesInput) + "en";
+        }
+        if (onExtremes && !c.extremes.empty())
+            out << "  (" << extremesInput << " " << c.extremes << ")\n";
+        if (c.allRight())
+            out << "a minták így is helyesek, de csak szerencsével: egy másik gépen, egy "
+                   "másik fordítóval vagy egy másik bemeneten a program hibás lehet. Javítsd "
+                   "ki, mielőtt beadod.\n";
+    }
     const auto placeholders =
         filling ? std::count_if(results.begin(), results.end(),
                                 [](const SampleResult &r) { return r.checked && r.placeholder; })

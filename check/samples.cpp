@@ -1,5 +1,8 @@
 #include "samples.h"
 
+#include "second_look.h"
+#include "words.h"
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -107,6 +110,33 @@ SamplesCheck checkSamples(const std::string &program, const std::string &where,
         c.results.push_back(r);
     }
     return c;
+}
+
+void lookAtSamples(SamplesCheck &c, const std::string &source, const std::string &cxx,
+                   const Limits &limits, std::size_t acRule)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec))
+        throw Failure("nincs ilyen forrás: " + source);
+    Scratch scratch;
+    // The compiler in the sandbox where there is one: then its build is
+    // kept, and the next check starts at the runs.
+    Build b;
+    b.sandboxed = sandboxProblem().empty();
+    b.cached = b.sandboxed;
+    const std::string second =
+        secondLookCompiler(cxx, scratch.path / "probe", b, limits, c.secondLookProblem);
+    if (second.empty())
+        return;
+    SecondBuild build(source, scratch.path / "second", {second, cxx}, b, limits, false);
+    for (const SampleResult &r : c.results)
+        if (r.checked)
+            build.lookAt(r.sample.in, withArticle(r.sample.name) + " mintán", &r.judged,
+                         readFile(r.sample.out), acRule, true);
+    build.lookAtExtremes(task::Domain());
+    c.findings = build.findings;
+    c.extremes = build.extremes;
+    c.secondLookProblem = build.problem;
 }
 
 } // namespace check

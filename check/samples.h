@@ -6,6 +6,7 @@
 #define FELADAT_CHECK_SAMPLES_H
 
 #include "files.h"
+#include "grading.h"
 #include "judge.h"
 
 #include <string>
@@ -32,6 +33,10 @@ struct SamplesCheck {
     std::vector<SampleResult> results;
     std::vector<std::string> stray; // files of the folder that are no sample's half
     std::string built;              // when the program was built, local time; empty: unknown
+    // The second look at the samples (lookAtSamples), where the source was given.
+    std::vector<Finding> findings;
+    std::string secondLookProblem; // why it did not run; empty: it ran, or was not asked for
+    std::string extremes;          // the input of the most elements at the extremes, in words
     bool allRight() const;
     // The task is being filled: the program no longer writes what the
     // skeleton does on one of its placeholder samples, which then judge
@@ -45,6 +50,14 @@ struct SamplesCheck {
 // or cannot start.
 SamplesCheck checkSamples(const std::string &program, const std::string &where,
                           const Limits &limits, std::size_t acRule, std::size_t part);
+
+// The second look at the program's source on the samples `c` checked: the
+// source built again with the sanitizers (by clang++ where it builds them
+// here, else by `cxx`) and run on each, as the program itself ran. A part
+// right on a sample whose result that build changes was read before it was
+// given. Throws Failure where the source is not there.
+void lookAtSamples(SamplesCheck &c, const std::string &source, const std::string &cxx,
+                   const Limits &limits, std::size_t acRule);
 
 } // namespace check
 

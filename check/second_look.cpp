@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace check {
 
@@ -408,27 +409,36 @@ void SecondBuild::lookAt(const fs::path &file, const std::string &input, const J
         }
 }
 
+const char *const extremesInput = "a legtöbb elemű, szélső értékekből álló bemenet";
+
+void SecondBuild::lookAtExtremes(const task::Domain &d)
+{
+    if (!problem.empty())
+        return;
+    // One past the sequence is outside the array only at the most
+    // elements, and sums overflow at the extremes: the largest first, then
+    // the smallest, so a sum reaches both ends.
+    const long long half = d.countHi / 2;
+    std::vector<long long> elements;
+    for (long long i = 0; i < d.countHi; ++i)
+        elements.push_back(i < half ? d.hi : d.lo);
+    extremes = std::to_string(d.countHi) + " elemből áll: az első " + std::to_string(half) +
+               " mind " + std::to_string(d.hi) + ", a többi " + std::to_string(d.lo);
+    const fs::path file = runs.parent_path() / "extremes.in";
+    writeFile(file, inputOf(elements));
+    lookAt(file, std::string(extremesInput) + "en", nullptr, "", 0, false);
+}
+
 SecondLook lookAgain(const std::string &source, const fs::path &folder, const std::string &cxx,
                      Build b, const GradeOptions &o, const std::vector<Input> &inputs,
                      const Graded &g)
 {
-    SecondBuild second(source, folder, {cxx, o.cxx}, b, o.limits, true);
+    SecondBuild second(source, folder, {cxx, o.cxx}, std::move(b), o.limits, true);
     const bool compared = o.checkers.empty();
     for (const std::size_t i : inputsToLookAt(g, inputs))
         second.lookAt(inputs[i].file, inputName(inputs[i]), &g.results[i].judged,
                       inputs[i].expected, o.acRule, compared);
-    // The most elements the task allows, at its extremes in turn: one past
-    // the sequence is outside the array only there, and sums overflow.
-    {
-        const task::Domain &d = o.kind.domain;
-        std::vector<long long> elements;
-        for (long long i = 0; i < d.countHi; ++i)
-            elements.push_back(i % 2 == 0 ? d.hi : d.lo);
-        const fs::path file = folder / "extremes.in";
-        writeFile(file, inputOf(elements));
-        second.lookAt(file, "a legtöbb elemű, szélső értékekből álló bemeneten", nullptr, "",
-                      o.acRule, compared);
-    }
+    second.lookAtExtremes(o.kind.domain);
     if (g.smallest.part != '\0' &&
         !(g.smallest.stop.stopped && g.smallest.stop.outcome.kind == Outcome::TimedOut)) {
         const fs::path file = folder / "smallest.in";
@@ -451,6 +461,8 @@ std::string sanitizersProblem(const std::string &cxx, const fs::path &folder, Bu
     b.sanitizerOptions = sanitizerOptions(limits);
     b.memoryLimit = false;
     const Compiled c = compile(cxx, source, folder / "build", b);
+    if (c.outcome.kind == Outcome::NotStarted)
+        return "nincs " + cxx + " nevű fordító";
     if (!c.built)
         return "a fordító (" + cxx + ") nem fordít a hibakeresőkkel (" + firstLine(c.log) + ")";
     Limits l;

@@ -53,9 +53,13 @@ struct SecondBuild {
     // before it was given.
     void lookAt(const fs::path &file, const std::string &input, const Judged *plain,
                 const std::string &expected, std::size_t acRule, bool outputsCompared);
+    // One run on the most elements the task allows: the largest half, then
+    // the smallest.
+    void lookAtExtremes(const task::Domain &domain);
 
     std::vector<Finding> findings;
-    std::string problem; // why it was not built; empty: it was
+    std::string problem;  // why it was not built; empty: it was
+    std::string extremes; // what lookAtExtremes() ran it on, in words
 
 private:
     Program program;

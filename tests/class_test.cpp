@@ -10,6 +10,11 @@
 #include <functional>
 #include <map>
 #include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+#endif
 
 #if __has_include(<zip.h>)
 #include <zip.h>
@@ -277,6 +282,47 @@ TEST(Class, GradedTwiceAtAnyLoadItWritesTheSameFiles)
               std::string::npos)
         << quiet.at("report.txt");
 }
+
+#ifndef _WIN32
+// While a class grades, a terminal on standard error shows how far it is,
+// the line cleared before the report; standard error in a file gets not a
+// byte of it, and the CSV is the same either way.
+TEST(Class, ItsProgressIsShownOnATerminalAlone)
+{
+    TempFolder dir;
+    for (const char *name : {"anna", "bela", "cili"})
+        write(dir.path / "osztaly" / (std::string(name) + ".cpp"), solution());
+    std::vector<std::string> command = graderCommand();
+    for (const char *a :
+         {"--reference", FIXTURES_DIR "/solution.cpp", "--no-cache", "--random", "20", "--csv"})
+        command.push_back(a);
+    const auto graded = [&](const std::string &csv, const std::string &errors) {
+        std::vector<std::string> c = command;
+        c.push_back((dir.path / csv).string());
+        c.push_back((dir.path / "osztaly").string());
+        TempFile in, out;
+        EXPECT_EQ(runCommand(c, in.path, out.path, errors, 300), 0) << out.read();
+        return readFile((dir.path / csv).string());
+    };
+    int screen = -1, terminal = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&screen, &terminal, name, nullptr, nullptr), 0);
+    const std::string onTerminal = graded("terminal.csv", name);
+    ASSERT_EQ(fcntl(screen, F_SETFL, fcntl(screen, F_GETFL) | O_NONBLOCK), 0);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(screen, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    close(terminal);
+    close(screen);
+    EXPECT_NE(shown.find("\r0/3 beadás"), std::string::npos) << shown;
+    const std::size_t cleared = shown.rfind("\r" + std::string(10, ' '));
+    EXPECT_NE(cleared, std::string::npos) << shown;
+    TempFile errors;
+    EXPECT_EQ(graded("file.csv", errors.path), onTerminal);
+    EXPECT_EQ(errors.read(), "");
+}
+#endif
 
 TEST(Class, AFolderOfNoKnownLayoutIsAUsageError)
 {

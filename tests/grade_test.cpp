@@ -1076,6 +1076,45 @@ TEST(Grading, ARightAnswerByLuckIsNamedAndKeepsItsVerdictUnlessAskedOtherwise)
     }
 }
 
+// The student's check given the source: the same programs, built as a
+// student builds them, on two samples and on the most elements at the
+// extremes. Each one named is named there too, with its line, and its
+// check fails though its samples pass; the others pass.
+TEST(SamplesCheck, NamesAProgramRightByLuckBeforeItIsHandedIn)
+{
+    if (!fs::exists("/usr/bin/clang++") && std::getenv("CI") == nullptr)
+        GTEST_SKIP() << "no clang++ here: a flag never set would go unnamed";
+    TempFolder dir, samples;
+    samples.add("negativ.in", "3\n5 -2 7\n");
+    samples.add("negativ.out", "0\n3\nIGEN\n1 2 ");
+    samples.add("pozitiv.in", "2\n4 6\n");
+    samples.add("pozitiv.out", "0\n2\nNEM\n2 1 2 ");
+    for (const ByLuck &b : byLuck) {
+        SCOPED_TRACE(b.name);
+        const std::string file = dir.add(std::string(b.name) + ".cpp",
+                                         *b.from != '\0' ? edited(b.from, b.to) : source());
+        const std::string program = (dir.path / b.name).string();
+        TempFile in, out, err;
+        ASSERT_EQ(runCommand({"c++", "-O2", "-o", program, file}, in.path, out.path, err.path, 120),
+                  0)
+            << err.read();
+        ASSERT_EQ(runCommand({CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--samples",
+                              samples.path.string(), "--source", file, program},
+                             in.path, out.path, err.path, 120) == 0,
+                  *b.found == '\0')
+            << out.read() << err.read();
+        const std::string report = out.read();
+        EXPECT_EQ(report.find("itt nem futott"), std::string::npos) << report;
+        const std::string found = b.found, line = found.substr(found.find(':') + 1);
+        EXPECT_EQ(report.find("másodszor is lefordított program szerint:") != std::string::npos,
+                  !found.empty())
+            << report;
+        if (!found.empty()) {
+            EXPECT_NE(report.find(line + ". sorban"), std::string::npos) << report;
+        }
+    }
+}
+
 // Points on b, then c's checker fails on that output (JE): every other part
 // still counts a whole input, right or wrong.
 TEST(Grading, ACheckersPointsLeaveTheOtherPartsWholeWhenAnotherCheckerFails)

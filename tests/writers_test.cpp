@@ -1,6 +1,7 @@
 // The writers on a class built by hand, with no grading run: each file's
 // exact bytes, in milliseconds.
 
+#include "progress.h"
 #include "report.h"
 
 #include <gtest/gtest.h>
@@ -391,5 +392,83 @@ TEST_P(Stops, AreSaidByTheWriters)
 
 INSTANTIATE_TEST_SUITE_P(Runs, Stops, ::testing::ValuesIn(stops),
                          [](const ::testing::TestParamInfo<StopRow> &p) { return p.param.name; });
+
+// The samples check's report after its second look: a finding on samples
+// that pass says the program is right by luck, and a second look that could
+// not run says so once, with the samples' result untouched.
+struct SamplesLook {
+    const char *name;
+    bool found;
+    std::string problem;
+    std::string said; // the report after the samples' lines
+};
+
+const SamplesLook samplesLooks[] = {
+    {"nothing_found", false, "", "1 mintából 1 helyes\n"},
+    {"right_by_luck", true, "",
+     "a hibakeresőkkel másodszor is lefordított program szerint:\n"
+     "  az 52. sorban a bek tömb 101. elemét használod, pedig csak 100 eleme van (a legtöbb "
+     "elemű, szélső értékekből álló bemeneten)\n"
+     "  (a legtöbb elemű, szélső értékekből álló bemenet 100 elemből áll: az első 50 mind 1000, "
+     "a többi -1000)\n"
+     "a minták így is helyesek, de csak szerencsével: egy másik gépen, egy másik fordítóval "
+     "vagy egy másik bemeneten a program hibás lehet. Javítsd ki, mielőtt beadod.\n"
+     "1 mintából 1 helyes\n"},
+    {"no_sanitizers_here", false,
+     "a fordító (g++) nem fordít a hibakeresőkkel (cannot find -lasan)",
+     "a második fordítás, a szerencsés helyesség keresése itt nem futott: a fordító (g++) nem "
+     "fordít a hibakeresőkkel (cannot find -lasan). MinGW-vel és MSVC-vel nem is futhat, nincs "
+     "hozzá könyvtáruk. A minták eredményét ez nem érinti.\n"
+     "1 mintából 1 helyes\n"},
+};
+
+void PrintTo(const SamplesLook &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
+class SamplesSecondLook : public ::testing::TestWithParam<SamplesLook> {};
+
+TEST_P(SamplesSecondLook, IsSaidAfterTheSamples)
+{
+    const SamplesLook &r = GetParam();
+    check::SamplesCheck c;
+    check::SampleResult s;
+    s.sample.name = "pelda";
+    s.checked = true;
+    s.judged.parts.assign(check::task::partCount, true);
+    c.results = {s};
+    if (r.found) {
+        check::Finding f;
+        f.kind = check::Finding::OutOfBounds;
+        f.line = 52;
+        f.variable = "bek";
+        f.index = 100;
+        f.size = 100;
+        f.input = "a legtöbb elemű, szélső értékekből álló bemeneten";
+        c.findings = {f};
+        c.extremes = "100 elemből áll: az első 50 mind 1000, a többi -1000";
+    }
+    c.secondLookProblem = r.problem;
+    std::ostringstream out;
+    check::writeSamplesText(out, c, check::Limits(), "./feladat");
+    EXPECT_EQ(out.str(), "ellenőrzött program: ./feladat\nAC   pelda (0,00 s)\n" + r.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, SamplesSecondLook, ::testing::ValuesIn(samplesLooks),
+                         [](const ::testing::TestParamInfo<SamplesLook> &p) {
+                             return p.param.name;
+                         });
+
+// The progress line: the rest estimated at the pace so far, none before the
+// first one is done or after the last.
+TEST(Progress, EstimatesTheRestAtThePaceSoFar)
+{
+    EXPECT_EQ(check::progressLine(0, 30, 5), "0/30 beadás");
+    EXPECT_EQ(check::progressLine(12, 30, 8), "12/30 beadás · ~12 s van hátra");
+    EXPECT_EQ(check::progressLine(29, 30, 2), "29/30 beadás · ~1 s van hátra");
+    EXPECT_EQ(check::progressLine(1, 100, 60), "1/100 beadás · ~99 perc van hátra");
+    EXPECT_EQ(check::progressLine(30, 30, 40), "30/30 beadás");
+}
 
 } // namespace
