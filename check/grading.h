@@ -12,10 +12,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace check {
+
+// When each student's work was due, and what lateness costs: seconds since
+// the epoch throughout.
+struct LatePolicy {
+    bool dueGiven = false;
+    long long due = 0;          // --due
+    long long grace = 0;        // --grace: past the due time, still free
+    double perDay = 0;          // --late-penalty: percent of the score per started day
+    double most = 100;          // --late-max: the most it takes, in percent
+    std::string extensionsFile; // --extensions, as named
+    // The student's own due time (--extensions) and their hand-in's time
+    // (--submitted), by identity (identityOf).
+    std::map<std::string, long long> extensions, submitted;
+    bool asked() const { return dueGiven || !extensions.empty(); }
+};
 
 struct GradeOptions {
     std::string reference;
@@ -52,6 +68,7 @@ struct GradeOptions {
     // The options as given that the replay command repeats (range, count,
     // limits, rule), each followed by its value.
     std::vector<std::string> replayOptions;
+    LatePolicy late; // applied to the scores after grading, at no run's cost
 };
 
 struct Input {
@@ -141,6 +158,19 @@ struct FindingKind {
 extern const FindingKind findingKinds[];
 const char *kindName(Finding::Kind kind);
 
+// How late a hand-in was, and what that cost (term.h).
+struct Lateness {
+    bool due = false;      // it has a due time; false: no lateness at all
+    bool known = false;    // when it was handed in is known
+    long long dueAt = 0;   // its due time
+    bool extended = false; // its own due time (--extensions)
+    long long seconds = 0; // past its due time; 0: on time
+    bool inGrace = false;  // past it, but within the grace
+    double percent = 0;    // taken off the score
+    double before = 0;     // the score before it
+    std::string why;       // why its time is not known, where a date could not be read
+};
+
 struct Graded {
     std::string name;
     Submission student;
@@ -173,6 +203,7 @@ struct Graded {
     int checkerFailedOn = -1;       // that input's index
     std::string checkerFailedInput; // and its text
     std::vector<Finding> findings;  // the second look's, each once
+    Lateness late;
 };
 
 struct Grading {

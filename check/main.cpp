@@ -19,6 +19,7 @@
 #include "platform.h"
 #include "progress.h"
 #include "report.h"
+#include "term.h"
 #include "verdict.h"
 
 #include <algorithm>
@@ -172,10 +173,16 @@ int run(const std::vector<std::string> &args)
     if (!p.seedGiven)
         o.seed = check::hashOf(referenceBytes(o.reference)) % (std::uint64_t{1} << 32);
     tryOutputs(p);
+    // When each handed in, as the platform says, read before any run.
+    std::map<std::string, std::string> handedIn;
+    if (o.late.asked() && !p.worksheet.empty())
+        handedIn = check::worksheetSubmissionTimes(check::readFile(p.worksheet));
     check::Progress progress;
     o.progress = [&progress](std::size_t done, std::size_t total) { progress.graded(done, total); };
-    const check::Grading g = check::grade(o);
+    check::Grading g = check::grade(o);
     progress.stop();
+    for (const std::string &w : check::chargeLateness(g, handedIn))
+        std::cerr << "feladat-check: figyelem: " << w << "\n";
     if (p.vpl)
         std::cout << check::gradingVpl(g, environmentNumber("VPL_GRADEMIN", 0),
                                        environmentNumber("VPL_GRADEMAX", 10), vplComment);

@@ -4,6 +4,7 @@
 #include "compare.h"
 #include "files.h"
 #include "platform.h"
+#include "term.h"
 #include "verdict.h"
 #include "words.h"
 
@@ -504,6 +505,85 @@ const std::vector<Option> &options()
          {},
          [](const P &) { return std::string("a helyes bemenetek arányában"); },
          [](P &p, S) { p.grade.allOrNothing = true; }},
+        {"--due",
+         nullptr,
+         "IDŐPONT",
+         C::Nothing,
+         Grade,
+         false,
+         "a határidő, például „2026-12-20 23:59” (a gép időzónájában, hacsak nem adsz meg "
+         "eltolást: „+01:00”); a beadás idejét a --worksheet „Last modified (submission)” "
+         "oszlopából vagy a --submitted fájlból veszi",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             const std::optional<long long> at = readDateTime(v);
+             if (!at)
+                 throw Misuse("--due: nem dátum: " + v + " (így írd: 2026-12-20 23:59)");
+             p.grade.late.due = *at;
+             p.grade.late.dueGiven = true;
+         }},
+        {"--grace",
+         nullptr,
+         "IDŐ",
+         C::Nothing,
+         Grade,
+         false,
+         "ennyivel a határidő után még nem jár levonás: 15m, 2h, 1d",
+         {},
+         [](const P &) { return std::string("nincs"); },
+         [](P &p, S v) {
+             const std::optional<long long> d = readDuration(v);
+             if (!d)
+                 throw Misuse("--grace: nem időtartam: " + v + " (így írd: 15m, 2h vagy 1d)");
+             p.grade.late.grace = *d;
+         }},
+        {"--late-penalty",
+         nullptr,
+         "SZÁZALÉK",
+         C::Nothing,
+         Grade,
+         false,
+         "a pontszám ennyi százaléka minden megkezdett napra, amennyivel a beadás a határidő "
+         "és a türelmi idő után jött",
+         {},
+         [](const P &) { return std::string("0: nincs levonás"); },
+         [](P &p, S v) { p.grade.late.perDay = number("--late-penalty", v, 100); }},
+        {"--late-max",
+         nullptr,
+         "SZÁZALÉK",
+         C::Nothing,
+         Grade,
+         false,
+         "a késés legfeljebb ennyi százalékot von le",
+         {},
+         [](const P &) { return std::string("100"); },
+         [](P &p, S v) { p.grade.late.most = number("--late-max", v, 100); }},
+        {"--extensions",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "hosszabbítások: CSV „azonosito,hatarido” fejléccel (a Moodle résztvevőszáma vagy a "
+         "név); a saját határidejéig levonás nélkül adhat be",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             p.grade.late.extensions = readTimesFile(v, "hatarido");
+             p.grade.late.extensionsFile = v;
+         }},
+        {"--submitted",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "a beadások ideje, amelyben megbízol: CSV „azonosito,beadva” fejléccel; ez erősebb a "
+         "munkalapénál",
+         {},
+         nullptr,
+         [](P &p, S v) { p.grade.late.submitted = readTimesFile(v, "beadva"); }},
         {"--no-ub-check",
          nullptr,
          nullptr,
@@ -828,6 +908,14 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("--worksheet: add meg a pontokat is (--points A,B,C,D)");
     if (p.grade.protocol != Protocol::Testlib && p.grade.checkers.empty())
         throw Misuse("--checker-protocol: add meg az ellenőrzőt is (--checker)");
+    const LatePolicy &late = p.grade.late;
+    if (late.asked() && p.grade.points.empty())
+        throw Misuse("--due, --extensions: a késés a pontszámból von le, add meg a pontokat is "
+                     "(--points A,B,C,D)");
+    if (!late.asked() &&
+        (late.grace > 0 || late.perDay > 0 || late.most != 100 || !late.submitted.empty()))
+        throw Misuse("--grace, --late-penalty, --late-max, --submitted: add meg a határidőt is "
+                     "(--due vagy --extensions)");
     if (p.grade.allOrNothing && p.grade.points.empty())
         throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
     if (mode == Grade && p.samplesGiven)

@@ -8,6 +8,7 @@
 #include "samples.h"
 #include "text.h"
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ void writeGradingText(std::ostream &out, const Grading &g);
 // where nothing names it (a row of a download without a file).
 std::string replayCommand(const Grading &g, const Graded &s);
 std::string shrunkReplayCommand(const Grading &g, const Graded &s);
+
+// What lateness cost a submission, in a sentence: "Késés: 1 nap 3 óra,
+// −20%: 3,20 pont a 4,00 helyett."; `score` is the one after it. Empty where
+// there is nothing to say: no due time, or handed in on time.
+std::string latenessSaid(const Lateness &l, double score);
+// The due time and what lateness costs, in words.
+std::string policySaid(const LatePolicy &p);
 
 // How a run stopped, in words: describe(), and where it ran out of memory,
 // the limit it reached; empty where it did not stop.
@@ -102,6 +110,8 @@ struct Worksheet {
     std::vector<std::string> leftAsItWas;    // nothing to grade (NS): their grade untouched
 };
 Worksheet fillWorksheet(const std::string &text, const Grading &g); // throws Failure
+// Each row's "Last modified (submission)", as written, by participant number.
+std::map<std::string, std::string> worksheetSubmissionTimes(const std::string &text);
 
 // A name made safe as one file name: no separators, no control bytes, not hidden.
 std::string safeFileName(const std::string &name);

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "term.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -77,7 +79,11 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
     for (std::size_t r = 0; r < ruleCount; ++r)
         csv << sep << rules[r].name;
     csv << sep << "score" << sep << "warnings" << sep << "first_failed" << sep << "replay" << sep
-        << "dialogue" << sep << "undefined_behaviour" << d.lineEnd;
+        << "dialogue" << sep << "undefined_behaviour";
+    const bool late = g.options.late.asked();
+    if (late)
+        csv << sep << "late" << sep << "penalty";
+    csv << d.lineEnd;
     for (const Graded &s : g.graded) {
         const bool none = nothingRan(s.verdict);
         const auto count = [&](double n) { return none ? std::string() : counted(n, d.decimal); };
@@ -100,7 +106,11 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
             << (none         ? ""
                 : s.dialogue ? "yes"
                              : "no")
-            << sep << field(findingsListed(s.findings), sep) << d.lineEnd;
+            << sep << field(findingsListed(s.findings), sep);
+        if (late)
+            csv << sep << (s.late.seconds > 0 ? durationSaid(s.late.seconds) : "") << sep
+                << (s.late.due && s.late.known ? counted(s.late.percent, d.decimal) : "");
+        csv << d.lineEnd;
     }
     return csv.str();
 }

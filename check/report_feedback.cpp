@@ -74,6 +74,9 @@ std::string studentFeedback(const Grading &g, const Graded &s)
         out << ", " << hundredths(s.score, ',') << " / " << hundredths(total, ',') << " pont";
     }
     out << "\n";
+    const std::string late = latenessSaid(s.late, s.score);
+    if (!late.empty())
+        out << late << "\n";
     if (s.verdict == Verdict::NS) {
         out << "\nNem találtam pontozható megoldást: ";
         indented(out, s.compileLog, "");
@@ -172,6 +175,9 @@ std::string feedbackSummary(const Grading &g, const Graded &s)
     line += ".";
     if (!g.options.points.empty())
         line += " " + hundredths(s.score, ',') + " pont.";
+    const std::string late = latenessSaid(s.late, s.score);
+    if (!late.empty())
+        line += " " + late;
     if (!s.findings.empty())
         line +=
             " Nem definiált viselkedés: " + shown(findingSaid(s.findings[0])) +

@@ -153,6 +153,9 @@ std::string gradingHtml(const Grading &g)
     out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, ? az ellenőrző nem tudott "
            "dönteni, – nem futott.<span "
            "class=\"how\"> Egy cellára kattintva a tanuló részletei nyílnak meg.</span></p>\n";
+    const bool late = o.late.asked();
+    if (late)
+        out << "<p>" << markup(policySaid(o.late)) << "</p>\n";
     out << "<table id=\"osztaly\">\n<thead><tr>"
         << "<th><button type=\"button\" onclick=\"sortBy(0, false)\">név"
            "<span class=\"sort\"> ▾</span></button></th>"
@@ -165,7 +168,8 @@ std::string gradingHtml(const Grading &g)
     out << "<th><button type=\"button\" onclick=\"sortBy(" << 3 + task::partCount
         << ", true)\">pont"
         << (o.points.empty() ? std::string() : " (max. " + hundredths(most, ',') + ")")
-        << "<span class=\"sort\"> ▾</span></button></th></tr></thead>\n<tbody>\n";
+        << "<span class=\"sort\"> ▾</span></button></th>" << (late ? "<th>késés</th>" : "")
+        << "</tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < g.graded.size(); ++i) {
         const Graded &s = g.graded[i];
         const bool ok = s.verdict == Verdict::AC;
@@ -187,7 +191,10 @@ std::string gradingHtml(const Grading &g)
             share += passedPart(s, k) ? 1 : 0;
         const double key = o.points.empty() ? share : s.score;
         out << "<td data-key=\"" << hundredths(key, '.') << "\">"
-            << (o.points.empty() ? "" : hundredths(s.score, ',')) << "</td></tr>\n";
+            << (o.points.empty() ? "" : hundredths(s.score, ',')) << "</td>";
+        if (late)
+            out << "<td>" << markup(latenessSaid(s.late, s.score)) << "</td>";
+        out << "</tr>\n";
     }
     out << "</tbody>\n<tfoot><tr><th colspan=\"3\">minden bemeneten helyes</th>";
     for (std::size_t k = 0; k < task::partCount; ++k) {
@@ -196,7 +203,7 @@ std::string gradingHtml(const Grading &g)
             passed += passedPart(s, k) ? 1 : 0;
         out << "<td>" << passed << " / " << g.graded.size() << "</td>";
     }
-    out << "<td></td></tr></tfoot>\n</table>\n";
+    out << "<td></td>" << (late ? "<td></td>" : "") << "</tr></tfoot>\n</table>\n";
     for (std::size_t i = 0; i < g.graded.size(); ++i)
         submissionSection(out, g.graded[i], i, g.options.limits);
     out << "</body>\n</html>\n";

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "term.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -100,6 +102,19 @@ std::string gradingJson(const Grading &g)
         j << "}";
         if (!g.options.points.empty())
             j << ",\"score\":" << hundredths(sub.score, '.');
+        if (g.options.late.asked()) {
+            const Lateness &l = sub.late;
+            j << ",\"late\":";
+            if (!l.due)
+                j << "null";
+            else
+                j << "{\"due\":" << str(momentSaid(l.dueAt))
+                  << ",\"extended\":" << (l.extended ? "true" : "false")
+                  << ",\"submitted_known\":" << (l.known ? "true" : "false")
+                  << ",\"seconds\":" << l.seconds << ",\"penalty\":" << counted(l.percent, '.')
+                  << ",\"score_before\":" << hundredths(l.before, '.')
+                  << ",\"said\":" << str(latenessSaid(l, sub.score)) << "}";
+        }
         const std::string replay = replayCommand(g, sub);
         j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)
           << ",\"statically_linked\":" << (sub.linkedStatically ? "true" : "false")

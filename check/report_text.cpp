@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "term.h"
 #include "text.h"
 #include "words.h"
 
@@ -388,6 +389,38 @@ std::string findingSaid(const Finding &f)
     return said + (f.input.empty() ? "" : " (" + f.input + ")");
 }
 
+std::string latenessSaid(const Lateness &l, double score)
+{
+    if (!l.due)
+        return "";
+    const std::string own =
+        l.extended ? " (a határidőd hosszabbítással: " + momentSaid(l.dueAt) + ")" : "";
+    if (!l.known)
+        return "A beadás ideje nem ismert" + (l.why.empty() ? "" : " (" + l.why + ")") +
+               ": késés nélkül pontoztam.";
+    if (l.seconds == 0)
+        return l.extended ? "Időben adtad be" + own + "." : "";
+    if (l.inGrace)
+        return "Késés: " + durationSaid(l.seconds) + own +
+               ", a türelmi időn belül: nem jár érte levonás.";
+    return "Késés: " + durationSaid(l.seconds) + own + ", −" + counted(l.percent, ',') +
+           "%: " + hundredths(score, ',') + " pont a " + hundredths(l.before, ',') + " helyett.";
+}
+
+std::string policySaid(const LatePolicy &p)
+{
+    std::string said =
+        p.dueGiven ? "határidő: " + momentSaid(p.due) : "határidő: csak a hosszabbítások";
+    if (p.grace > 0)
+        said += ", türelmi idő: " + durationSaid(p.grace);
+    said += ", levonás: " + counted(p.perDay, ',') + "% minden megkezdett napra";
+    if (p.most < 100)
+        said += ", legfeljebb " + counted(p.most, ',') + "%";
+    if (!p.extensions.empty())
+        said += ", " + std::to_string(p.extensions.size()) + " saját határidő";
+    return said;
+}
+
 std::string findingsListed(const std::vector<Finding> &findings)
 {
     std::string listed;
@@ -648,6 +681,14 @@ void writeGradingText(std::ostream &out, const Grading &g)
             anyDifference = writeSubmissionDetails(out, g, s) || anyDifference;
     if (anyDifference)
         out << "\n(" << blankLegend() << ")\n";
+    if (!g.options.late.asked())
+        return;
+    out << "\n" << policySaid(g.options.late) << "\n";
+    for (const Graded &s : g.graded) {
+        const std::string said = latenessSaid(s.late, s.score);
+        if (!said.empty())
+            out << "  " << shown(s.name) << ": " << said << "\n";
+    }
 }
 
 } // namespace check

@@ -86,6 +86,10 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
             out << shown(findingSaid(f)) << "\n";
         out << "--|>\n";
     }
+    const std::string late = latenessSaid(s.late, s.score);
+    if (!late.empty())
+        out << "<|--\n-" << late << "\n--|>\n";
+    earned *= (100 - s.late.percent) / 100;
     const double grade = gradeMin + (gradeMax - gradeMin) * (total > 0 ? earned / total : 0);
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", grade);

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "judge.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,50 +13,6 @@ namespace check {
 namespace {
 
 using Row = std::vector<std::string>;
-
-// RFC 4180, as Moodle writes it: fields quoted where they need it, a quote
-// doubled inside one, line breaks inside quotes kept.
-std::vector<Row> parsed(const std::string &text, std::size_t from)
-{
-    std::vector<Row> rows;
-    Row row;
-    std::string field;
-    bool quoted = false, any = false;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += '"', ++i;
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-            continue;
-        }
-        any = true;
-        if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.push_back(field);
-            field.clear();
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            any = false;
-        } else {
-            field += c;
-        }
-    }
-    if (any || !field.empty() || !row.empty()) {
-        row.push_back(field);
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 std::string written(const std::string &f)
 {
@@ -92,6 +49,7 @@ bool number(const std::string &cell, double &value, char &decimal)
 // The grade column's header as Moodle's interface languages write it.
 const char *const gradeHeaders[] = {"Grade", "Pont", "Bewertung", "Note", "Calificación"};
 const char *const feedbackHeaders[] = {"Feedback comments"};
+const char *const submittedHeaders[] = {"Last modified (submission)"};
 
 std::size_t columnNamed(const Row &head, const char *const *names, std::size_t count)
 {
@@ -142,18 +100,45 @@ std::size_t afterTheGradesDate(const Row &head, std::size_t grade)
 
 } // namespace
 
+namespace {
+
+std::size_t gradeColumn(const std::vector<Row> &rows)
+{
+    const std::size_t grade = columnNamed(rows[0], gradeHeaders, std::size(gradeHeaders));
+    return grade != std::string::npos ? grade : beforeTheMaximum(rows);
+}
+
+} // namespace
+
+std::map<std::string, std::string> worksheetSubmissionTimes(const std::string &text)
+{
+    const std::vector<Row> rows = csvRows(text, startsWithBom(text) ? 3 : 0, ',');
+    std::map<std::string, std::string> times;
+    if (rows.empty())
+        return times;
+    // Elsewhere than in English it is the third column after the grade.
+    std::size_t column = columnNamed(rows[0], submittedHeaders, std::size(submittedHeaders));
+    const std::size_t grade = gradeColumn(rows);
+    if (column == std::string::npos && grade != std::string::npos)
+        column = grade + 3;
+    if (column == std::string::npos)
+        return times;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (rows[r].size() > column && !participant(rows[r][0]).empty())
+            times[participant(rows[r][0])] = rows[r][column];
+    return times;
+}
+
 Worksheet fillWorksheet(const std::string &text, const Grading &g)
 {
     Worksheet w;
     const bool bom = startsWithBom(text);
     const std::size_t from = bom ? 3 : 0;
-    std::vector<Row> rows = parsed(text, from);
+    std::vector<Row> rows = csvRows(text, from, ',');
     if (rows.empty() || rows[0].size() < 2)
         throw Failure("a munkalap üres, vagy nem vesszővel tagolt CSV");
     const Row &head = rows[0];
-    std::size_t grade = columnNamed(head, gradeHeaders, std::size(gradeHeaders));
-    if (grade == std::string::npos)
-        grade = beforeTheMaximum(rows);
+    const std::size_t grade = gradeColumn(rows);
     if (grade == std::string::npos)
         throw Failure("a munkalapon nem találom a pontszám oszlopát (Grade, Pont): a Moodle "
                       "feladatának „Értékelőlap letöltése” adja ezt a fájlt");

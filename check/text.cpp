@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace check {
 
@@ -156,6 +157,49 @@ std::string shownLines(const std::string &text)
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         s += shown(text.substr(start, end - start)) + "\n";
     return s + shown(text.substr(start));
+}
+
+std::vector<std::vector<std::string>> csvRows(const std::string &text, std::size_t from,
+                                              char separator)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, any = false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += '"', ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+            continue;
+        }
+        any = true;
+        if (c == '"') {
+            quoted = true;
+        } else if (c == separator) {
+            row.push_back(field);
+            field.clear();
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+        }
+    }
+    if (any || !field.empty() || !row.empty()) {
+        row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 } // namespace check

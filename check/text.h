@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -34,6 +35,12 @@ std::string shownLines(const std::string &text);
 
 // What the marks of lineShown() stand for, in Hungarian.
 std::string blankLegend();
+
+// A CSV's rows from byte `from` on, RFC 4180 as Moodle and spreadsheets
+// write it: fields quoted where they need it, a quote doubled inside one,
+// line breaks inside quotes kept.
+std::vector<std::vector<std::string>> csvRows(const std::string &text, std::size_t from,
+                                              char separator);
 
 } // namespace check
 

@@ -398,6 +398,109 @@ TEST(Class, ALinkInAStudentsRepositoryIsNotFollowed)
         << r.report;
 }
 
+// A Moodle class handed in around its due time (2026-12-20 23:59, 15
+// minutes' grace, 10% a started day): on time, within the grace, 2 hours
+// late, 30 hours late, late but within an extension, and one who handed in
+// nothing. The worksheet's times, in the interface's language, decide.
+struct LateSheet {
+    const char *name;  // the interface's language
+    const char *grade; // its grade column
+    std::string head;
+    std::vector<std::string> handedIn; // per student below, as that language writes it
+};
+
+const LateSheet lateSheets[] = {
+    {"hungarian",
+     "Pont",
+     "Azonosító,Teljes név,E-mail cím,Állapot,Pont,Maximális pont,A pont módosítható,"
+     "Utolsó módosítás (beadás),Utolsó módosítás (pont),Visszajelzés megjegyzései\n",
+     {"2026. december 20., vasárnap, 23:50", "2026. december 21., hétfő, 0:10",
+      "2026. december 21., hétfő, 1:59", "2026. december 22., kedd, 5:59",
+      "2026. december 22., kedd, 20:00", "-"}},
+    {"english",
+     "Grade",
+     "Identifier,\"Full name\",\"Email address\",Status,Grade,\"Maximum Grade\",\"Grade can be "
+     "changed\",\"Last modified (submission)\",\"Last modified (grade)\",\"Feedback comments\"\n",
+     {"Sunday, 20 December 2026, 11:50 PM", "Monday, 21 December 2026, 12:10 AM",
+      "Monday, 21 December 2026, 1:59 AM", "Tuesday, 22 December 2026, 5:59 AM",
+      "Tuesday, 22 December 2026, 8:00 PM", "-"}},
+};
+
+void PrintTo(const LateSheet &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
+class LateClass : public ::testing::TestWithParam<LateSheet> {};
+
+TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
+{
+    const LateSheet &l = GetParam();
+    TempFolder dir;
+    const char *const names[] = {"Időben Ida",   "Türelmi Tibor",  "Kétórás Kata",
+                                 "Harminc Hugó", "Hosszabb Hanna", "Semmi Sára"};
+    std::string sheet = l.head;
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = std::to_string(400001 + i);
+        if (i < 5)
+            write(dir.path / "letoltes" /
+                      (std::string(names[i]) + "_" + id + "_assignsubmission_file_") / "main.cpp",
+                  solution());
+        sheet += "Participant " + id + ",\"" + names[i] +
+                 "\",x@example.org,Submitted,,10.00,Yes,\"" +
+                 l.handedIn[static_cast<std::size_t>(i)] + "\",-,\n";
+    }
+    const std::string worksheet = dir.add("grades.csv", sheet);
+    const std::string extensions =
+        dir.add("hosszabbitas.csv",
+                "azonosito;hatarido\n400005;2026-12-23 12:00\n499999;2026-12-24 12:00\n");
+    const fs::path csv = dir.path / "pontok.csv", feedback = dir.path / "visszajelzes",
+                   html = dir.path / "osztaly.html";
+    const Graded r = gradeClass({"--random",    "10",           "--points",
+                                 "1,1,1,1",     "--due",        "2026-12-20 23:59",
+                                 "--grace",     "15m",          "--late-penalty",
+                                 "10",          "--extensions", extensions,
+                                 "--worksheet", worksheet,      "--csv",
+                                 csv.string(),  "--feedback",   feedback.string(),
+                                 "--html",      html.string(),  (dir.path / "letoltes").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.errors.find("499999 határidejét nem vettem figyelembe: nincs ilyen beadás"),
+              std::string::npos)
+        << r.errors;
+    std::string scores;
+    for (CsvRow &row : csvRows(readFile(csv.string())))
+        scores +=
+            row["name"] + " " + row["score"] + " " + row["late"] + " " + row["penalty"] + "\n";
+    EXPECT_EQ(scores, "Harminc Hugó 3.20 1 nap 6 óra 20\n"
+                      "Hosszabb Hanna 4.00  0\n"
+                      "Időben Ida 4.00  0\n"
+                      "Kétórás Kata 3.60 2 óra 10\n"
+                      "Türelmi Tibor 4.00 11 perc 0\n");
+    std::string grades;
+    for (CsvRow &row : csvRows(readFile((dir.path / "grades.pontozva.csv").string())))
+        grades += row[l.grade] + " ";
+    EXPECT_EQ(grades, "10.00 10.00 9.00 8.00 10.00  ") << "scaled to 10, the last left as it was";
+    const std::string kata = readFile(
+        (feedback / "Kétórás Kata_400003_assignsubmission_file_" / "visszajelzes.txt").string());
+    EXPECT_NE(kata.find("Késés: 2 óra, −10%: 3,60 pont a 4,00 helyett."), std::string::npos)
+        << kata;
+    const std::string hugo = readFile(
+        (feedback / "Harminc Hugó_400004_assignsubmission_file_" / "visszajelzes.txt").string());
+    EXPECT_NE(hugo.find("Késés: 1 nap 6 óra, −20%: 3,20 pont a 4,00 helyett."), std::string::npos)
+        << hugo;
+    const std::string ida = readFile(
+        (feedback / "Időben Ida_400001_assignsubmission_file_" / "visszajelzes.txt").string());
+    EXPECT_EQ(ida.find("Késés"), std::string::npos) << ida;
+    const std::string page = readFile(html.string());
+    EXPECT_NE(page.find("−20%: 3,20 pont a 4,00 helyett"), std::string::npos);
+    EXPECT_NE(r.report.find("határidő: 2026-12-20 23:59, türelmi idő: 15 perc, levonás: 10% minden "
+                            "megkezdett napra, 2 saját határidő"),
+              std::string::npos)
+        << r.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Worksheet, LateClass, ::testing::ValuesIn(lateSheets), nameOf<LateSheet>);
+
 // Moodle's worksheet, as an English Moodle writes it, comes back with the
 // grades scaled to its maximum and a comment; who is on one side only is named.
 TEST(Class, TheWorksheetComesBackFilledIn)

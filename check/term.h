@@ -1,0 +1,58 @@
+// The teacher's term: due times, a hand-in's lateness and what it costs,
+// applied to a grading's scores after it ran, so that a new due date, grace,
+// penalty or extension costs no run.
+#ifndef FELADAT_CHECK_TERM_H
+#define FELADAT_CHECK_TERM_H
+
+#include "grading.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace check {
+
+// "2026-12-20 23:59" (seconds, a "T" between, and an offset such as "+01:00"
+// or "Z" may be given), in the machine's time zone unless an offset is: the
+// seconds since the epoch. Nothing where it is no such date.
+std::optional<long long> readDateTime(const std::string &text);
+
+// "15m", "2h", "1d", "1h30m", "90s": in seconds. Nothing where it is none.
+std::optional<long long> readDuration(const std::string &text);
+
+// A date as Moodle's interface writes it, in the machine's time zone:
+// "Monday, 16 December 2024, 10:12 AM", "2024. december 16., hétfő, 10:12",
+// or in German. Nothing where a part of it is not read: never guessed.
+std::optional<long long> readMoodleDate(const std::string &text);
+
+// A moment in the machine's time zone, "2026-12-20 23:59".
+std::string momentSaid(long long at);
+// "1 nap 3 óra", "2 óra 5 perc", "15 perc".
+std::string durationSaid(long long seconds);
+
+// Who a student is to the teacher's own tables: Moodle's participant number,
+// else the name the roster gives the row (a Classroom login).
+std::string identityOf(const Submission &s);
+
+// A CSV (comma or semicolon) with the header "azonosito,COLUMN", a date in
+// each row: by identity. Throws Failure naming the row that is not read.
+std::map<std::string, long long> readTimesFile(const std::string &file, const std::string &column);
+
+// Each graded submission's lateness, its score lowered by what it costs:
+// a time from --submitted first, else from `platformTimes` (Moodle's
+// worksheet: by participant number, as written there). Identities of the
+// extensions that are nobody's in the class come back as warnings.
+std::vector<std::string> chargeLateness(Grading &g,
+                                        const std::map<std::string, std::string> &platformTimes);
+
+// What lateness cost a submission, in a sentence: "Késés: 1 nap 3 óra, −20%:
+// 3,20 pont a 4,00 helyett"; empty where there is no due time.
+std::string latenessSaid(const Lateness &l, double score);
+
+// The policy in words, for the reports' heads.
+std::string policySaid(const LatePolicy &p);
+
+} // namespace check
+
+#endif
