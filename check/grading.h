@@ -158,6 +158,13 @@ struct FindingKind {
 extern const FindingKind findingKinds[];
 const char *kindName(Finding::Kind kind);
 
+// A student whose score or verdict differs from an earlier grading's.
+struct Change {
+    std::string identity, name;
+    std::string before, now; // verdict and score, "WA 3.00"; empty: not in that grading
+    std::string parts;       // those right in one and not the other: "b d"
+};
+
 // How late a hand-in was, and what that cost (term.h).
 struct Lateness {
     bool due = false;      // it has a due time; false: no lateness at all
@@ -204,6 +211,9 @@ struct Graded {
     std::string checkerFailedInput; // and its text
     std::vector<Finding> findings;  // the second look's, each once
     Lateness late;
+    // --never-lower: the score this grading gave, below the previous one,
+    // which it kept; negative where it kept none.
+    double wouldBe = -1;
 };
 
 struct Grading {
@@ -225,6 +235,10 @@ struct Grading {
     // checker was asked of them again.
     int checkedBefore = 0;
     std::string secondLookProblem; // why no second look was taken; empty: it was, or it is off
+    // Against an earlier grading (--previous, term.h): whose score or
+    // verdict changed; `previous` names that grading's file, empty: none.
+    std::string previous;
+    std::vector<Change> changes;
 };
 
 // "a pelda mintán", "a --seed 8 bemeneten": where an input came from.

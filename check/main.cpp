@@ -27,6 +27,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -70,7 +72,7 @@ std::filesystem::path filledWorksheet(const std::string &from)
 void tryOutputs(const check::Parsed &p)
 {
     std::vector<std::filesystem::path> files;
-    for (const std::string *f : {&p.csv, &p.json, &p.junit, &p.html})
+    for (const std::string *f : {&p.csv, &p.json, &p.junit, &p.html, &p.changes})
         if (!f->empty())
             files.emplace_back(*f);
     if (!p.worksheet.empty()) {
@@ -173,6 +175,11 @@ int run(const std::vector<std::string> &args)
     if (!p.seedGiven)
         o.seed = check::hashOf(referenceBytes(o.reference)) % (std::uint64_t{1} << 32);
     tryOutputs(p);
+    std::optional<check::Previous> previous;
+    if (!p.previous.empty()) {
+        previous = check::readPrevious(p.previous);
+        check::sameTask(*previous, o);
+    }
     // When each handed in, as the platform says, read before any run.
     std::map<std::string, std::string> handedIn;
     if (o.late.asked() && !p.worksheet.empty())
@@ -183,6 +190,8 @@ int run(const std::vector<std::string> &args)
     progress.stop();
     for (const std::string &w : check::chargeLateness(g, handedIn))
         std::cerr << "feladat-check: figyelem: " << w << "\n";
+    if (previous)
+        check::compareWithPrevious(g, *previous, p.neverLower, p.dialect->decimal);
     if (p.vpl)
         std::cout << check::gradingVpl(g, environmentNumber("VPL_GRADEMIN", 0),
                                        environmentNumber("VPL_GRADEMAX", 10), vplComment);
@@ -190,6 +199,8 @@ int run(const std::vector<std::string> &args)
         check::writeGradingText(std::cout, g);
     if (!p.csv.empty())
         check::writeWhole(p.csv, check::gradingCsv(g, *p.dialect));
+    if (!p.changes.empty())
+        check::writeWhole(p.changes, check::changesCsv(g, *p.dialect));
     if (!p.json.empty())
         check::writeWhole(p.json, check::gradingJson(g));
     if (!p.junit.empty())

@@ -584,6 +584,38 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S v) { p.grade.late.submitted = readTimesFile(v, "beadva"); }},
+        {"--previous",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "egy korábbi pontozás --json fájlja: a jelentés felsorolja, kinek változott a "
+         "pontszáma vagy az ítélete (honnan hová, mely részfeladatokban)",
+         {},
+         nullptr,
+         [](P &p, S v) { p.previous = v; }},
+        {"--changes",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "a változások CSV-ben (azonosito,nev,elozo,most,reszek), a --previous-hoz mérve",
+         {},
+         nullptr,
+         [](P &p, S v) { p.changes = v; }},
+        {"--never-lower",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         false,
+         "senki pontszáma nem lesz kevesebb, mint a --previous pontozásban; ahol emiatt a "
+         "korábbi maradt, megírja",
+         {},
+         nullptr,
+         [](P &p, S) { p.neverLower = true; }},
         {"--no-ub-check",
          nullptr,
          nullptr,
@@ -916,6 +948,10 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         (late.grace > 0 || late.perDay > 0 || late.most != 100 || !late.submitted.empty()))
         throw Misuse("--grace, --late-penalty, --late-max, --submitted: add meg a határidőt is "
                      "(--due vagy --extensions)");
+    if ((!p.changes.empty() || p.neverLower) && p.previous.empty())
+        throw Misuse("--changes, --never-lower: add meg a korábbi pontozást is (--previous)");
+    if (p.neverLower && p.grade.points.empty())
+        throw Misuse("--never-lower: add meg a pontokat is (--points A,B,C,D)");
     if (p.grade.allOrNothing && p.grade.points.empty())
         throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
     if (mode == Grade && p.samplesGiven)

@@ -27,7 +27,9 @@ enum Mode { CheckSamples = 1, Grade = 2, WriteExpected = 4 };
 struct Parsed {
     GradeOptions grade;
     std::string samples;
-    std::string source; // --source: the program's own, for the samples' second look
+    std::string source;            // --source: the program's own, for the samples' second look
+    std::string previous, changes; // --previous, --changes
+    bool neverLower = false;
     bool samplesGiven = false, seedGiven = false, verdictStatus = false, vpl = false;
     bool help = false, version = false;
     std::size_t part = task::partCount; // --part: only this one's line; partCount: all

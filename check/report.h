@@ -68,6 +68,8 @@ struct CsvDialect {
 extern const CsvDialect csvDialects[];
 extern const std::size_t csvDialectCount;
 std::string gradingCsv(const Grading &g, const CsvDialect &d = csvDialects[0]);
+// Who changed since --previous: identity, name, before, now, the parts.
+std::string changesCsv(const Grading &g, const CsvDialect &d);
 // A score as gradebooks show it: two decimals, with this decimal mark.
 std::string hundredths(double value, char decimal);
 // A count of inputs, where a checker's points may make it a fraction: "7",

@@ -115,4 +115,18 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
     return csv.str();
 }
 
+std::string changesCsv(const Grading &g, const CsvDialect &d)
+{
+    const char sep = d.separator;
+    std::ostringstream csv;
+    if (d.byteOrderMark)
+        csv << "\xEF\xBB\xBF";
+    csv << "azonosito" << sep << "nev" << sep << "elozo" << sep << "most" << sep << "reszek"
+        << d.lineEnd;
+    for (const Change &c : g.changes)
+        csv << field(c.identity, sep) << sep << field(c.name, sep) << sep << field(c.before, sep)
+            << sep << field(c.now, sep) << sep << field(c.parts, sep) << d.lineEnd;
+    return csv.str();
+}
+
 } // namespace check

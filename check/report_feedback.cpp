@@ -77,6 +77,10 @@ std::string studentFeedback(const Grading &g, const Graded &s)
     const std::string late = latenessSaid(s.late, s.score);
     if (!late.empty())
         out << late << "\n";
+    if (s.wouldBe >= 0)
+        out << "A pontszámod a korábbi pontozásé maradt, " << hundredths(s.score, ',')
+            << " pont: ez a pontozás szerint kevesebb, " << hundredths(s.wouldBe, ',')
+            << " pont lett volna.\n";
     if (s.verdict == Verdict::NS) {
         out << "\nNem találtam pontozható megoldást: ";
         indented(out, s.compileLog, "");

@@ -102,6 +102,8 @@ std::string gradingJson(const Grading &g)
         j << "}";
         if (!g.options.points.empty())
             j << ",\"score\":" << hundredths(sub.score, '.');
+        if (sub.wouldBe >= 0)
+            j << ",\"score_without_previous\":" << hundredths(sub.wouldBe, '.');
         if (g.options.late.asked()) {
             const Lateness &l = sub.late;
             j << ",\"late\":";

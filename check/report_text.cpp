@@ -681,14 +681,30 @@ void writeGradingText(std::ostream &out, const Grading &g)
             anyDifference = writeSubmissionDetails(out, g, s) || anyDifference;
     if (anyDifference)
         out << "\n(" << blankLegend() << ")\n";
-    if (!g.options.late.asked())
-        return;
-    out << "\n" << policySaid(g.options.late) << "\n";
-    for (const Graded &s : g.graded) {
-        const std::string said = latenessSaid(s.late, s.score);
-        if (!said.empty())
-            out << "  " << shown(s.name) << ": " << said << "\n";
+    if (g.options.late.asked()) {
+        out << "\n" << policySaid(g.options.late) << "\n";
+        for (const Graded &s : g.graded) {
+            const std::string said = latenessSaid(s.late, s.score);
+            if (!said.empty())
+                out << "  " << shown(s.name) << ": " << said << "\n";
+        }
     }
+    if (g.previous.empty())
+        return;
+    out << "\na korábbi pontozáshoz (" << shown(g.previous) << ") képest "
+        << (g.changes.empty() ? std::string("senkinek sem változott az eredménye")
+                              : std::to_string(g.changes.size()) + " tanulónak változott")
+        << "\n";
+    for (const Change &c : g.changes)
+        out << "  " << shown(c.name) << ": "
+            << (c.before.empty() ? "(nem volt benne)" : shown(c.before)) << " → "
+            << (c.now.empty() ? "(most nincs benne)" : shown(c.now))
+            << (c.parts.empty() ? "" : ", részfeladat: " + c.parts) << "\n";
+    for (const Graded &s : g.graded)
+        if (s.wouldBe >= 0)
+            out << "  " << shown(s.name) << ": a korábbi pontszáma maradt, "
+                << hundredths(s.score, ',') << " pont (--never-lower); ez a pontozás szerint "
+                << hundredths(s.wouldBe, ',') << " pont lett volna\n";
 }
 
 } // namespace check

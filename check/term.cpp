@@ -4,11 +4,21 @@
 #include "text.h"
 #include "verdict.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <set>
+
+// Built without CMake where the JSON reader's header is missing (MinGW, MSVC).
+#if !defined(FELADAT_NO_JSON) && !__has_include(<nlohmann/json.hpp>)
+#define FELADAT_NO_JSON
+#endif
+#ifndef FELADAT_NO_JSON
+#include <nlohmann/json.hpp>
+#endif
 
 namespace check {
 
@@ -352,6 +362,126 @@ std::vector<std::string> chargeLateness(Grading &g,
         s.late = l;
     }
     return warnings;
+}
+
+Previous readPrevious(const std::string &file)
+{
+    Previous p;
+    p.file = file;
+#ifdef FELADAT_NO_JSON
+    throw Failure("--previous: ez a feladat-check JSON olvasó nélkül fordult "
+                  "(nlohmann-json3-dev), korábbi pontozást nem olvas");
+#else
+    const std::string text = readFile(file);
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    const std::string notOurs =
+        "--previous: " + file + " nem egy pontozás JSON-ja (a --json kapcsoló írja)";
+    if (j.is_discarded() || !j.is_object() || !j.contains("reference") ||
+        !j["reference"].is_string() || !j.contains("submissions") || !j["submissions"].is_array())
+        throw Failure(notOurs);
+    p.reference = j["reference"].get<std::string>();
+    for (const nlohmann::json &sub : j["submissions"]) {
+        if (!sub.is_object() || !sub.contains("name") || !sub["name"].is_string() ||
+            !sub.contains("verdict") || !sub["verdict"].is_string())
+            throw Failure(notOurs);
+        Previous::Row r;
+        r.name = sub["name"].get<std::string>();
+        r.verdict = sub["verdict"].get<std::string>();
+        if (sub.contains("score") && sub["score"].is_number()) {
+            r.scored = true;
+            r.score = sub["score"].get<double>();
+        }
+        const nlohmann::json &parts = sub.contains("parts_passed") ? sub["parts_passed"] : nullptr;
+        const bool ran = sub.contains("inputs_run") && sub["inputs_run"].is_number();
+        for (const char part : task::parts) {
+            const std::string k(1, part);
+            if (ran && parts.is_object() && parts.contains(k) && parts[k].is_number() &&
+                sub["inputs_run"].get<double>() > 0 &&
+                parts[k].get<double>() == sub["inputs_run"].get<double>())
+                r.partsRight += part;
+        }
+        const std::string id =
+            sub.contains("id") && sub["id"].is_string() ? sub["id"].get<std::string>() : r.name;
+        p.rows[id] = r;
+    }
+    return p;
+#endif
+}
+
+void sameTask(const Previous &p, const GradeOptions &o)
+{
+    const std::string was = fs::path(p.reference).filename().string(),
+                      now = fs::path(o.reference).filename().string();
+    if (was != now)
+        throw Failure("--previous: " + p.file + " egy másik feladat pontozása (a mintamegoldása " +
+                      shown(was) + ", most " + shown(now) + "): nincs mihez mérnem");
+}
+
+namespace {
+
+std::string stateOf(const std::string &verdict, bool scored, double score, char decimal)
+{
+    if (!scored)
+        return verdict;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", score);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', decimal);
+    return verdict + " " + s;
+}
+
+std::string partsRight(const Graded &s)
+{
+    std::string right;
+    for (std::size_t k = 0; k < task::partCount; ++k)
+        if (s.ran > 0 && s.partsPassed.size() > k && s.partsPassed[k] == s.ran)
+            right += task::parts[k];
+    return right;
+}
+
+} // namespace
+
+void compareWithPrevious(Grading &g, const Previous &p, bool neverLower, char decimal)
+{
+    sameTask(p, g.options);
+    g.previous = p.file;
+    const bool scored = !g.options.points.empty();
+    std::set<std::string> seen;
+    for (Graded &s : g.graded) {
+        const std::string id = identityOf(s.student);
+        seen.insert(id);
+        const auto was = p.rows.find(id);
+        if (was != p.rows.end() && neverLower && scored && was->second.scored &&
+            s.verdict != Verdict::NS && s.score < was->second.score - 0.005) {
+            s.wouldBe = s.score;
+            s.score = was->second.score;
+        }
+        const std::string now = stateOf(word(s.verdict), scored, s.score, decimal);
+        const std::string before =
+            was == p.rows.end()
+                ? ""
+                : stateOf(was->second.verdict, was->second.scored, was->second.score, decimal);
+        if (before == now)
+            continue;
+        Change c;
+        c.identity = id;
+        c.name = s.name;
+        c.before = before;
+        c.now = now;
+        const std::string a = was == p.rows.end() ? "" : was->second.partsRight, b = partsRight(s);
+        for (const char part : task::parts)
+            if ((a.find(part) == std::string::npos) != (b.find(part) == std::string::npos))
+                c.parts += std::string(c.parts.empty() ? "" : " ") + part;
+        g.changes.push_back(c);
+    }
+    for (const auto &[id, row] : p.rows)
+        if (seen.count(id) == 0) {
+            Change c;
+            c.identity = id;
+            c.name = row.name;
+            c.before = stateOf(row.verdict, row.scored, row.score, decimal);
+            g.changes.push_back(c);
+        }
 }
 
 } // namespace check

@@ -46,12 +46,28 @@ std::map<std::string, long long> readTimesFile(const std::string &file, const st
 std::vector<std::string> chargeLateness(Grading &g,
                                         const std::map<std::string, std::string> &platformTimes);
 
-// What lateness cost a submission, in a sentence: "Késés: 1 nap 3 óra, −20%:
-// 3,20 pont a 4,00 helyett"; empty where there is no due time.
-std::string latenessSaid(const Lateness &l, double score);
+// An earlier grading as its --json wrote it, a row per student by identity.
+struct Previous {
+    std::string file, reference;
+    struct Row {
+        std::string name, verdict;
+        bool scored = false;
+        double score = 0;
+        std::string partsRight; // the parts right on every input: "abd"
+    };
+    std::map<std::string, Row> rows;
+};
 
-// The policy in words, for the reports' heads.
-std::string policySaid(const LatePolicy &p);
+// Throws Failure where the file is no grading's JSON, or this build reads none.
+Previous readPrevious(const std::string &file);
+
+// Throws Failure where `p` graded another task: its reference is another.
+void sameTask(const Previous &p, const GradeOptions &o);
+
+// Who changed since `p` (g.changes), each as the CSV says it (`decimal`);
+// with `neverLower`, no score below the one `p` gave, each kept one said.
+// Throws Failure where `p` graded another task.
+void compareWithPrevious(Grading &g, const Previous &p, bool neverLower, char decimal);
 
 } // namespace check
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -500,6 +501,71 @@ TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Worksheet, LateClass, ::testing::ValuesIn(lateSheets), nameOf<LateSheet>);
+
+// The class graded again with a later due date runs nothing again: the late
+// ones get their whole score, and the changes are exactly them. With an
+// earlier one and --never-lower, nobody drops below the first grading.
+TEST(Class, GradedAgainWithAnotherDueDateRunsNothingAndSaysWhoChanged)
+{
+    TempFolder dir;
+    const char *const names[] = {"Időben Ida", "Kétórás Kata", "Harminc Hugó"};
+    const char *const times[] = {"2026. december 20., vasárnap, 23:50",
+                                 "2026. december 21., hétfő, 1:59",
+                                 "2026. december 22., kedd, 5:59"};
+    std::string sheet = lateSheets[0].head;
+    for (int i = 0; i < 3; ++i) {
+        const std::string id = std::to_string(400001 + i);
+        write(dir.path / "letoltes" /
+                  (std::string(names[i]) + "_" + id + "_assignsubmission_file_") / "main.cpp",
+              solution());
+        sheet += "Participant " + id + ",\"" + names[i] +
+                 "\",x@example.org,Submitted,,10.00,Yes,\"" + times[i] + "\",-,\n";
+    }
+    const std::string worksheet = dir.add("grades.csv", sheet);
+    const auto graded = [&](const std::string &due, const std::vector<std::string> &more) {
+        std::vector<std::string> args = {"--random",    "10",     "--points",       "1,1,1,1",
+                                         "--due",       due,      "--late-penalty", "10",
+                                         "--worksheet", worksheet};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back((dir.path / "letoltes").string());
+        const Graded r = gradeClass(args);
+        EXPECT_EQ(r.status, 0) << r.errors;
+        return r;
+    };
+    const std::string first = (dir.path / "first.json").string();
+    graded("2026-12-20 23:59", {"--json", first});
+    const fs::path csv = dir.path / "again.csv", changes = dir.path / "changes.csv",
+                   json = dir.path / "again.json";
+    const Graded later =
+        graded("2026-12-22 12:00", {"--previous", first, "--changes", changes.string(), "--csv",
+                                    csv.string(), "--json", json.string()});
+    std::string scores;
+    for (CsvRow &row : csvRows(readFile(csv.string())))
+        scores += row["score"] + " ";
+    EXPECT_EQ(scores, "4.00 4.00 4.00 ");
+    EXPECT_EQ(readFile(changes.string()), "azonosito,nev,elozo,most,reszek\n"
+                                          "400003,Harminc Hugó,AC 3.20,AC 4.00,\n"
+                                          "400002,Kétórás Kata,AC 3.60,AC 4.00,\n");
+    EXPECT_NE(later.report.find("2 tanulónak változott"), std::string::npos) << later.report;
+    if (sandboxHere()) {
+        const std::string again = readFile(json.string());
+        const std::regex counts("\"inputs_run\":([0-9]+),.*?\"runs_before\":([0-9]+)");
+        int rows = 0;
+        for (std::sregex_iterator m(again.begin(), again.end(), counts), end; m != end; ++m, ++rows)
+            EXPECT_EQ((*m)[1].str(), (*m)[2].str()) << "a run repeated";
+        EXPECT_EQ(rows, 3) << again;
+    }
+    const Graded earlier =
+        graded("2026-12-19 23:59", {"--previous", first, "--never-lower", "--csv", csv.string()});
+    scores.clear();
+    for (CsvRow &row : csvRows(readFile(csv.string())))
+        scores += row["score"] + " ";
+    EXPECT_EQ(scores, "3.20 4.00 3.60 ") << "none below the first grading's";
+    EXPECT_NE(earlier.report.find("Időben Ida: a korábbi pontszáma maradt, 4,00 pont "
+                                  "(--never-lower); ez a pontozás szerint 3,60 pont lett volna"),
+              std::string::npos)
+        << earlier.report;
+}
 
 // Moodle's worksheet, as an English Moodle writes it, comes back with the
 // grades scaled to its maximum and a comment; who is on one side only is named.
