@@ -1,5 +1,8 @@
 #include "grade.h"
 
+#include "classroom.h"
+#include "term.h"
+
 #include "cache.h"
 #include "compile.h"
 #include "results.h"
@@ -618,6 +621,23 @@ void runReference(Grading &gr, const Bench &b)
     gr.checkedBefore += before;
 }
 
+// When each clone was handed in; with --at-due, each as it stood at its
+// student's due time. Read before any run, as it decides what is graded.
+void takeTimes(Grading &gr, const fs::path &folder)
+{
+    const LatePolicy &p = gr.options.late;
+    if (!p.asked())
+        return;
+    std::size_t i = 0;
+    for (Submission &s : gr.roster.submissions) {
+        readHandedIn(s);
+        const auto own = p.extensions.find(identityOf(s));
+        if (p.atDue && (own != p.extensions.end() || p.dueGiven))
+            takeAtDue(s, own != p.extensions.end() ? own->second : p.due,
+                      folder / std::to_string(i++), s.newerLeftOut);
+    }
+}
+
 // Every submission on every input, spread over the workers.
 void gradeEach(Grading &gr, const Bench &b)
 {
@@ -657,6 +677,7 @@ Grading grade(const GradeOptions &o)
                       ")");
     Scratch scratch;
     gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
+    takeTimes(gr, scratch.path / "at-due");
     leaveOutReferences(gr);
     keepOwnShard(gr);
     if (!o.merged.empty() && !o.cache)

@@ -30,6 +30,8 @@ struct LatePolicy {
     // The student's own due time (--extensions) and their hand-in's time
     // (--submitted), by identity (identityOf).
     std::map<std::string, long long> extensions, submitted;
+    // --at-due: each clone as it stood at its student's due time.
+    bool atDue = false;
     bool asked() const { return dueGiven || !extensions.empty(); }
 };
 
@@ -176,6 +178,7 @@ struct Lateness {
     double percent = 0;    // taken off the score
     double before = 0;     // the score before it
     std::string why;       // why its time is not known, where a date could not be read
+    int newerLeftOut = 0;  // --at-due: the clone's commits after the due time
 };
 
 struct Graded {

@@ -398,8 +398,13 @@ std::string latenessSaid(const Lateness &l, double score)
     if (!l.known)
         return "A beadás ideje nem ismert" + (l.why.empty() ? "" : " (" + l.why + ")") +
                ": késés nélkül pontoztam.";
+    const std::string left = l.newerLeftOut > 0
+                                 ? " A határidő utáni " + std::to_string(l.newerLeftOut) +
+                                       " commitodat nem pontoztam, a határidő előtti utolsót igen."
+                                 : "";
     if (l.seconds == 0)
-        return l.extended ? "Időben adtad be" + own + "." : "";
+        return l.extended ? "Időben adtad be" + own + "." + left
+                          : left.substr(left.empty() ? 0 : 1);
     if (l.inGrace)
         return "Késés: " + durationSaid(l.seconds) + own +
                ", a türelmi időn belül: nem jár érte levonás.";

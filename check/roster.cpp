@@ -331,6 +331,8 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
             const std::string n = f.filename().string();
             s.name = prefix == "-" ? n : n.substr(prefix.size());
             s.folder = n;
+            if (!isLink(f) && fs::exists(f / ".git", ec))
+                s.clone = f.string();
             if (isLink(f))
                 s.shownAs = relative(f, root, rootShown), s.problem = linkProblem(f);
             else

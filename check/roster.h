@@ -20,6 +20,13 @@ struct Submission {
     std::string regrade; // what to name to grade it again: the source, or the zip it came in
     std::string folder;  // the student's folder as the download names it (Moodle)
     std::string problem; // why nothing is graded, in Hungarian
+    std::string clone;   // the student's git clone (GitHub Classroom); empty: none
+    // When it was handed in, as the platform says (a clone's newest commit):
+    // seconds since the epoch, where `handedInKnown`; else why not, if said.
+    bool handedInKnown = false;
+    long long handedIn = 0;
+    std::string handedInProblem;
+    int newerLeftOut = 0; // --at-due: commits after the due time, not graded
 };
 
 struct Roster {

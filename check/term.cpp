@@ -338,9 +338,15 @@ std::vector<std::string> chargeLateness(Grading &g,
         const auto trusted = p.submitted.find(id);
         const auto fromPlatform =
             s.student.id.empty() ? platformTimes.end() : platformTimes.find(s.student.id);
+        l.newerLeftOut = s.student.newerLeftOut;
         if (trusted != p.submitted.end()) {
             at = trusted->second;
             l.known = true;
+        } else if (s.student.handedInKnown) {
+            at = s.student.handedIn;
+            l.known = true;
+        } else if (!s.student.handedInProblem.empty()) {
+            l.why = s.student.handedInProblem;
         } else if (fromPlatform != platformTimes.end() && !trimmed(fromPlatform->second).empty() &&
                    trimmed(fromPlatform->second) != "-") {
             const std::optional<long long> read = readMoodleDate(fromPlatform->second);

@@ -567,6 +567,79 @@ TEST(Class, GradedAgainWithAnotherDueDateRunsNothingAndSaysWhoChanged)
         << earlier.report;
 }
 
+#ifndef _WIN32
+// Commits `file` into the clone at `folder` with the time `when`, by git
+// itself, with no configuration of the machine's.
+void commitAt(const fs::path &folder, const std::string &file, const std::string &when)
+{
+    const std::string script =
+        "set -e; export HOME=\"$1\" GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_DATE=\"$2\" "
+        "GIT_COMMITTER_DATE=\"$2\"; cd \"$1\"; [ -d .git ] || git init -q; git add \"$3\"; "
+        "git -c user.name=Diak -c user.email=diak@example.org commit -q -m munka";
+    TempFile in, out, err;
+    ASSERT_EQ(runCommand({"sh", "-c", script, "sh", folder.string(), when, file}, in.path, out.path,
+                         err.path),
+              0)
+        << err.read();
+}
+
+// A Classroom clone with a wrong commit before the due time and a right one
+// after it is graded late by default (its newest commit's time), and with
+// --at-due its last commit before the due time, on time, saying what it left
+// out. A clone that borrows objects from a classmate's is its own row's
+// problem, the class goes on.
+TEST(Class, AClassroomCloneIsGradedByItsCommits)
+{
+    if (!fs::exists("/usr/bin/git") && std::getenv("CI") == nullptr)
+        GTEST_SKIP() << "no git here to make the clones with";
+    TempFolder dir;
+    const fs::path root = dir.path / "tombok-submissions";
+    write(root / "tombok-kata" / "main.cpp", wrongB());
+    commitAt(root / "tombok-kata", "main.cpp", "2026-12-20T20:00:00+00:00");
+    write(root / "tombok-kata" / "main.cpp", solution());
+    commitAt(root / "tombok-kata", "main.cpp", "2026-12-21T01:59:00+00:00");
+    write(root / "tombok-ida" / "main.cpp", solution());
+    commitAt(root / "tombok-ida", "main.cpp", "2026-12-20T10:00:00+00:00");
+    write(root / "tombok-lopo" / "main.cpp", solution());
+    commitAt(root / "tombok-lopo", "main.cpp", "2026-12-20T11:00:00+00:00");
+    write(root / "tombok-lopo" / ".git" / "objects" / "info" / "alternates",
+          (root / "tombok-kata" / ".git" / "objects").string() + "\n");
+    const fs::path csv = dir.path / "pontok.csv";
+    const auto graded = [&](bool atDue) {
+        std::vector<std::string> args = {
+            "--random",       "10", "--points", "1,1,1,1",   "--due", "2026-12-20 23:59+00:00",
+            "--late-penalty", "10", "--csv",    csv.string()};
+        if (atDue)
+            args.push_back("--at-due");
+        args.push_back(root.string());
+        const Graded r = gradeClass(args);
+        EXPECT_EQ(r.status, 0) << r.errors;
+        std::string rows;
+        for (CsvRow &row : csvRows(readFile(csv.string())))
+            rows += row["name"] + " " + row["verdict"] + " " +
+                    (row["verdict"] == "AC" ? row["score"] : "") + " " + row["late"] + "\n";
+        return std::make_pair(rows, r.report);
+    };
+    const auto [newest, newestReport] = graded(false);
+    EXPECT_EQ(newest, "ida AC 4.00 \nkata AC 3.60 2 óra\nlopo AC 4.00 \n");
+    EXPECT_NE(newestReport.find("lopo: A beadás ideje nem ismert (a tároló máshonnan is vesz "
+                                "objektumokat (.git/objects/info/alternates)): késés nélkül "
+                                "pontoztam."),
+              std::string::npos)
+        << newestReport;
+    const auto [atDue, atDueReport] = graded(true);
+    EXPECT_EQ(atDue, "ida AC 4.00 \nkata WA  \nlopo NS  \n");
+    EXPECT_NE(atDueReport.find("kata: A határidő utáni 1 commitodat nem pontoztam, a határidő "
+                               "előtti utolsót igen."),
+              std::string::npos)
+        << atDueReport;
+    const std::string table = readFile(csv.string());
+    EXPECT_NE(table.find("tombok-kata/main.cpp (a határidő előtti utolsó commitja ("),
+              std::string::npos)
+        << table;
+}
+#endif
+
 // Moodle's worksheet, as an English Moodle writes it, comes back with the
 // grades scaled to its maximum and a comment; who is on one side only is named.
 TEST(Class, TheWorksheetComesBackFilledIn)
