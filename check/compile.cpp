@@ -150,6 +150,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
         flags.insert(flags.begin(), b.kind == SourceKind::Checker ? "-std=c++17" : "-std=c++11");
     if (b.statically && b.sanitizerOptions.empty())
         flags.emplace_back("-static");
+    flags.insert(flags.end(), b.defines.begin(), b.defines.end());
     const bool sanitized = !b.sanitizerOptions.empty();
     if (sanitized)
         flags.insert(flags.end(), std::begin(sanitizerFlags), std::end(sanitizerFlags));

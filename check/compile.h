@@ -8,6 +8,7 @@
 #include "platform.h"
 
 #include <string>
+#include <vector>
 
 namespace check {
 
@@ -34,6 +35,7 @@ struct Build {
     // Built with the sanitizers and this source beside it (their options),
     // for the second look (second_look.h); empty: a plain build.
     std::string sanitizerOptions;
+    std::vector<std::string> defines; // "-DNAME=VALUE": a variant's parameters
 };
 
 // What a build with Build::sanitizerOptions adds: AddressSanitizer and

@@ -141,11 +141,14 @@ Build buildFor(const GradeOptions &o)
 }
 
 Prepared prepare(const std::string &given, const fs::path &folder, const GradeOptions &o,
-                 bool statically, SourceKind kind = SourceKind::Solution)
+                 bool statically, SourceKind kind = SourceKind::Solution, bool teachers = false)
 {
     Prepared p;
     std::error_code ec;
     const fs::path path = fs::absolute(given, ec);
+    if (teachers && !o.defines.empty() && !isSource(given))
+        throw Failure(given + ": a változatok paraméterei csak egy forrásba jutnak el "
+                              "(-DNÉV=ÉRTÉK), egy kész programba nem: add meg a forrását");
     if (!isSource(given)) {
         p.program.command = path.string();
         p.program.visible = {path.string()};
@@ -165,6 +168,8 @@ Prepared prepare(const std::string &given, const fs::path &folder, const GradeOp
     Build b = buildFor(o);
     b.statically = statically;
     b.kind = kind;
+    if (teachers)
+        b.defines = o.defines;
     const Compiled c = compile(o.cxx, path, folder, b);
     // Without the C++ compiler nothing can be graded; without a C compiler
     // only the C sources cannot.
@@ -375,7 +380,7 @@ Program reference(const GradeOptions &o, const fs::path &folder, bool statically
     std::error_code ec;
     if (!fs::exists(o.reference, ec))
         throw Failure("nincs ilyen fájl: " + o.reference);
-    const Prepared ref = prepare(o.reference, folder, o, statically);
+    const Prepared ref = prepare(o.reference, folder, o, statically, SourceKind::Solution, true);
     if (ref.failed)
         throw Failure("a mintamegoldás nem fordul le:\n" + ref.compileLog);
     return ref.program;
@@ -394,7 +399,7 @@ std::vector<Checker> checkersOf(const GradeOptions &o, const fs::path &folder, b
         if (!isSource(c.file) && !isProgram(c.file))
             throw Failure("az ellenőrző " + std::string(notProgram) + ": " + c.file);
         const Prepared p =
-            prepare(c.file, folder / std::to_string(i), o, statically, SourceKind::Checker);
+            prepare(c.file, folder / std::to_string(i), o, statically, SourceKind::Checker, true);
         if (p.failed)
             throw Failure("az ellenőrző nem fordul le (" + c.file + "):\n" + p.compileLog);
         c.program = p.program;
@@ -680,6 +685,12 @@ Grading grade(const GradeOptions &o)
     takeTimes(gr, scratch.path / "at-due");
     leaveOutReferences(gr);
     keepOwnShard(gr);
+    if (o.takes) {
+        std::vector<Submission> &rows = gr.roster.submissions;
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](Submission &row) { return !o.takes(row); }),
+                   rows.end());
+    }
     if (!o.merged.empty() && !o.cache)
         throw Failure("--merge: a részek eredményeit a gyorsítótárba veszem át, de most nincs "
                       "gyorsítótár (--no-cache, vagy homokozó nélkül)");

@@ -40,4 +40,9 @@ const char *kindName(Finding::Kind kind)
     return "other";
 }
 
+const Input &inputOf(const Grading &g, const Graded &s, std::size_t i)
+{
+    return g.inputs.at(s.inputsFrom + i);
+}
+
 } // namespace check

@@ -71,10 +71,18 @@ struct GradeOptions {
     // limits, rule), each followed by its value.
     std::vector<std::string> replayOptions;
     LatePolicy late; // applied to the scores after grading, at no run's cost
+    // One variant of the task (variants.h): its name, and its parameters as
+    // macros of the reference, the second reference and the checkers built
+    // from source. `takes` keeps the students graded here (all where empty);
+    // it may give a row a problem, which makes it NS.
+    std::string variant, variantsFile;
+    std::vector<std::string> defines;
+    std::function<bool(Submission &)> takes;
 };
 
 struct Input {
-    std::string name; // the sample's name, or the seed
+    std::string name;    // the sample's name, or the seed
+    std::string variant; // the task's variant it is of, where there are variants
     bool sample = false;
     std::uint64_t seed = 0;
     fs::path file; // absolute
@@ -214,6 +222,9 @@ struct Graded {
     std::string checkerFailedInput; // and its text
     std::vector<Finding> findings;  // the second look's, each once
     Lateness late;
+    std::string variant;        // its own, where the task has variants
+    std::string otherVariant;   // a classmate's variant it answers right, where its own it does not
+    std::size_t inputsFrom = 0; // where its variant's inputs start in Grading::inputs
     // --never-lower: the score this grading gave, below the previous one,
     // which it kept; negative where it kept none.
     double wouldBe = -1;
@@ -243,6 +254,9 @@ struct Grading {
     std::string previous;
     std::vector<Change> changes;
 };
+
+// Its i-th input: among a class of variants, of its own variant.
+const Input &inputOf(const Grading &g, const Graded &s, std::size_t i);
 
 // "a pelda mintán", "a --seed 8 bemeneten": where an input came from.
 std::string inputName(const Input &in);

@@ -134,6 +134,12 @@ int run(const std::vector<std::string> &args)
         return 0;
     }
     check::GradeOptions &o = p.grade;
+    if (mode == check::VariantOf) {
+        check::Submission s;
+        s.name = p.variantOf;
+        std::cout << check::variantOf(p.variants, s) << "\n";
+        return 0;
+    }
     if (mode == check::CheckSamples) {
         check::SamplesCheck c =
             check::checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
@@ -186,7 +192,11 @@ int run(const std::vector<std::string> &args)
         handedIn = check::worksheetSubmissionTimes(check::readFile(p.worksheet));
     check::Progress progress;
     o.progress = [&progress](std::size_t done, std::size_t total) { progress.graded(done, total); };
-    check::Grading g = check::grade(o);
+    // VPL's own assignment of its variations decides there.
+    if (p.vpl && std::getenv("VPL_VARIATION") != nullptr)
+        p.variants.vplVariation = std::getenv("VPL_VARIATION");
+    check::Grading g =
+        p.variants.rows.empty() ? check::grade(o) : check::gradeByVariant(o, p.variants);
     progress.stop();
     for (const std::string &w : check::chargeLateness(g, handedIn))
         std::cerr << "feladat-check: figyelem: " << w << "\n";

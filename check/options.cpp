@@ -595,6 +595,64 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S) { p.grade.late.atDue = true; }},
+        {"--variants",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade | VariantOf,
+         false,
+         "a feladat változatai: CSV „valtozat,NÉV1,NÉV2,…” fejléccel, soronként egy változat "
+         "neve és a paraméterei (C-kifejezések), amelyeket a mintamegoldás és az ellenőrzők "
+         "-DNÉV=ÉRTÉK makróként kapnak; mindenki a saját változatához mérve kap pontot",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             p.variants.rows = readVariants(v);
+             p.variants.file = v;
+         }},
+        {"--task-name",
+         nullptr,
+         "NÉV",
+         C::Nothing,
+         Grade | VariantOf,
+         false,
+         "a feladat neve, amelyből (a tanuló azonosítójával együtt) a változatát húzza; más "
+         "név más húzás",
+         {},
+         [](const P &) { return std::string("a mintamegoldás fájlneve, kiterjesztés nélkül"); },
+         [](P &p, S v) { p.variants.taskName = v; }},
+        {"--assign",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade | VariantOf,
+         false,
+         "kiosztás kézzel: CSV „azonosito,valtozat” fejléccel; akit megnevez, az ezt kapja, a "
+         "húzás helyett",
+         {},
+         nullptr,
+         [](P &p, S v) { p.variants.assigned = readAssignment(v); }},
+        {"--variant",
+         nullptr,
+         "VÁLTOZAT",
+         C::Nothing,
+         Grade,
+         true,
+         "minden beadást ehhez a változathoz mér (az újrafuttató parancs így ismétli)",
+         {},
+         nullptr,
+         [](P &p, S v) { p.variants.everyone = v; }},
+        {"--variant-of",
+         nullptr,
+         "AZONOSÍTÓ",
+         C::Nothing,
+         VariantOf,
+         false,
+         "kiírja, melyik változatot kapja ez a tanuló (a Moodle résztvevőszáma vagy a "
+         "Classroom-név), például egy Classroom-munkafolyamatnak",
+         {},
+         nullptr,
+         [](P &p, S v) { p.variantOf = v; }},
         {"--previous",
          nullptr,
          "FÁJL",
@@ -867,6 +925,12 @@ Mode modeOf(const std::vector<std::string> &args)
         reference = reference || a == "--reference";
         expected = expected || a == "--write-expected";
     }
+    for (const std::string &a : args) {
+        if (a == "--")
+            break;
+        if (a == "--variant-of")
+            return VariantOf;
+    }
     return expected ? WriteExpected : reference ? Grade : CheckSamples;
 }
 
@@ -945,6 +1009,28 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("nincs megadva beadás");
     if (mode == WriteExpected && (given != 0 || p.samplesGiven))
         throw Misuse("a --write-expected mellé csak a --reference kell");
+    if (mode == VariantOf) {
+        if (p.variants.rows.empty())
+            throw Misuse("--variant-of: add meg a változatokat is (--variants)");
+        if (p.variants.taskName.empty())
+            throw Misuse("--variant-of: add meg a feladat nevét is (--task-name)");
+        return p;
+    }
+    const bool anyVariant = !p.variants.taskName.empty() || !p.variants.assigned.empty() ||
+                            !p.variants.everyone.empty();
+    if (anyVariant && p.variants.rows.empty())
+        throw Misuse("--task-name, --assign, --variant: add meg a változatokat is (--variants)");
+    for (const auto &[id, name] : p.variants.assigned)
+        if (p.variants.named(name) == nullptr) {
+            std::string said = "--assign: " + id;
+            said += " változata (" + name;
+            said += ") nincs a változatok között (" + p.variants.file + ")";
+            throw Misuse(said);
+        }
+    if (!p.variants.everyone.empty() && p.variants.named(p.variants.everyone) == nullptr)
+        throw Misuse("--variant: nincs ilyen változat: " + p.variants.everyone);
+    if (!p.variants.rows.empty() && p.variants.taskName.empty())
+        p.variants.taskName = fs::path(p.grade.reference).stem().string();
     if (mode != CheckSamples && p.grade.reference.empty())
         throw Misuse("hiányzik a --reference");
     if (!p.worksheet.empty() && p.grade.points.empty())

@@ -30,6 +30,11 @@ std::string shrunkReplayCommand(const Grading &g, const Graded &s);
 // −20%: 3,20 pont a 4,00 helyett."; `score` is the one after it. Empty where
 // there is nothing to say: no due time, or handed in on time.
 std::string latenessSaid(const Lateness &l, double score);
+// "a B változat feladatát oldotta meg, az övé az A": for the teacher.
+std::string classmatesVariant(const Graded &s);
+// "A te változatod: A." and, where it answers a classmate's variant, so: for
+// the student. Empty without variants.
+std::string variantSaid(const Graded &s);
 // The due time and what lateness costs, in words.
 std::string policySaid(const LatePolicy &p);
 

@@ -83,6 +83,9 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
     const bool late = g.options.late.asked();
     if (late)
         csv << sep << "late" << sep << "penalty";
+    const bool variants = !g.options.variantsFile.empty();
+    if (variants)
+        csv << sep << "variant" << sep << "other_variant";
     csv << d.lineEnd;
     for (const Graded &s : g.graded) {
         const bool none = nothingRan(s.verdict);
@@ -100,7 +103,7 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
             << (s.verdict == Verdict::CE ? "compile"
                 : none                   ? "none"
                 : s.firstFailed >= 0
-                    ? field(where(g.inputs[static_cast<std::size_t>(s.firstFailed)]), sep)
+                    ? field(where(inputOf(g, s, static_cast<std::size_t>(s.firstFailed))), sep)
                     : "")
             << sep << field(replayCommand(g, s), sep) << sep
             << (none         ? ""
@@ -110,6 +113,8 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
         if (late)
             csv << sep << (s.late.seconds > 0 ? durationSaid(s.late.seconds) : "") << sep
                 << (s.late.due && s.late.known ? counted(s.late.percent, d.decimal) : "");
+        if (variants)
+            csv << sep << field(s.variant, sep) << sep << field(s.otherVariant, sep);
         csv << d.lineEnd;
     }
     return csv.str();

@@ -74,6 +74,8 @@ std::string studentFeedback(const Grading &g, const Graded &s)
         out << ", " << hundredths(s.score, ',') << " / " << hundredths(total, ',') << " pont";
     }
     out << "\n";
+    if (!s.variant.empty())
+        out << variantSaid(s) << "\n";
     const std::string late = latenessSaid(s.late, s.score);
     if (!late.empty())
         out << late << "\n";
@@ -179,6 +181,8 @@ std::string feedbackSummary(const Grading &g, const Graded &s)
     line += ".";
     if (!g.options.points.empty())
         line += " " + hundredths(s.score, ',') + " pont.";
+    if (!s.variant.empty())
+        line += " " + variantSaid(s);
     const std::string late = latenessSaid(s.late, s.score);
     if (!late.empty())
         line += " " + late;

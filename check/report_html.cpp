@@ -180,6 +180,10 @@ std::string gradingHtml(const Grading &g)
                 : s.verdict == Verdict::NS ? "none"
                                            : "bad")
             << "\">" << (ok ? "✓ " : "✗ ") << word(s.verdict);
+        if (!s.variant.empty())
+            out << "<br><small>" << markup(s.variant + " változat") << "</small>";
+        if (!s.otherVariant.empty())
+            out << "<br><small>" << markup(classmatesVariant(s)) << "</small>";
         const std::string cut = cutShort(g, s);
         if (!cut.empty())
             out << "<br><small>" << markup(cut) << "</small>";

@@ -102,6 +102,10 @@ std::string gradingJson(const Grading &g)
         j << "}";
         if (!g.options.points.empty())
             j << ",\"score\":" << hundredths(sub.score, '.');
+        if (!g.options.variantsFile.empty())
+            j << ",\"variant\":" << (sub.variant.empty() ? "null" : str(sub.variant))
+              << ",\"other_variant\":"
+              << (sub.otherVariant.empty() ? "null" : str(sub.otherVariant));
         if (sub.wouldBe >= 0)
             j << ",\"score_without_previous\":" << hundredths(sub.wouldBe, '.');
         if (g.options.late.asked()) {
@@ -148,7 +152,7 @@ std::string gradingJson(const Grading &g)
               << ",\"replay\":" << str(shrunkReplayCommand(g, sub)) << "}";
         j << ",\"inputs\":[";
         for (std::size_t i = 0; i < sub.results.size(); ++i) {
-            const Input &in = g.inputs[i];
+            const Input &in = inputOf(g, sub, i);
             const InputResult &res = sub.results[i];
             j << (i ? "," : "") << "\n {"
               << (in.sample ? "\"sample\":" + str(in.name) : "\"seed\":" + in.name);

@@ -311,7 +311,7 @@ void writeInput(std::ostream &out, const std::string &text)
 
 std::string cutShort(const Grading &g, const Graded &s)
 {
-    const int inputs = static_cast<int>(g.inputs.size());
+    const int inputs = static_cast<int>(s.results.empty() ? g.inputs.size() : s.results.size());
     if (nothingRan(s.verdict) || s.ran >= inputs)
         return "";
     return std::to_string(g.options.timeOutBudget) +
@@ -410,6 +410,23 @@ std::string latenessSaid(const Lateness &l, double score)
                ", a türelmi időn belül: nem jár érte levonás.";
     return "Késés: " + durationSaid(l.seconds) + own + ", −" + counted(l.percent, ',') +
            "%: " + hundredths(score, ',') + " pont a " + hundredths(l.before, ',') + " helyett.";
+}
+
+std::string classmatesVariant(const Graded &s)
+{
+    return withArticle(s.otherVariant) + " változat feladatát oldotta meg, az övé " +
+           withArticle(s.variant);
+}
+
+std::string variantSaid(const Graded &s)
+{
+    if (s.variant.empty())
+        return "";
+    std::string said = "A te változatod: " + s.variant + ".";
+    if (!s.otherVariant.empty())
+        said += " A megoldásod " + withArticle(s.otherVariant) +
+                " változat feladatára helyes, de a tiéd " + withArticle(s.variant) + ".";
+    return said;
 }
 
 std::string policySaid(const LatePolicy &p)
@@ -574,6 +591,9 @@ void writeClassTable(std::ostream &out, const Grading &g)
         head.emplace_back("score");
     head.emplace_back("warnings");
     head.emplace_back("dialogue");
+    const bool variants = !o.variantsFile.empty();
+    if (variants)
+        head.insert(head.begin() + 1, "variant");
     rows.push_back(head);
     for (const Graded &s : g.graded) {
         const bool ce = nothingRan(s.verdict);
@@ -590,6 +610,8 @@ void writeClassTable(std::ostream &out, const Grading &g)
             row.push_back(seconds(s.score));
         row.push_back(std::to_string(s.warnings));
         row.emplace_back(ce ? "-" : s.dialogue ? "yes" : "no");
+        if (variants)
+            row.insert(row.begin() + 1, s.variant.empty() ? "-" : shown(s.variant));
         rows.push_back(row);
     }
     writeTable(out, rows);
@@ -602,6 +624,8 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
     const GradeOptions &o = g.options;
     bool shownDifference = false;
     out << "\n" << shown(s.name) << ": " << word(s.verdict);
+    if (!s.otherVariant.empty())
+        out << "\n  FIGYELEM: " << shown(classmatesVariant(s));
     if (nothingRan(s.verdict)) {
         out << "\n";
         std::istringstream log(s.compileLog);
@@ -610,7 +634,7 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
         return false;
     }
     if (s.firstFailed >= 0) {
-        const Input &in = g.inputs[static_cast<std::size_t>(s.firstFailed)];
+        const Input &in = inputOf(g, s, static_cast<std::size_t>(s.firstFailed));
         const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
         out << ", először " << shown(inputName(in)) << "\n";
         const std::string replay = replayCommand(g, s);

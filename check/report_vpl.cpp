@@ -86,6 +86,8 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
             out << shown(findingSaid(f)) << "\n";
         out << "--|>\n";
     }
+    if (!s.variant.empty())
+        out << "<|--\n-" << variantSaid(s) << "\n--|>\n";
     const std::string late = latenessSaid(s.late, s.score);
     if (!late.empty())
         out << "<|--\n-" << late << "\n--|>\n";

@@ -640,6 +640,115 @@ TEST(Class, AClassroomCloneIsGradedByItsCommits)
 }
 #endif
 
+// The solution with a) the first element greater than `k`: one variant's
+// right answer, or with `k` "K" the reference of every variant.
+std::string aboveThreshold(const std::string &k)
+{
+    std::string s = solution();
+    const std::string from = "bek[i] > 10";
+    s.replace(s.find(from), from.size(), "bek[i] > " + k);
+    return k == "K" ? "#ifndef K\n#define K 10\n#endif\n" + s : s;
+}
+
+const char *const fourVariants = "valtozat;K\nA;10\nB;5\nC;0\nD;-3\n";
+
+// The variant the checker draws for an identity, as a workflow asks it.
+std::string variantOf(const std::string &table, const std::string &task, const std::string &id)
+{
+    TempFile in, out, err;
+    EXPECT_EQ(
+        runCommand({CHECKER_PATH, "--variants", table, "--task-name", task, "--variant-of", id},
+                   in.path, out.path, err.path),
+        0)
+        << err.read();
+    std::string v = out.read();
+    while (!v.empty() && (v.back() == '\n' || v.back() == '\r'))
+        v.pop_back();
+    return v;
+}
+
+// A Moodle class over four variants, some assigned by hand and one drawn:
+// each right for their own variant is AC, one who solved a classmate's
+// variant is WA with both named, and the drawing is the same on every run
+// and another task's name draws anew.
+TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
+{
+    TempFolder dir;
+    const std::string table = dir.add("valtozatok.csv", fourVariants);
+    const std::string assign =
+        dir.add("kiosztas.csv", "azonosito,valtozat\n500001,A\n500002,B\n500003,C\n500004,D\n"
+                                "500005,A\n");
+    const std::string drawn = variantOf(table, "tombok", "500006");
+    EXPECT_EQ(variantOf(table, "tombok", "500006"), drawn);
+    bool redrawn = false;
+    for (int i = 0; i < 20 && !redrawn; ++i)
+        redrawn = variantOf(table, "tombok", std::to_string(600000 + i)) !=
+                  variantOf(table, "sorozatok", std::to_string(600000 + i));
+    EXPECT_TRUE(redrawn) << "another task's name draws the same for twenty students";
+    const std::map<std::string, std::string> k = {{"A", "10"}, {"B", "5"}, {"C", "0"}, {"D", "-3"}};
+    const std::string f = "_assignsubmission_file_";
+    const fs::path root = dir.path / "letoltes";
+    write(root / ("Anna_500001" + f) / "main.cpp", aboveThreshold("10"));
+    write(root / ("Bela_500002" + f) / "main.cpp", aboveThreshold("5"));
+    write(root / ("Cili_500003" + f) / "main.cpp", aboveThreshold("0"));
+    write(root / ("Dani_500004" + f) / "main.cpp", aboveThreshold("-3"));
+    write(root / ("Erik_500005" + f) / "main.cpp", aboveThreshold("5"));
+    write(root / ("Feri_500006" + f) / "main.cpp", aboveThreshold(k.at(drawn)));
+    const fs::path csv = dir.path / "pontok.csv";
+    const Graded r = grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants",
+                            table, "--assign", assign, "--task-name", "tombok", "--random", "20",
+                            "--csv", csv.string(), root.string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string rows;
+    for (CsvRow &row : csvRows(readFile(csv.string())))
+        rows += row["name"] + " " + row["variant"] + " " + row["verdict"] + " " +
+                row["other_variant"] + "\n";
+    EXPECT_EQ(rows, "Anna A AC \nBela B AC \nCili C AC \nDani D AC \nErik A WA B\nFeri " + drawn +
+                        " AC \n");
+    EXPECT_NE(r.report.find("FIGYELEM: a B változat feladatát oldotta meg, az övé az A"),
+              std::string::npos)
+        << r.report;
+}
+
+// Before any student: a variant whose reference never gives a result class
+// stops the grading, named, and so does a reference that needs a parameter
+// the table does not give.
+struct VariantRefusal {
+    const char *name;
+    std::string table, reference, said;
+};
+
+const VariantRefusal variantRefusals[] = {
+    {"a_threshold_above_every_element", "valtozat,K\nA,10\nE,5000\n", "K",
+     "az E változat mintamegoldása egyetlen bemeneten sem ad ilyen eredményt: a:első"},
+    {"a_parameter_the_table_lacks", "valtozat,M\nA,3\n", "K_NEEDED",
+     "az A változat: a mintamegoldás nem fordul le"},
+    {"a_variant_twice", "valtozat,K\nA,1\nA,2\n", "K", "3. sora: A már egy korábbi sorban is"},
+    {"a_parameter_that_is_no_name", "valtozat,1K\nA,1\n", "K",
+     "1. sora: a paraméter neve egy C-azonosító legyen, egyszer: „1K”"},
+};
+
+class VariantRefusals : public ::testing::TestWithParam<VariantRefusal> {};
+
+TEST_P(VariantRefusals, StopWithStatusTwoBeforeAnyStudent)
+{
+    const VariantRefusal &v = GetParam();
+    TempFolder dir;
+    std::string reference = aboveThreshold("K");
+    if (v.reference == "K_NEEDED")
+        reference = reference.substr(reference.find("#endif\n") + 7);
+    const fs::path csv = dir.path / "pontok.csv";
+    const Graded r = grade({"--reference", dir.add("ref.cpp", reference), "--variants",
+                            dir.add("valtozatok.csv", v.table), "--random", "20", "--csv",
+                            csv.string(), dir.add("anna.cpp", aboveThreshold("10"))});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find(v.said), std::string::npos) << r.errors;
+    EXPECT_FALSE(fs::exists(csv)) << "no file is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, VariantRefusals, ::testing::ValuesIn(variantRefusals),
+                         nameOf<VariantRefusal>);
+
 // Moodle's worksheet, as an English Moodle writes it, comes back with the
 // grades scaled to its maximum and a comment; who is on one side only is named.
 TEST(Class, TheWorksheetComesBackFilledIn)
