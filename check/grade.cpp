@@ -554,24 +554,46 @@ void keepOwnShard(Grading &gr)
     gr.otherShards = static_cast<int>(before - rows.size());
 }
 
+// The samples, a variant's own in place of the shared ones of their name;
+// where it has a folder of its own, the shared folder may hold none.
+std::vector<Sample> samplesOf(const GradeOptions &o)
+{
+    if (o.ownSamples.empty())
+        return o.samples.empty() ? std::vector<Sample>() : findSamples(o.samples).samples;
+    std::map<std::string, Sample> byName;
+    for (const Sample &s : findSamples(o.ownSamples).samples)
+        byName[s.name] = s;
+    std::vector<Sample> shared;
+    try {
+        shared = findSamples(o.samples).samples;
+    } catch (const Failure &) {
+        // a folder of the variants' folders alone
+    }
+    for (const Sample &s : shared)
+        byName.emplace(s.name, s);
+    std::vector<Sample> all;
+    all.reserve(byName.size());
+    for (const auto &entry : byName)
+        all.push_back(entry.second);
+    return all;
+}
+
 // The samples first, then the generated inputs, written into `folder`.
 void makeInputs(Grading &gr, const fs::path &folder)
 {
     const GradeOptions &o = gr.options;
     std::error_code ec;
-    if (!o.samples.empty()) {
-        for (const Sample &s : findSamples(o.samples).samples) {
-            if (s.in.empty())
-                throw Failure("hiányzik " + withArticle(s.name) + " minta bemenete (" + s.name +
-                              ".in)");
-            Input in;
-            in.name = s.name;
-            in.sample = true;
-            in.file = fs::absolute(s.in, ec);
-            in.expectedGiven = !s.out.empty();
-            in.expected = in.expectedGiven ? readFile(s.out) : "";
-            gr.inputs.push_back(in);
-        }
+    for (const Sample &s : samplesOf(o)) {
+        if (s.in.empty())
+            throw Failure("hiányzik " + withArticle(s.name) + " minta bemenete (" + s.name +
+                          ".in)");
+        Input in;
+        in.name = s.name;
+        in.sample = true;
+        in.file = fs::absolute(s.in, ec);
+        in.expectedGiven = !s.out.empty();
+        in.expected = in.expectedGiven ? readFile(s.out) : "";
+        gr.inputs.push_back(in);
     }
     gr.samples = static_cast<int>(gr.inputs.size());
     emptyFolder(folder);

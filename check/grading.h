@@ -39,6 +39,9 @@ struct GradeOptions {
     std::string reference;
     std::string secondReference; // empty: none; else it must agree with the first everywhere
     std::string samples;         // folder or NAME.in; empty: none
+    // A variant's own samples' folder, beside `samples`: of two of one name,
+    // its own is taken; empty: none.
+    std::string ownSamples;
     long long random = 200;
     std::uint64_t seed = 0;
     InputKind kind;
@@ -78,6 +81,7 @@ struct GradeOptions {
     std::string variant, variantsFile;
     std::vector<std::string> defines;
     std::function<bool(Submission &)> takes;
+    std::string mustFail; // --must-fail: a folder of solutions that must not pass
 };
 
 struct Input {

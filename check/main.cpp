@@ -14,7 +14,9 @@
 #include "cache.h"
 #include "files.h"
 #include "grade.h"
+#include "handouts.h"
 #include "judge.h"
+#include "must_fail.h"
 #include "options.h"
 #include "platform.h"
 #include "progress.h"
@@ -58,6 +60,14 @@ std::string referenceBytes(const std::string &reference)
     } catch (const check::Failure &) {
         return "";
     }
+}
+
+// Not given: one of the reference's own, so that grading again (after a
+// late submission, or after a stop) gives everyone the same inputs.
+void ownSeed(check::Parsed &p)
+{
+    if (!p.seedGiven)
+        p.grade.seed = check::hashOf(referenceBytes(p.grade.reference)) % (std::uint64_t{1} << 32);
 }
 
 std::filesystem::path filledWorksheet(const std::string &from)
@@ -140,6 +150,24 @@ int run(const std::vector<std::string> &args)
         std::cout << check::variantOf(p.variants, s) << "\n";
         return 0;
     }
+    if (mode == check::WriteHandouts) {
+        ownSeed(p);
+        o.cache = o.cache && o.sandboxed;
+        if (o.sandboxed && !check::sandboxProblem().empty())
+            throw check::Failure("homokozó nélkül nem futtatom a mintamegoldást: " +
+                                 check::sandboxProblem() + " (--no-sandbox)");
+        const check::Handouts h =
+            check::makeHandouts(o, p.variants, check::readFile(p.taskText),
+                                p.worksheet.empty() ? std::string() : check::readFile(p.worksheet));
+        const std::vector<check::HandoutFile> files = check::handoutFiles(h);
+        check::writeHandouts(files, p.handouts);
+        std::cout << "írva: " << check::shown(p.handouts) << " (" << h.variants.size()
+                  << " változat";
+        if (!h.students.empty())
+            std::cout << ", " << h.students.size() << " tanuló kiosztása";
+        std::cout << ")\n";
+        return 0;
+    }
     if (mode == check::CheckSamples) {
         check::SamplesCheck c =
             check::checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
@@ -176,10 +204,7 @@ int run(const std::vector<std::string> &args)
         throw check::Failure("homokozó nélkül nem pontozok: " + check::sandboxProblem() +
                              ". Ha szándékosan pontoznál nélküle (például egy erre szánt "
                              "virtuális gépen), add meg a --no-sandbox kapcsolót.");
-    // Not given: one of the reference's own, so that grading again (after a
-    // late submission, or after a stop) gives everyone the same inputs.
-    if (!p.seedGiven)
-        o.seed = check::hashOf(referenceBytes(o.reference)) % (std::uint64_t{1} << 32);
+    ownSeed(p);
     tryOutputs(p);
     std::optional<check::Previous> previous;
     if (!p.previous.empty()) {
@@ -190,6 +215,8 @@ int run(const std::vector<std::string> &args)
     std::map<std::string, std::string> handedIn;
     if (o.late.asked() && !p.worksheet.empty())
         handedIn = check::worksheetSubmissionTimes(check::readFile(p.worksheet));
+    if (p.variants.rows.empty() && !o.mustFail.empty())
+        check::checkMustFail(o, {});
     check::Progress progress;
     o.progress = [&progress](std::size_t done, std::size_t total) { progress.graded(done, total); };
     // VPL's own assignment of its variations decides there.

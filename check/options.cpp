@@ -164,6 +164,8 @@ const char *const synopsis[] = {
     "feladat-check [--samples MAPPA] [--time-limit MP] [--memory-limit MB] PROGRAM",
     "feladat-check --reference REF [kapcsolók] [--] MEGOLDÁS...",
     "feladat-check --reference REF --write-expected MAPPA",
+    "feladat-check --reference REF --variants TÁBLA --handouts MAPPA [kapcsolók]",
+    "feladat-check --variants TÁBLA --task-name NÉV --variant-of AZONOSÍTÓ",
 };
 
 // Options of the samples' check first; those of grading alone after.
@@ -226,13 +228,13 @@ const std::vector<Option> &options()
     using P = Parsed;
     using S = const std::string &;
     using C = Completes;
-    const int all = CheckSamples | Grade | WriteExpected;
+    const int all = CheckSamples | Grade | WriteExpected | WriteHandouts;
     static const std::vector<Option> table = {
         {"--samples",
          nullptr,
          "MAPPA",
          C::File,
-         CheckSamples | Grade,
+         CheckSamples | Grade | WriteHandouts,
          false,
          "a minták mappája (NÉV.in és NÉV.out) vagy egy NÉV.in",
          {},
@@ -309,7 +311,7 @@ const std::vector<Option> &options()
          nullptr,
          "REF",
          C::File,
-         Grade | WriteExpected,
+         Grade | WriteExpected | WriteHandouts,
          false,
          "a mintamegoldás: C++ forrás vagy futtatható program; egy második --reference egy "
          "másik mintamegoldás, amelynek minden bemeneten ugyanazt kell írnia",
@@ -396,7 +398,7 @@ const std::vector<Option> &options()
          nullptr,
          "N",
          C::Nothing,
-         Grade,
+         Grade | WriteHandouts,
          false,
          "ennyi generált bemenet",
          {},
@@ -410,7 +412,7 @@ const std::vector<Option> &options()
          nullptr,
          "S",
          C::Nothing,
-         Grade,
+         Grade | WriteHandouts,
          false,
          "az i. generált bemenet véletlenmagja (seed): S + i",
          {},
@@ -429,7 +431,7 @@ const std::vector<Option> &options()
          nullptr,
          "TÓL:IG",
          C::Nothing,
-         Grade,
+         Grade | WriteHandouts,
          true,
          "a generált elemek tartománya",
          {},
@@ -442,7 +444,7 @@ const std::vector<Option> &options()
          nullptr,
          "TÓL:IG",
          C::Nothing,
-         Grade,
+         Grade | WriteHandouts,
          true,
          "a generált elemszámok tartománya",
          {},
@@ -599,7 +601,7 @@ const std::vector<Option> &options()
          nullptr,
          "FÁJL",
          C::File,
-         Grade | VariantOf,
+         Grade | VariantOf | WriteHandouts,
          false,
          "a feladat változatai: CSV „valtozat,NÉV1,NÉV2,…” fejléccel, soronként egy változat "
          "neve és a paraméterei (C-kifejezések), amelyeket a mintamegoldás és az ellenőrzők "
@@ -614,7 +616,7 @@ const std::vector<Option> &options()
          nullptr,
          "NÉV",
          C::Nothing,
-         Grade | VariantOf,
+         Grade | VariantOf | WriteHandouts,
          false,
          "a feladat neve, amelyből (a tanuló azonosítójával együtt) a változatát húzza; más "
          "név más húzás",
@@ -625,7 +627,7 @@ const std::vector<Option> &options()
          nullptr,
          "FÁJL",
          C::File,
-         Grade | VariantOf,
+         Grade | VariantOf | WriteHandouts,
          false,
          "kiosztás kézzel: CSV „azonosito,valtozat” fejléccel; akit megnevez, az ezt kapja, a "
          "húzás helyett",
@@ -642,6 +644,42 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S v) { p.variants.everyone = v; }},
+        {"--must-fail",
+         nullptr,
+         "MAPPA",
+         C::Folder,
+         Grade | WriteHandouts,
+         false,
+         "a tanár ismerten hibás megoldásai, fájlonként egy: egyik sem lehet helyes (egy "
+         "NÉV.VÁLTOZAT.cpp csak abban a változatban), különben a bemenetek túl gyengék, és "
+         "nem kezdem el a javítást",
+         {},
+         nullptr,
+         [](P &p, S v) { p.grade.mustFail = v; }},
+        {"--handouts",
+         nullptr,
+         "MAPPA",
+         C::Folder,
+         WriteHandouts,
+         false,
+         "pontozás helyett a kiosztandókat írja ebbe az új mappába: változatonként a feladat "
+         "szövegét (--task-text) és a mintákat a változat mintamegoldásának kimenetével, és "
+         "hogy ki melyiket kapta (kiosztas.csv, kiosztas.html; Moodle-osztálynál "
+         "visszajelzésként feltölthető mappát is)",
+         {},
+         nullptr,
+         [](P &p, S v) { p.handouts = v; }},
+        {"--task-text",
+         nullptr,
+         "FÁJL",
+         C::File,
+         WriteHandouts,
+         false,
+         "a feladat szövege a kiosztandókhoz: benne {NÉV} a paraméter értéke, {valtozat} a "
+         "változat neve lesz",
+         {},
+         nullptr,
+         [](P &p, S v) { p.taskText = v; }},
         {"--variant-of",
          nullptr,
          "AZONOSÍTÓ",
@@ -751,7 +789,7 @@ const std::vector<Option> &options()
          nullptr,
          "FÁJL",
          C::File,
-         Grade,
+         Grade | WriteHandouts,
          false,
          "a Moodle-feladat értékelőlapja (CSV): mellé írja NÉV.pontozva.csv néven, kitöltve a "
          "pontokkal, feltölthető értékelőlapként",
@@ -794,7 +832,7 @@ const std::vector<Option> &options()
          nullptr,
          "FORDÍTÓ",
          C::Command,
-         CheckSamples | Grade | WriteExpected,
+         CheckSamples | Grade | WriteExpected | WriteHandouts,
          false,
          "a forrásokat ez fordítja (-std=c++11 -O2)",
          {},
@@ -804,7 +842,7 @@ const std::vector<Option> &options()
          nullptr,
          "N",
          C::Nothing,
-         Grade,
+         Grade | WriteHandouts,
          false,
          "ennyi futás egyszerre",
          {},
@@ -869,7 +907,7 @@ const std::vector<Option> &options()
          nullptr,
          nullptr,
          C::Nothing,
-         Grade | WriteExpected,
+         Grade | WriteExpected | WriteHandouts,
          true,
          "homokozó (sandbox) nélkül, csak a korlátokkal (és gyorsítótár nélkül)",
          {},
@@ -879,7 +917,7 @@ const std::vector<Option> &options()
          nullptr,
          nullptr,
          C::Nothing,
-         Grade | WriteExpected,
+         Grade | WriteExpected | WriteHandouts,
          false,
          "minden forrást újra fordít, és mindent újra futtat",
          {},
@@ -930,6 +968,8 @@ Mode modeOf(const std::vector<std::string> &args)
             break;
         if (a == "--variant-of")
             return VariantOf;
+        if (a == "--handouts")
+            return WriteHandouts;
     }
     return expected ? WriteExpected : reference ? Grade : CheckSamples;
 }
@@ -1016,6 +1056,14 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
             throw Misuse("--variant-of: add meg a feladat nevét is (--task-name)");
         return p;
     }
+    if (mode == WriteHandouts) {
+        if (p.grade.reference.empty() || p.variants.rows.empty() || p.taskText.empty())
+            throw Misuse("--handouts: add meg a mintamegoldást (--reference), a változatokat "
+                         "(--variants) és a feladat szövegét (--task-text) is");
+        if (!p.worksheet.empty() && given != 0)
+            throw Misuse("--handouts: az osztályt vagy a --worksheet, vagy a letöltés adja, "
+                         "nem mindkettő");
+    }
     const bool anyVariant = !p.variants.taskName.empty() || !p.variants.assigned.empty() ||
                             !p.variants.everyone.empty();
     if (anyVariant && p.variants.rows.empty())
@@ -1033,7 +1081,7 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         p.variants.taskName = fs::path(p.grade.reference).stem().string();
     if (mode != CheckSamples && p.grade.reference.empty())
         throw Misuse("hiányzik a --reference");
-    if (!p.worksheet.empty() && p.grade.points.empty())
+    if (mode == Grade && !p.worksheet.empty() && p.grade.points.empty())
         throw Misuse("--worksheet: add meg a pontokat is (--points A,B,C,D)");
     if (p.grade.protocol != Protocol::Testlib && p.grade.checkers.empty())
         throw Misuse("--checker-protocol: add meg az ellenőrzőt is (--checker)");
@@ -1051,7 +1099,7 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("--never-lower: add meg a pontokat is (--points A,B,C,D)");
     if (p.grade.allOrNothing && p.grade.points.empty())
         throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
-    if (mode == Grade && p.samplesGiven)
+    if ((mode == Grade || mode == WriteHandouts) && p.samplesGiven)
         p.grade.samples = p.samples;
     if (mode == CheckSamples)
         p.grade.samples = p.samplesGiven ? p.samples : "samples";

@@ -23,15 +23,16 @@ struct Misuse : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum Mode { CheckSamples = 1, Grade = 2, WriteExpected = 4, VariantOf = 8 };
+enum Mode { CheckSamples = 1, Grade = 2, WriteExpected = 4, VariantOf = 8, WriteHandouts = 16 };
 
 struct Parsed {
     GradeOptions grade;
     std::string samples;
-    std::string source;            // --source: the program's own, for the samples' second look
-    std::string previous, changes; // --previous, --changes
-    Variants variants;             // --variants and how they are handed out; no rows: none
-    std::string variantOf;         // --variant-of: the identity whose variant to say
+    std::string source;             // --source: the program's own, for the samples' second look
+    std::string previous, changes;  // --previous, --changes
+    Variants variants;              // --variants and how they are handed out; no rows: none
+    std::string variantOf;          // --variant-of: the identity whose variant to say
+    std::string handouts, taskText; // --handouts, --task-text
     bool neverLower = false;
     bool samplesGiven = false, seedGiven = false, verdictStatus = false, vpl = false;
     bool help = false, version = false;

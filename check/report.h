@@ -117,8 +117,13 @@ struct Worksheet {
     std::vector<std::string> leftAsItWas;    // nothing to grade (NS): their grade untouched
 };
 Worksheet fillWorksheet(const std::string &text, const Grading &g); // throws Failure
+// Every row's participant number and full name (the second column), in order.
+std::vector<std::pair<std::string, std::string>> worksheetParticipants(const std::string &text);
 // Each row's "Last modified (submission)", as written, by participant number.
 std::map<std::string, std::string> worksheetSubmissionTimes(const std::string &text);
+
+// A CSV field as spreadsheets read it back, and never as a formula.
+std::string csvField(const std::string &raw, char separator);
 
 // A name made safe as one file name: no separators, no control bytes, not hidden.
 std::string safeFileName(const std::string &name);

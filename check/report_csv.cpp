@@ -11,10 +11,17 @@ namespace check {
 
 namespace {
 
+std::string where(const Input &in)
+{
+    return in.sample ? "sample:" + in.name : "seed:" + in.name;
+}
+
+} // namespace
+
 // A field as spreadsheets read it back, and never as a formula: a leading
 // =, +, -, @ (or a tab or CR before one) is made text by a quote mark. A tab
 // is quoted too, for a spreadsheet told to split on tabs.
-std::string field(const std::string &raw, char separator)
+std::string csvField(const std::string &raw, char separator)
 {
     std::string f = shown(raw);
     if (!f.empty() && std::string("=+-@\t\r").find(f[0]) != std::string::npos)
@@ -26,13 +33,6 @@ std::string field(const std::string &raw, char separator)
         q += c == '"' ? std::string("\"\"") : std::string(1, c);
     return q + "\"";
 }
-
-std::string where(const Input &in)
-{
-    return in.sample ? "sample:" + in.name : "seed:" + in.name;
-}
-
-} // namespace
 
 // clang-format off
 const CsvDialect csvDialects[] = {
@@ -90,8 +90,8 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
     for (const Graded &s : g.graded) {
         const bool none = nothingRan(s.verdict);
         const auto count = [&](double n) { return none ? std::string() : counted(n, d.decimal); };
-        csv << field(s.name, sep) << sep << field(s.student.id, sep) << sep
-            << field(s.student.shownAs, sep) << sep << word(s.verdict) << sep
+        csv << csvField(s.name, sep) << sep << csvField(s.student.id, sep) << sep
+            << csvField(s.student.shownAs, sep) << sep << word(s.verdict) << sep
             << count(s.samplesPassed) << sep << g.samples << sep << count(s.randomPassed) << sep
             << g.random << sep << s.ran;
         for (double passed : s.partsPassed)
@@ -103,18 +103,18 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
             << (s.verdict == Verdict::CE ? "compile"
                 : none                   ? "none"
                 : s.firstFailed >= 0
-                    ? field(where(inputOf(g, s, static_cast<std::size_t>(s.firstFailed))), sep)
+                    ? csvField(where(inputOf(g, s, static_cast<std::size_t>(s.firstFailed))), sep)
                     : "")
-            << sep << field(replayCommand(g, s), sep) << sep
+            << sep << csvField(replayCommand(g, s), sep) << sep
             << (none         ? ""
                 : s.dialogue ? "yes"
                              : "no")
-            << sep << field(findingsListed(s.findings), sep);
+            << sep << csvField(findingsListed(s.findings), sep);
         if (late)
             csv << sep << (s.late.seconds > 0 ? durationSaid(s.late.seconds) : "") << sep
                 << (s.late.due && s.late.known ? counted(s.late.percent, d.decimal) : "");
         if (variants)
-            csv << sep << field(s.variant, sep) << sep << field(s.otherVariant, sep);
+            csv << sep << csvField(s.variant, sep) << sep << csvField(s.otherVariant, sep);
         csv << d.lineEnd;
     }
     return csv.str();
@@ -129,8 +129,9 @@ std::string changesCsv(const Grading &g, const CsvDialect &d)
     csv << "azonosito" << sep << "nev" << sep << "elozo" << sep << "most" << sep << "reszek"
         << d.lineEnd;
     for (const Change &c : g.changes)
-        csv << field(c.identity, sep) << sep << field(c.name, sep) << sep << field(c.before, sep)
-            << sep << field(c.now, sep) << sep << field(c.parts, sep) << d.lineEnd;
+        csv << csvField(c.identity, sep) << sep << csvField(c.name, sep) << sep
+            << csvField(c.before, sep) << sep << csvField(c.now, sep) << sep
+            << csvField(c.parts, sep) << d.lineEnd;
     return csv.str();
 }
 

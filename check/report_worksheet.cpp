@@ -110,6 +110,16 @@ std::size_t gradeColumn(const std::vector<Row> &rows)
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> worksheetParticipants(const std::string &text)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    const std::vector<Row> all = csvRows(text, startsWithBom(text) ? 3 : 0, ',');
+    for (std::size_t r = 1; r < all.size(); ++r)
+        if (all[r].size() > 1 && !participant(all[r][0]).empty())
+            rows.emplace_back(participant(all[r][0]), all[r][1]);
+    return rows;
+}
+
 std::map<std::string, std::string> worksheetSubmissionTimes(const std::string &text)
 {
     const std::vector<Row> rows = csvRows(text, startsWithBom(text) ? 3 : 0, ',');

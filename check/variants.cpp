@@ -1,6 +1,7 @@
 #include "variants.h"
 
 #include "grade.h"
+#include "must_fail.h"
 #include "term.h"
 #include "text.h"
 #include "words.h"
@@ -161,9 +162,6 @@ std::string variantOf(const Variants &v, const Submission &s)
     return given != v.assigned.end() ? given->second : drawn(v, id).name;
 }
 
-namespace {
-
-// A variant's options: its macros, and its students alone.
 GradeOptions forVariant(const GradeOptions &o, const Variants &v, const Variant &which, bool first)
 {
     GradeOptions w = o;
@@ -185,38 +183,46 @@ GradeOptions forVariant(const GradeOptions &o, const Variants &v, const Variant 
         std::error_code ec;
         const fs::path own = fs::path(o.samples) / which.name;
         if (fs::is_directory(own, ec))
-            w.samples = own.string();
+            w.ownSamples = own.string();
     }
     return w;
 }
 
-} // namespace
+Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &which)
+{
+    GradeOptions check = forVariant(o, v, which, false);
+    check.takes = [](Submission &) { return false; };
+    check.progress = nullptr;
+    Grading g;
+    try {
+        g = grade(check);
+    } catch (const Failure &f) {
+        throw Failure(withArticle(which.name) + " változat: " + f.what());
+    }
+    if (!g.unreached.empty()) {
+        std::string missed;
+        for (const std::string &c : g.unreached)
+            missed += (missed.empty() ? "" : ", ") + c;
+        throw Failure(
+            withArticle(which.name) +
+            " változat mintamegoldása egyetlen bemeneten sem ad ilyen eredményt: " + missed +
+            " (a paraméterei mellett ez nem fordulhat elő, vagy a bemenetek "
+            "tartománya kicsi: --range)");
+    }
+    if (!o.mustFail.empty()) {
+        std::vector<std::string> names;
+        for (const Variant &r : v.rows)
+            names.push_back(r.name);
+        checkMustFail(check, names);
+    }
+    return g;
+}
 
 Grading gradeByVariant(const GradeOptions &o, const Variants &v)
 {
     // Every variant's reference on its own inputs before any student.
-    for (const Variant &which : v.rows) {
-        GradeOptions check = forVariant(o, v, which, false);
-        check.takes = [](Submission &) { return false; };
-        check.progress = nullptr;
-        Grading g;
-        try {
-            g = grade(check);
-        } catch (const Failure &f) {
-            throw Failure(withArticle(which.name) + " változat: " + f.what());
-        }
-        if (!g.unreached.empty()) {
-            std::string missed;
-            for (const std::string &c : g.unreached)
-                missed += (missed.empty() ? "" : ", ") + c;
-            throw Failure(withArticle(which.name) +
-                          " változat mintamegoldása egyetlen bemeneten "
-                          "sem ad ilyen eredményt: " +
-                          missed +
-                          " (a paraméterei mellett ez nem fordulhat elő, vagy a bemenetek "
-                          "tartománya kicsi: --range)");
-        }
-    }
+    for (const Variant &which : v.rows)
+        checkedVariant(o, v, which);
     Grading all;
     bool first = true;
     for (const Variant &which : v.rows) {

@@ -47,6 +47,15 @@ const Variant &drawn(const Variants &v, const std::string &identity);
 // for its identity, else the drawing. Its name, which may be no row's.
 std::string variantOf(const Variants &v, const Submission &s);
 
+// The options that grade one variant: its macros, its own samples, and its
+// students alone (`first`: and those whose variant is in no row, as NS).
+GradeOptions forVariant(const GradeOptions &o, const Variants &v, const Variant &which, bool first);
+
+// A variant's reference on its samples and generated inputs, with no
+// student: its answers must reach every class of results, and none of the
+// known-wrong solutions (--must-fail) may pass. Throws Failure naming it.
+Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &which);
+
 // The class graded variant by variant. Before any student: every variant's
 // reference builds and its answers reach every class of results, else
 // Failure naming the variant and what it misses. Then each student against

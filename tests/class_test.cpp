@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -694,10 +695,14 @@ TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
     write(root / ("Dani_500004" + f) / "main.cpp", aboveThreshold("-3"));
     write(root / ("Erik_500005" + f) / "main.cpp", aboveThreshold("5"));
     write(root / ("Feri_500006" + f) / "main.cpp", aboveThreshold(k.at(drawn)));
+    // Known-wrong: the threshold left out, and B's taken for A (only there).
+    write(dir.path / "hibasak" / "nulla_helyett.cpp", aboveThreshold("-100"));
+    write(dir.path / "hibasak" / "otos.A.cpp", aboveThreshold("5"));
     const fs::path csv = dir.path / "pontok.csv";
-    const Graded r = grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants",
-                            table, "--assign", assign, "--task-name", "tombok", "--random", "20",
-                            "--csv", csv.string(), root.string()});
+    const Graded r =
+        grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants", table,
+               "--assign", assign, "--task-name", "tombok", "--random", "20", "--must-fail",
+               (dir.path / "hibasak").string(), "--csv", csv.string(), root.string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     std::string rows;
     for (CsvRow &row : csvRows(readFile(csv.string())))
@@ -711,21 +716,29 @@ TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
 }
 
 // Before any student: a variant whose reference never gives a result class
-// stops the grading, named, and so does a reference that needs a parameter
-// the table does not give.
+// stops the grading, named, and so do a reference that needs a parameter the
+// table does not give, and a known-wrong solution that passes: one that
+// takes B's threshold for everyone's, and one wrong only for elements past
+// the generated range.
 struct VariantRefusal {
     const char *name;
-    std::string table, reference, said;
+    std::string table, reference, mustFail, said;
 };
 
 const VariantRefusal variantRefusals[] = {
-    {"a_threshold_above_every_element", "valtozat,K\nA,10\nE,5000\n", "K",
+    {"a_threshold_above_every_element", "valtozat,K\nA,10\nE,5000\n", "K", "",
      "az E változat mintamegoldása egyetlen bemeneten sem ad ilyen eredményt: a:első"},
-    {"a_parameter_the_table_lacks", "valtozat,M\nA,3\n", "K_NEEDED",
+    {"a_parameter_the_table_lacks", "valtozat,M\nA,3\n", "K_NEEDED", "",
      "az A változat: a mintamegoldás nem fordul le"},
-    {"a_variant_twice", "valtozat,K\nA,1\nA,2\n", "K", "3. sora: A már egy korábbi sorban is"},
-    {"a_parameter_that_is_no_name", "valtozat,1K\nA,1\n", "K",
+    {"a_variant_twice", "valtozat,K\nA,1\nA,2\n", "K", "", "3. sora: A már egy korábbi sorban is"},
+    {"a_parameter_that_is_no_name", "valtozat,1K\nA,1\n", "K", "",
      "1. sora: a paraméter neve egy C-azonosító legyen, egyszer: „1K”"},
+    {"a_known_wrong_solution_right_in_one_variant", "valtozat,K\nA,5\nB,10\n", "K", "10",
+     "--must-fail: tiz.cpp hibás megoldásnak kellene lennie, mégis a B változatban minden "
+     "bemeneten helyes: a bemenetek túl gyengék, vagy a változat túl könnyű"},
+    {"a_known_wrong_solution_that_passes_without_variants", "", "10", "10 && bek[i] < 5000",
+     "--must-fail: tiz.cpp hibás megoldásnak kellene lennie, mégis minden bemeneten helyes: a "
+     "bemenetek túl gyengék (adj hozzá mintát"},
 };
 
 class VariantRefusals : public ::testing::TestWithParam<VariantRefusal> {};
@@ -734,13 +747,20 @@ TEST_P(VariantRefusals, StopWithStatusTwoBeforeAnyStudent)
 {
     const VariantRefusal &v = GetParam();
     TempFolder dir;
-    std::string reference = aboveThreshold("K");
+    std::string reference = aboveThreshold(v.reference == "K_NEEDED" ? "K" : v.reference);
     if (v.reference == "K_NEEDED")
         reference = reference.substr(reference.find("#endif\n") + 7);
     const fs::path csv = dir.path / "pontok.csv";
-    const Graded r = grade({"--reference", dir.add("ref.cpp", reference), "--variants",
-                            dir.add("valtozatok.csv", v.table), "--random", "20", "--csv",
-                            csv.string(), dir.add("anna.cpp", aboveThreshold("10"))});
+    std::vector<std::string> args = {
+        "--reference", dir.add("ref.cpp", reference), "--random", "20", "--csv", csv.string()};
+    if (!v.table.empty())
+        args.insert(args.end(), {"--variants", dir.add("valtozatok.csv", v.table)});
+    if (!v.mustFail.empty()) {
+        write(dir.path / "hibasak" / "tiz.cpp", aboveThreshold(v.mustFail));
+        args.insert(args.end(), {"--must-fail", (dir.path / "hibasak").string()});
+    }
+    args.push_back(dir.add("anna.cpp", aboveThreshold("10")));
+    const Graded r = grade(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find(v.said), std::string::npos) << r.errors;
     EXPECT_FALSE(fs::exists(csv)) << "no file is written";
@@ -748,6 +768,115 @@ TEST_P(VariantRefusals, StopWithStatusTwoBeforeAnyStudent)
 
 INSTANTIATE_TEST_SUITE_P(Tables, VariantRefusals, ::testing::ValuesIn(variantRefusals),
                          nameOf<VariantRefusal>);
+
+// Whose a file of a feedback zip is, as Moodle's "Upload multiple feedback
+// files in a zip" reads its path: each folder's name split at its first four
+// underscores, the second piece a participant's number, the third and the
+// fourth a plugin; the participant and the file's own name, or nothing.
+std::pair<std::string, std::string> moodleReads(const std::string &path,
+                                                const std::set<std::string> &participants)
+{
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = path.find('/', from);
+        parts.push_back(path.substr(from, slash - from));
+        if (slash == std::string::npos)
+            break;
+        from = slash + 1;
+    }
+    if (parts.back().empty() || parts.back()[0] == '.' || parts.back()[0] == '~')
+        return {};
+    const std::set<std::pair<std::string, std::string>> plugins = {
+        {"assignsubmission", "file"},
+        {"assignsubmission", "onlinetext"},
+        {"assignfeedback", "file"}};
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        std::vector<std::string> info;
+        std::string rest = parts[p];
+        while (info.size() < 4 && rest.find('_') != std::string::npos) {
+            info.push_back(rest.substr(0, rest.find('_')));
+            rest = rest.substr(rest.find('_') + 1);
+        }
+        info.push_back(rest);
+        if (info.size() < 4 || info[1].empty() ||
+            info[1].find_first_not_of("0123456789") != std::string::npos ||
+            participants.count(info[1]) == 0 || plugins.count({info[2], info[3]}) == 0)
+            continue;
+        std::string name = info.size() > 4 ? info[4] : "";
+        for (std::size_t q = p + 1; q < parts.size(); ++q)
+            name += "/" + parts[q];
+        return {info[1], name};
+    }
+    return {};
+}
+
+// The handouts of two variants for a Moodle class: each variant's text and
+// samples (the shared one and B's own, each .out its own reference's), who
+// has which, and a folder that Moodle's feedback upload gives each
+// participant their own text from, a name with an underscore among them.
+TEST(Variants, TheirHandoutsGoToEachStudent)
+{
+    TempFolder dir;
+    const std::string table = dir.add("valtozatok.csv", "valtozat;K\nA;10\nB;5\n");
+    write(dir.path / "mintak" / "elso.in", "3\n1\n7\n20\n");
+    write(dir.path / "mintak" / "B" / "sajat.in", "2\n6\n1\n");
+    const std::string worksheet = dir.add(
+        "grades.csv",
+        "Identifier,Full name,Email address,Status,Grade,Maximum Grade,Grade can be changed,"
+        "Last modified (submission),Last modified (grade),Feedback comments\n"
+        "Participant 500001,Kiss_Anna,anna@example.org,No submission,,4,Yes,-,-,\n"
+        "Participant 500002,\"=Nagy, Béla\",bela@example.org,No submission,,4,Yes,-,-,\n");
+    const fs::path out = dir.path / "kiosztas";
+    const std::vector<std::string> args = {
+        "--reference",
+        dir.add("ref.cpp", aboveThreshold("K")),
+        "--variants",
+        table,
+        "--assign",
+        dir.add("kezzel.csv", "azonosito,valtozat\n500001,A\n500002,B\n"),
+        "--task-text",
+        dir.add("szoveg.txt", "Az első elem, amely nagyobb, mint {K} ({valtozat})\n"),
+        "--samples",
+        (dir.path / "mintak").string(),
+        "--worksheet",
+        worksheet,
+        "--handouts",
+        out.string()};
+    // The second look is grading's: handouts are made without it.
+    const Graded r = grade(args, true);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::map<std::string, std::string> files = filesIn(out);
+    std::map<std::string, std::string> moodle;
+    std::string listed;
+    for (const auto &[path, content] : files) {
+        listed += path + "\n";
+        if (path.rfind("moodle/", 0) == 0) {
+            const auto [who, name] = moodleReads(path.substr(7), {"500001", "500002"});
+            moodle[who + " " + name] = content;
+        }
+    }
+    EXPECT_EQ(listed, "A/feladat.txt\nA/samples/elso.in\nA/samples/elso.out\n"
+                      "B/feladat.txt\nB/samples/elso.in\nB/samples/elso.out\n"
+                      "B/samples/sajat.in\nB/samples/sajat.out\nkiosztas.csv\nkiosztas.html\n"
+                      "moodle/=Nagy, Béla_500002_assignsubmission_file_/feladat.txt\n"
+                      "moodle/Kiss Anna_500001_assignsubmission_file_/feladat.txt\n");
+    EXPECT_EQ(files["A/feladat.txt"], "Az első elem, amely nagyobb, mint 10 (A)\n");
+    EXPECT_EQ(files["A/samples/elso.out"], "3\n3\nNEM\n1 3 ");
+    EXPECT_EQ(files["B/samples/elso.out"], "2\n3\nNEM\n1 3 ");
+    EXPECT_EQ(files["B/samples/sajat.in"], "2\n6\n1\n");
+    EXPECT_EQ(files["kiosztas.csv"],
+              "azonosito,nev,valtozat\n500001,Kiss_Anna,A\n500002,\"'=Nagy, Béla\",B\n");
+    EXPECT_NE(files["kiosztas.html"].find("<td>=Nagy, Béla</td><td>B</td>"), std::string::npos);
+    EXPECT_EQ(moodle, (std::map<std::string, std::string>{
+                          {"500001 /feladat.txt", "Az első elem, amely nagyobb, mint 10 (A)\n"},
+                          {"500002 /feladat.txt", "Az első elem, amely nagyobb, mint 5 (B)\n"}}));
+
+    // Written once: a folder that holds anything is left as it is.
+    const Graded again = grade(args, true);
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.errors.find("már létezik, és nem üres"), std::string::npos) << again.errors;
+    EXPECT_EQ(filesIn(out), files);
+}
 
 // Moodle's worksheet, as an English Moodle writes it, comes back with the
 // grades scaled to its maximum and a comment; who is on one side only is named.

@@ -1,0 +1,108 @@
+#include "handouts.h"
+
+#include "files.h"
+#include "grade.h"
+#include "report.h"
+#include "roster.h"
+#include "term.h"
+#include "text.h"
+
+#include <random>
+
+namespace check {
+
+std::string filledIn(const std::string &text, const Variant &v)
+{
+    std::string t = replaced(text, "{valtozat}", v.name);
+    for (const auto &[parameter, value] : v.values) {
+        std::string mark = "{";
+        mark.append(parameter).append("}");
+        t = replaced(t, mark, value);
+    }
+    return t;
+}
+
+namespace {
+
+// Moodle reads a feedback zip's folder names at their underscores (the
+// participant number after the first), so a name keeps none of its own.
+std::string moodleFolder(const std::string &name, const std::string &id)
+{
+    return safeFileName(replaced(name, "_", " ")) + "_" + id + "_assignsubmission_file_";
+}
+
+std::vector<HandedOut> classOf(const GradeOptions &o, const Variants &v,
+                               const std::string &worksheet)
+{
+    std::vector<HandedOut> students;
+    if (!worksheet.empty()) {
+        for (const auto &[id, name] : worksheetParticipants(worksheet)) {
+            Submission s;
+            s.id = id;
+            s.name = name;
+            students.push_back({id, name, variantOf(v, s), moodleFolder(name, id)});
+        }
+        if (students.empty())
+            throw Failure("--worksheet: egy résztvevő sincs benne (az első oszlopban "
+                          "„Résztvevő 123456” alakú azonosítók kellenek)");
+        return students;
+    }
+    if (o.submissions.empty())
+        return students;
+    Scratch scratch;
+    for (const Submission &s :
+         findSubmissions(o.submissions, scratch.path / "unpacked").submissions)
+        students.push_back({identityOf(s), s.name, variantOf(v, s),
+                            s.id.empty() ? std::string() : moodleFolder(s.name, s.id)});
+    return students;
+}
+
+} // namespace
+
+Handouts makeHandouts(const GradeOptions &o, const Variants &v, const std::string &taskText,
+                      const std::string &worksheet)
+{
+    Handouts h;
+    for (const Variant &which : v.rows) {
+        VariantHandout vh;
+        vh.name = which.name;
+        vh.text = filledIn(taskText, which);
+        const Grading g = checkedVariant(o, v, which);
+        for (const Input &in : g.inputs)
+            if (in.sample)
+                vh.samples.push_back({in.name, readFile(in.file.string()), in.expected});
+        h.variants.push_back(vh);
+    }
+    h.students = classOf(o, v, worksheet);
+    return h;
+}
+
+void writeHandouts(const std::vector<HandoutFile> &files, const std::string &folder)
+{
+    std::error_code ec;
+    const fs::path target = fs::absolute(folder, ec);
+    if (fs::exists(target, ec) && (!fs::is_directory(target, ec) || !fs::is_empty(target, ec)))
+        throw Failure("--handouts: " + folder +
+                      " már létezik, és nem üres: adj meg egy új mappát, hogy semmit ne írjak "
+                      "felül");
+    std::random_device seed;
+    const fs::path beside = target.parent_path() / ("." + target.filename().string() + "-" +
+                                                    std::to_string(seed()) + ".feladat-check");
+    try {
+        for (const HandoutFile &f : files) {
+            const fs::path p = beside / fs::path(f.path);
+            fs::create_directories(p.parent_path());
+            writeFile(p, f.content);
+            if (!fs::is_regular_file(p, ec) || fs::file_size(p, ec) != f.content.size())
+                throw Failure("nem írható: " + p.string());
+        }
+        if (fs::exists(target, ec))
+            fs::remove(target); // empty, as checked
+        fs::rename(beside, target);
+    } catch (const std::exception &e) {
+        fs::remove_all(beside, ec);
+        throw Failure("--handouts: " + folder + " nem írható (" + e.what() + ")");
+    }
+}
+
+} // namespace check
