@@ -342,7 +342,10 @@ void signWith(const std::string &secret)
         throw Failure(
             "--merge-key: ez a feladat-check aláírás nélkül készült (a libnettle nélkül)");
 #endif
-    secretKey() = secret;
+    // Gradings side by side (a variant each) are given the same secret:
+    // only a new one is written, so that none is written while read.
+    if (secretKey() != secret)
+        secretKey() = secret;
 }
 
 void takeIn(const std::string &from, TakenIn &counts)

@@ -1,6 +1,7 @@
 #include "report.h"
 #include "words.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace check {
@@ -156,16 +157,18 @@ std::string gradingHtml(const Grading &g)
     const bool late = o.late.asked();
     if (late)
         out << "<p>" << markup(policySaid(o.late)) << "</p>\n";
+    const bool variants = !o.variantsFile.empty();
+    const std::size_t before = variants ? 4 : 3; // the columns before the parts
     out << "<table id=\"osztaly\">\n<thead><tr>"
         << "<th><button type=\"button\" onclick=\"sortBy(0, false)\">név"
            "<span class=\"sort\"> ▾</span></button></th>"
-        << "<th>azonosító</th><th>ítélet</th>";
+        << "<th>azonosító</th>" << (variants ? "<th>változat</th>" : "") << "<th>ítélet</th>";
     for (char p : task::parts)
         out << "<th>" << p << "</th>";
     double most = 0;
     for (double p : o.points)
         most += p;
-    out << "<th><button type=\"button\" onclick=\"sortBy(" << 3 + task::partCount
+    out << "<th><button type=\"button\" onclick=\"sortBy(" << before + task::partCount
         << ", true)\">pont"
         << (o.points.empty() ? std::string() : " (max. " + hundredths(most, ',') + ")")
         << "<span class=\"sort\"> ▾</span></button></th>" << (late ? "<th>késés</th>" : "")
@@ -174,14 +177,12 @@ std::string gradingHtml(const Grading &g)
         const Graded &s = g.graded[i];
         const bool ok = s.verdict == Verdict::AC;
         out << "<tr><td class=\"name\" data-key=\"" << markup(s.name) << "\"><a href=\"#t" << i
-            << "\">" << markup(s.name) << "</a></td><td>" << markup(s.student.id)
-            << "</td><td class=\""
+            << "\">" << markup(s.name) << "</a></td><td>" << markup(s.student.id) << "</td>"
+            << (variants ? "<td>" + markup(s.variant) + "</td>" : std::string()) << "<td class=\""
             << (ok                         ? "ok"
                 : s.verdict == Verdict::NS ? "none"
                                            : "bad")
             << "\">" << (ok ? "✓ " : "✗ ") << word(s.verdict);
-        if (!s.variant.empty())
-            out << "<br><small>" << markup(s.variant + " változat") << "</small>";
         if (!s.otherVariant.empty())
             out << "<br><small>" << markup(classmatesVariant(s)) << "</small>";
         const std::string cut = cutShort(g, s);
@@ -200,14 +201,32 @@ std::string gradingHtml(const Grading &g)
             out << "<td>" << markup(latenessSaid(s.late, s.score)) << "</td>";
         out << "</tr>\n";
     }
-    out << "</tbody>\n<tfoot><tr><th colspan=\"3\">minden bemeneten helyes</th>";
-    for (std::size_t k = 0; k < task::partCount; ++k) {
-        int passed = 0;
+    // The whole class's passes, then each variant's among its own students.
+    std::vector<std::string> footings = {""};
+    if (variants)
         for (const Graded &s : g.graded)
-            passed += passedPart(s, k) ? 1 : 0;
-        out << "<td>" << passed << " / " << g.graded.size() << "</td>";
+            if (!s.variant.empty() &&
+                std::find(footings.begin(), footings.end(), s.variant) == footings.end())
+                footings.push_back(s.variant);
+    std::sort(footings.begin() + 1, footings.end());
+    out << "</tbody>\n<tfoot>";
+    for (const std::string &v : footings) {
+        out << "<tr><th colspan=\"" << before << "\">"
+            << (v.empty() ? "minden bemeneten helyes"
+                          : markup(withArticle(v)) + " változatban minden bemeneten helyes")
+            << "</th>";
+        std::size_t of = 0;
+        for (const Graded &s : g.graded)
+            of += v.empty() || s.variant == v ? 1 : 0;
+        for (std::size_t k = 0; k < task::partCount; ++k) {
+            int passed = 0;
+            for (const Graded &s : g.graded)
+                passed += (v.empty() || s.variant == v) && passedPart(s, k) ? 1 : 0;
+            out << "<td>" << passed << " / " << of << "</td>";
+        }
+        out << "<td></td>" << (late ? "<td></td>" : "") << "</tr>";
     }
-    out << "<td></td>" << (late ? "<td></td>" : "") << "</tr></tfoot>\n</table>\n";
+    out << "</tfoot>\n</table>\n";
     for (std::size_t i = 0; i < g.graded.size(); ++i)
         submissionSection(out, g.graded[i], i, g.options.limits);
     out << "</body>\n</html>\n";

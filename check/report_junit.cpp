@@ -83,6 +83,13 @@ std::string gradingJunit(const Grading &g)
         out << "  <testsuite name=\"" << suite << "\" tests=\""
             << task::partCount + (s.findings.empty() ? 1 : 2) << "\" failures=\"" << failures
             << "\" errors=\"0\" time=\"" << time << "\">\n";
+        if (!s.variant.empty())
+            out << "    <properties>\n      <property name=\"variant\" value=\""
+                << markup(s.variant) << "\"/>\n"
+                << (s.otherVariant.empty() ? std::string()
+                                           : "      <property name=\"other_variant\" value=\"" +
+                                                 markup(s.otherVariant) + "\"/>\n")
+                << "    </properties>\n";
         testCase(out, suite, "compile",
                  s.verdict == Verdict::CE ? "a forrás nem fordul le"
                  : none                   ? "nincs mit pontozni"

@@ -1,12 +1,15 @@
 #include "variants.h"
 
+#include "cache.h"
 #include "grade.h"
 #include "must_fail.h"
+#include "platform.h"
 #include "term.h"
 #include "text.h"
 #include "words.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <set>
 
@@ -145,10 +148,16 @@ std::map<std::string, std::string> readAssignment(const std::string &file)
 
 const Variant &drawn(const Variants &v, const std::string &identity)
 {
-    // FNV-1a's low bits depend on the low bits of each byte alone, so that
-    // consecutive identities would take the rows in turn whatever the task:
-    // the high half mixes every bit.
-    return v.rows[(hashOf(v.taskName + "\n" + identity) >> 32) % v.rows.size()];
+    // FNV-1a mixes a last byte's few differing bits into few of its own, so
+    // consecutive identities would share rows: MurmurHash3's finalizer
+    // spreads every bit over all of them.
+    std::uint64_t h = hashOf(v.taskName + "\n" + identity);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return v.rows[h % v.rows.size()];
 }
 
 std::string variantOf(const Variants &v, const Submission &s)
@@ -220,29 +229,52 @@ Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &
 
 Grading gradeByVariant(const GradeOptions &o, const Variants &v)
 {
+    // The variants side by side, each on its share of the threads: one
+    // student's time-outs then hold up their own variant alone, as they
+    // would one thread of a grading of one.
+    const std::size_t count = v.rows.size();
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(o.jobs, count));
+    GradeOptions each = o;
+    each.jobs = std::max(1U, o.jobs / std::max(1U, threads));
+    signWith(o.mergeKey);
     // Every variant's reference on its own inputs before any student.
-    for (const Variant &which : v.rows)
-        checkedVariant(o, v, which);
-    Grading all;
-    bool first = true;
-    for (const Variant &which : v.rows) {
-        const Grading g = grade(forVariant(o, v, which, first));
-        if (first)
-            all = g, all.graded.clear(), all.inputs.clear(), all.doubts.clear();
-        first = false;
+    forEach(count, threads, [&](std::size_t i) { checkedVariant(each, v, v.rows[i]); });
+
+    // How far each variant's grading is, told as one class's.
+    std::vector<std::atomic<std::size_t>> done(count), total(count);
+    const auto told = [&](std::size_t i, std::size_t d, std::size_t t) {
+        done[i] = d;
+        total[i] = t;
+        std::size_t sumDone = 0, sumTotal = 0;
+        for (std::size_t k = 0; k < count; ++k)
+            sumDone += done[k], sumTotal += total[k];
+        o.progress(sumDone, sumTotal);
+    };
+    std::vector<Grading> graded(count);
+    forEach(count, threads, [&](std::size_t i) {
+        GradeOptions w = forVariant(each, v, v.rows[i], i == 0);
+        if (o.progress)
+            w.progress = [&told, i](std::size_t d, std::size_t t) { told(i, d, t); };
+        graded[i] = grade(w);
+    });
+    Grading all = graded[0];
+    all.graded.clear(), all.inputs.clear(), all.doubts.clear();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Grading &g = graded[k];
+        const std::string &name = v.rows[k].name;
         const std::size_t from = all.inputs.size();
         for (Input in : g.inputs) {
-            in.variant = which.name;
+            in.variant = name;
             all.inputs.push_back(in);
         }
         for (Graded s : g.graded) {
-            s.variant = v.named(variantOf(v, s.student)) != nullptr ? which.name : "";
+            s.variant = v.named(variantOf(v, s.student)) != nullptr ? name : "";
             s.inputsFrom = from;
             all.graded.push_back(s);
         }
         for (Doubt d : g.doubts) {
-            for (std::size_t &i : d.inputs)
-                i += from;
+            for (std::size_t &input : d.inputs)
+                input += from;
             all.doubts.push_back(d);
         }
     }
@@ -250,24 +282,29 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
     // other variant, the failing ones alone.
     std::set<std::string> failing;
     for (const Graded &s : all.graded)
-        if (s.verdict != Verdict::AC && !nothingRan(s.verdict) && !s.variant.empty())
+        // A run that crashed or ran out of time did so on inputs every
+        // variant shares; only a wrong output can be another variant's.
+        if ((s.verdict == Verdict::WA || s.verdict == Verdict::PE) && !s.variant.empty())
             failing.insert(s.name + "\n" + s.student.id);
+    std::vector<std::vector<std::string>> rightThere(count); // each variant's AC, as name\nid
     if (!failing.empty())
-        for (const Variant &which : v.rows) {
-            GradeOptions other = forVariant(o, v, which, false);
+        forEach(count, threads, [&](std::size_t i) {
+            const std::string &name = v.rows[i].name;
+            GradeOptions other = forVariant(each, v, v.rows[i], false);
             other.takes = [&](Submission &s) {
-                return failing.count(s.name + "\n" + s.id) != 0 && variantOf(v, s) != which.name;
+                return failing.count(s.name + "\n" + s.id) != 0 && variantOf(v, s) != name;
             };
             other.progress = nullptr;
             other.secondLook = false;
-            const Grading g = grade(other);
-            for (const Graded &there : g.graded)
+            for (const Graded &there : grade(other).graded)
                 if (there.verdict == Verdict::AC)
-                    for (Graded &s : all.graded)
-                        if (s.name == there.name && s.student.id == there.student.id &&
-                            s.otherVariant.empty())
-                            s.otherVariant = which.name;
-        }
+                    rightThere[i].push_back(there.name + "\n" + there.student.id);
+        });
+    for (std::size_t k = 0; k < count; ++k)
+        for (const std::string &who : rightThere[k])
+            for (Graded &s : all.graded)
+                if (s.name + "\n" + s.student.id == who && s.otherVariant.empty())
+                    s.otherVariant = v.rows[k].name;
     std::stable_sort(all.graded.begin(), all.graded.end(),
                      [](const Graded &a, const Graded &b) { return a.name < b.name; });
     all.options = o;

@@ -39,8 +39,9 @@ std::vector<Variant> readVariants(const std::string &file);
 // "azonosito,valtozat": identity → variant name. Throws Failure.
 std::map<std::string, std::string> readAssignment(const std::string &file);
 
-// The variant drawn for an identity: the high 32 bits of the 64-bit FNV-1a
-// hash of "TASK\nIDENTITY", modulo the number of variants, pick the row.
+// The variant drawn for an identity: the 64-bit FNV-1a hash of
+// "TASK\nIDENTITY", through MurmurHash3's 64-bit finalizer, modulo the
+// number of variants, picks the row.
 const Variant &drawn(const Variants &v, const std::string &identity);
 
 // The variant a submission has: --variant, else VPL's, else --assign's row

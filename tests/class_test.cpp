@@ -686,6 +686,15 @@ TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
         redrawn = variantOf(table, "tombok", std::to_string(600000 + i)) !=
                   variantOf(table, "sorozatok", std::to_string(600000 + i));
     EXPECT_TRUE(redrawn) << "another task's name draws the same for twenty students";
+    // A class's consecutive participant numbers spread over every variant,
+    // six of them too.
+    const std::string six = dir.add("hat.csv", "valtozat,K\nA,1\nB,2\nC,3\nD,4\nE,5\nF,6\n");
+    std::map<std::string, int> drawnFor60;
+    for (int i = 0; i < 60; ++i)
+        ++drawnFor60[variantOf(six, "tombok", std::to_string(100001 + i))];
+    EXPECT_EQ(drawnFor60.size(), 6U);
+    for (const auto &[name, count] : drawnFor60)
+        EXPECT_GE(count, 4) << name << " of six variants drawn for 60 students";
     const std::map<std::string, std::string> k = {{"A", "10"}, {"B", "5"}, {"C", "0"}, {"D", "-3"}};
     const std::string f = "_assignsubmission_file_";
     const fs::path root = dir.path / "letoltes";
@@ -768,6 +777,39 @@ TEST_P(VariantRefusals, StopWithStatusTwoBeforeAnyStudent)
 
 INSTANTIATE_TEST_SUITE_P(Tables, VariantRefusals, ::testing::ValuesIn(variantRefusals),
                          nameOf<VariantRefusal>);
+
+// Under --vpl, VPL's own assignment of its variations decides: the
+// submission right for B is right where VPL gave its student B, wrong where
+// A, and one VPL gave a variation the table lacks is graded nothing, said.
+struct VplVariation {
+    const char *name, *variation;
+    std::string said;
+};
+
+const VplVariation vplVariations[] = {
+    {"its_own", "B", "A te változatod: B."},
+    {"a_classmates", "A", "A megoldásod a B változat feladatára helyes, de a tiéd az A."},
+    {"one_the_table_lacks", "Z", "a kiosztott változata (Z) nincs a változatok között"},
+};
+
+class VplVariations : public ::testing::TestWithParam<VplVariation> {};
+
+TEST_P(VplVariations, DecideTheVariant)
+{
+    TempFolder dir;
+    const VariableAt variation("VPL_VARIATION", GetParam().variation);
+    const Graded r = grade({"--vpl", "--reference", dir.add("ref.cpp", aboveThreshold("K")),
+                            "--variants", dir.add("valtozatok.csv", "valtozat,K\nA,10\nB,5\n"),
+                            "--random", "20", "--", dir.add("main.cpp", aboveThreshold("5"))});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.report.find(GetParam().said), std::string::npos) << r.report;
+    EXPECT_EQ(r.report.find("Grade :=>> 10.00") != std::string::npos,
+              std::string(GetParam().variation) == "B")
+        << r.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vpl, VplVariations, ::testing::ValuesIn(vplVariations),
+                         nameOf<VplVariation>);
 
 // Whose a file of a feedback zip is, as Moodle's "Upload multiple feedback
 // files in a zip" reads its path: each folder's name split at its first four

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -472,3 +473,62 @@ TEST(Progress, EstimatesTheRestAtThePaceSoFar)
 }
 
 } // namespace
+
+// A class over variants: Anna has A and solved it, "=bela" has A and solved
+// B's task. Every writer names each one's variant, and the classmate's.
+struct VariantWriter {
+    const char *name;
+    std::function<std::string(const Grading &)> write;
+    std::vector<std::string> said;
+};
+
+const VariantWriter variantWriters[] = {
+    {"the_report",
+     [](const Grading &g) {
+         std::ostringstream out;
+         check::writeGradingText(out, g);
+         return out.str();
+     },
+     {"FIGYELEM: a B változat feladatát oldotta meg, az övé az A"}},
+    {"the_csv",
+     [](const Grading &g) { return check::gradingCsv(g); },
+     {",variant,other_variant\n", ",A,\n", ",A,B\n"}},
+    {"the_json",
+     [](const Grading &g) { return check::gradingJson(g); },
+     {R"("variant":"A","other_variant":null)", R"("variant":"A","other_variant":"B")"}},
+    {"the_feedback",
+     [](const Grading &g) { return check::studentFeedback(g, g.graded[1]); },
+     {"A te változatod: A. A megoldásod a B változat feladatára helyes, de a tiéd az A."}},
+    {"the_worksheets_comment",
+     [](const Grading &g) { return check::feedbackSummary(g, g.graded[0]); },
+     {"A te változatod: A."}},
+    {"junit",
+     [](const Grading &g) { return check::gradingJunit(g); },
+     {"    <properties>\n      <property name=\"variant\" value=\"A\"/>\n      <property "
+      "name=\"other_variant\" value=\"B\"/>\n    </properties>\n"}},
+    {"the_page",
+     [](const Grading &g) { return check::gradingHtml(g); },
+     {"<th>azonosító</th><th>változat</th><th>ítélet</th>", "<td>200001</td><td>A</td>",
+      "<tr><th colspan=\"4\">az A változatban minden bemeneten helyes</th><td>2 / 2</td><td>1 / "
+      "2</td>"}},
+};
+
+class VariantWriters : public ::testing::TestWithParam<VariantWriter> {};
+
+TEST_P(VariantWriters, NameEachStudentsVariant)
+{
+    Grading g = aClass();
+    g.options.variantsFile = "valtozatok.csv";
+    g.graded.resize(2);
+    g.graded[0].variant = g.graded[1].variant = "A";
+    g.graded[1].otherVariant = "B";
+    g.graded[1].firstFailed = -1; // its runs are not in this class built by hand
+    const std::string written = GetParam().write(g);
+    for (const std::string &s : GetParam().said)
+        EXPECT_NE(written.find(s), std::string::npos) << s << "\n---\n" << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, VariantWriters, ::testing::ValuesIn(variantWriters),
+                         [](const ::testing::TestParamInfo<VariantWriter> &p) {
+                             return std::string(p.param.name);
+                         });
