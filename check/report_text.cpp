@@ -624,8 +624,8 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
     const GradeOptions &o = g.options;
     bool shownDifference = false;
     out << "\n" << shown(s.name) << ": " << word(s.verdict);
-    if (!s.otherVariant.empty())
-        out << "\n  FIGYELEM: " << shown(classmatesVariant(s));
+    const std::string classmates =
+        s.otherVariant.empty() ? "" : "  FIGYELEM: " + shown(classmatesVariant(s)) + "\n";
     if (nothingRan(s.verdict)) {
         out << "\n";
         std::istringstream log(s.compileLog);
@@ -636,7 +636,7 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
     if (s.firstFailed >= 0) {
         const Input &in = inputOf(g, s, static_cast<std::size_t>(s.firstFailed));
         const Judged &j = s.results[static_cast<std::size_t>(s.firstFailed)].judged;
-        out << ", először " << shown(inputName(in)) << "\n";
+        out << ", először " << shown(inputName(in)) << "\n" << classmates;
         const std::string replay = replayCommand(g, s);
         if (!replay.empty())
             out << "  újrafuttatás: " << shown(replay) << "\n";
@@ -646,7 +646,7 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
             out << "  " << line << "\n";
         shownDifference = showsDifference(j);
     } else {
-        out << "\n";
+        out << "\n" << classmates;
     }
     if (!s.dialogue && !nothingRan(s.verdict))
         out << "  a párbeszéde eltér a mintamegoldásétól (a kérdések vagy a címkék): "

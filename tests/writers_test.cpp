@@ -489,7 +489,7 @@ const VariantWriter variantWriters[] = {
          check::writeGradingText(out, g);
          return out.str();
      },
-     {"FIGYELEM: a B változat feladatát oldotta meg, az övé az A"}},
+     {"\n=bela: WA\n  FIGYELEM: a B változat feladatát oldotta meg, az övé az A\n"}},
     {"the_csv",
      [](const Grading &g) { return check::gradingCsv(g); },
      {",variant,other_variant\n", ",A,\n", ",A,B\n"}},
