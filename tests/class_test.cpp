@@ -1180,6 +1180,46 @@ TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
     EXPECT_NE(html.find("<td>4 / 8</td>"), std::string::npos) << "b: 4 of the 8 students";
 }
 
+// Who has which, on screen and on paper: a name that is markup is text.
+TEST(ClassReport, WhoHasWhichPrintsEveryNameAsText)
+{
+    const std::string chromium = needed(CHROMIUM_PATH, "chromium"),
+                      pdftotext = needed(PDFTOTEXT_PATH, "poppler-utils");
+    if (chromium.empty() || pdftotext.empty())
+        GTEST_SKIP() << "no chromium or pdftotext here";
+    TempFolder dir;
+    const fs::path out = dir.path / "kiosztas";
+    const Graded r =
+        grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants",
+               dir.add("valtozatok.csv", fourVariants), "--task-text",
+               dir.add("szoveg.txt", "{K}\n"), "--worksheet",
+               dir.add("grades.csv", "Identifier,Full name\nParticipant 500001,Kovács Éva\n"
+                                     "Participant 500002,<img src=x onerror=alert(1)>\n"),
+               "--handouts", out.string()},
+              true);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string page = "file://" + (out / "kiosztas.html").string();
+    const fs::path pdf = dir.path / "kiosztas.pdf";
+    TempFile in, dom, text, err;
+    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                          "--user-data-dir=" + (dir.path / "profile").string(), "--dump-dom", page},
+                         in.path, dom.path, err.path, 120),
+              0)
+        << err.read();
+    EXPECT_EQ(dom.read().find("<img"), std::string::npos) << dom.read();
+    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                          "--user-data-dir=" + (dir.path / "profile").string(),
+                          "--no-pdf-header-footer", "--print-to-pdf=" + pdf.string(), page},
+                         in.path, dom.path, err.path, 120),
+              0)
+        << err.read();
+    ASSERT_EQ(runCommand({pdftotext, "-layout", pdf.string(), "-"}, in.path, text.path, err.path),
+              0)
+        << err.read();
+    for (const char *words : {"Azonosító", "Kovács Éva", "<img src=x onerror=alert(1)>"})
+        EXPECT_NE(text.read().find(words), std::string::npos) << words << "\n" << text.read();
+}
+
 // On paper: the headings are there, the score says out of how many, and a
 // submission whose runs were cut after its time-outs says so by its counts.
 TEST(ClassReport, PrintsItsHeadingsAndWhereRunsWereCut)
