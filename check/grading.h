@@ -247,6 +247,10 @@ struct Grading {
     int samples = 0, random = 0;
     int extra = 0;                      // generated past --random to reach a class of results
     std::vector<std::string> unreached; // task::resultClasses() that no input reached
+    // The task's variants, in the table's order, and the name drawn with;
+    // none: one task for all.
+    std::vector<std::string> variants;
+    std::string taskName;
     bool outsideTask = false; // no output of the reference's has the skeleton's result lines
     std::vector<Doubt> doubts;
     // The references' outputs whose checking an earlier grading kept: no

@@ -73,6 +73,7 @@ std::string gradingJson(const Grading &g)
     };
     j << "{\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
       << ",\"extra_inputs\":" << g.extra << ",\"classes_unreached\":" << list(g.unreached)
+      << ",\"variants\":" << list(g.variants)
       << ",\"outside_task\":" << (g.outsideTask ? "true" : "false")
       << ",\"sandbox\":" << (g.sandbox.empty() ? "true" : "false") << ",\"samples\":" << g.samples
       << ",\"random\":" << g.random << ",\"reference_checks_before\":" << g.checkedBefore

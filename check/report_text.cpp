@@ -506,6 +506,12 @@ void writeGradingHead(std::ostream &out, const Grading &g)
     if (g.random > 0)
         out << " (--seed " << o.seed << (o.kind.hostile ? ", --hostile" : "") << ")";
     out << "\n";
+    if (!g.variants.empty()) {
+        out << g.variants.size() << " változat (" << shown(o.variantsFile) << "): ";
+        for (std::size_t i = 0; i < g.variants.size(); ++i)
+            out << (i > 0 ? ", " : "") << shown(g.variants[i]);
+        out << "; a húzás feladatneve: " << shown(g.taskName) << "\n";
+    }
     for (const std::string &l : g.roster.layouts)
         out << "beadások, felismerve: " << shown(l) << "\n";
     for (const std::string &l : g.roster.leftOut)

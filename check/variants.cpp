@@ -309,6 +309,9 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
                      [](const Graded &a, const Graded &b) { return a.name < b.name; });
     all.options = o;
     all.options.variantsFile = v.file;
+    for (const Variant &r : v.rows)
+        all.variants.push_back(r.name);
+    all.taskName = v.taskName;
     return all;
 }
 

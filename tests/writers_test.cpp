@@ -489,13 +489,15 @@ const VariantWriter variantWriters[] = {
          check::writeGradingText(out, g);
          return out.str();
      },
-     {"\n=bela: WA\n  FIGYELEM: a B változat feladatát oldotta meg, az övé az A\n"}},
+     {"2 változat (valtozatok.csv): A, B; a húzás feladatneve: tombok\n",
+      "\n=bela: WA\n  FIGYELEM: a B változat feladatát oldotta meg, az övé az A\n"}},
     {"the_csv",
      [](const Grading &g) { return check::gradingCsv(g); },
      {",variant,other_variant\n", ",A,\n", ",A,B\n"}},
     {"the_json",
      [](const Grading &g) { return check::gradingJson(g); },
-     {R"("variant":"A","other_variant":null)", R"("variant":"A","other_variant":"B")"}},
+     {R"("variants":["A","B"])", R"("variant":"A","other_variant":null)",
+      R"("variant":"A","other_variant":"B")"}},
     {"the_feedback",
      [](const Grading &g) { return check::studentFeedback(g, g.graded[1]); },
      {"A te változatod: A. A megoldásod a B változat feladatára helyes, de a tiéd az A."}},
@@ -519,6 +521,8 @@ TEST_P(VariantWriters, NameEachStudentsVariant)
 {
     Grading g = aClass();
     g.options.variantsFile = "valtozatok.csv";
+    g.variants = {"A", "B"};
+    g.taskName = "tombok";
     g.graded.resize(2);
     g.graded[0].variant = g.graded[1].variant = "A";
     g.graded[1].otherVariant = "B";
