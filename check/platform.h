@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,22 @@ unsigned cores();
 void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work);
 // forEach's threads, of each platform's own: work must not throw.
 void spread(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work);
+
+// `tick` about every `milliseconds` on a thread of the platform's own,
+// until stop() (or the end of the object) returns; the first comes after
+// the first wait. It must not throw.
+class Ticker {
+public:
+    Ticker(std::function<void()> tick, unsigned milliseconds);
+    Ticker(const Ticker &) = delete;
+    Ticker &operator=(const Ticker &) = delete;
+    ~Ticker();
+    void stop();
+    struct Thread; // each platform's own
+
+private:
+    std::unique_ptr<Thread> thread;
+};
 
 // For the life of the object: the console shows UTF-8 (put back as it was
 // after), and Ctrl-C or a request to stop ends every run still going and

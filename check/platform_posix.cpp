@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -737,6 +739,40 @@ void spread(std::size_t count, unsigned jobs, const std::function<void(std::size
     worker();
     for (std::thread &t : pool)
         t.join();
+}
+
+struct Ticker::Thread {
+    std::mutex m;
+    std::condition_variable woken;
+    bool stopped = false;
+    std::thread runs;
+};
+
+Ticker::Ticker(std::function<void()> tick, unsigned milliseconds) : thread(new Thread)
+{
+    Thread &t = *thread;
+    t.runs = std::thread([&t, tick = std::move(tick), milliseconds] {
+        std::unique_lock<std::mutex> lock(t.m);
+        while (!t.woken.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                 [&t] { return t.stopped; }))
+            tick();
+    });
+}
+
+Ticker::~Ticker()
+{
+    stop();
+}
+
+void Ticker::stop()
+{
+    {
+        const std::lock_guard<std::mutex> lock(thread->m);
+        thread->stopped = true;
+    }
+    thread->woken.notify_all();
+    if (thread->runs.joinable())
+        thread->runs.join();
 }
 
 namespace {

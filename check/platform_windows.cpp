@@ -484,6 +484,54 @@ void spread(std::size_t count, unsigned jobs, const std::function<void(std::size
     }
 }
 
+// MinGW's threads of the win32 kind have no std::thread: Windows' own, and
+// an event that ends the wait when stopped.
+struct Ticker::Thread {
+    std::function<void()> tick;
+    DWORD milliseconds = 0;
+    HANDLE stopped = nullptr, runs = nullptr;
+};
+
+namespace {
+
+DWORD WINAPI ticking(LPVOID p)
+{
+    auto *t = static_cast<Ticker::Thread *>(p);
+    while (WaitForSingleObject(t->stopped, t->milliseconds) == WAIT_TIMEOUT)
+        t->tick();
+    return 0;
+}
+
+} // namespace
+
+Ticker::Ticker(std::function<void()> tick, unsigned milliseconds) : thread(new Thread)
+{
+    thread->tick = std::move(tick);
+    thread->milliseconds = milliseconds;
+    thread->stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (thread->stopped != nullptr)
+        thread->runs = CreateThread(nullptr, 0, ticking, thread.get(), 0, nullptr);
+}
+
+Ticker::~Ticker()
+{
+    stop();
+}
+
+void Ticker::stop()
+{
+    if (thread->stopped == nullptr)
+        return;
+    SetEvent(thread->stopped);
+    if (thread->runs != nullptr) {
+        WaitForSingleObject(thread->runs, INFINITE);
+        CloseHandle(thread->runs);
+        thread->runs = nullptr;
+    }
+    CloseHandle(thread->stopped);
+    thread->stopped = nullptr;
+}
+
 Session::Session()
 {
     // The marks that show blanks and line ends are UTF-8, as is every message.

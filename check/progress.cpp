@@ -33,18 +33,15 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds)
            " van hátra";
 }
 
-Progress::Progress() : shown(errorsOnTerminal()), since(std::chrono::steady_clock::now())
+Progress::Progress() : shown(errorsOnTerminal())
 {
-    if (!shown)
-        return;
-    drawer = std::thread([this] {
-        std::unique_lock<std::mutex> lock(m);
-        while (!stopped) {
-            if (started)
-                redraw();
-            woken.wait_for(lock, std::chrono::seconds(1));
-        }
-    });
+    if (shown)
+        ticker = std::make_unique<Ticker>(
+            [this] {
+                if (started)
+                    redraw();
+            },
+            1000);
 }
 
 Progress::~Progress()
@@ -56,27 +53,28 @@ void Progress::graded(std::size_t nowDone, std::size_t ofTotal)
 {
     if (!shown)
         return;
-    bool first = false;
-    {
-        const std::lock_guard<std::mutex> lock(m);
-        // The submissions' start starts the clock of the estimate: the
-        // reference's runs before it say nothing of a submission's pace.
-        first = !started;
-        if (first)
-            since = std::chrono::steady_clock::now();
-        started = true;
-        done = nowDone > done ? nowDone : done;
-        total = ofTotal;
-    }
+    // The submissions' start starts the clock of the estimate: the
+    // reference's runs before it say nothing of a submission's pace.
+    const bool first = !started.exchange(true);
     if (first)
-        woken.notify_all();
+        since = std::chrono::steady_clock::now().time_since_epoch().count();
+    total = ofTotal;
+    std::size_t was = done;
+    while (nowDone > was && !done.compare_exchange_weak(was, nowDone))
+        continue;
+    // Shown at once, not at the ticker's next turn.
+    if (first)
+        redraw();
 }
 
 void Progress::redraw()
 {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-    const std::string line = progressLine(done, total, seconds);
+    if (stopped || drawing.test_and_set(std::memory_order_acquire))
+        return;
+    const std::chrono::steady_clock::duration ran =
+        std::chrono::steady_clock::now().time_since_epoch() -
+        std::chrono::steady_clock::duration(since.load());
+    const std::string line = progressLine(done, total, std::chrono::duration<double>(ran).count());
     const std::size_t w = columns(line);
     std::string out = "\r" + line;
     if (w < width)
@@ -84,19 +82,20 @@ void Progress::redraw()
     width = w;
     std::fputs(out.c_str(), stderr);
     std::fflush(stderr);
+    drawing.clear(std::memory_order_release);
 }
 
 void Progress::stop()
 {
-    {
-        const std::lock_guard<std::mutex> lock(m);
-        if (stopped)
-            return;
-        stopped = true;
-    }
-    woken.notify_all();
-    if (drawer.joinable())
-        drawer.join();
+    if (ticker == nullptr)
+        return;
+    ticker->stop();
+    ticker.reset();
+    // A drawing under way ends before the line is cleared.
+    while (drawing.test_and_set(std::memory_order_acquire))
+        continue;
+    stopped = true;
+    drawing.clear(std::memory_order_release);
     if (width > 0) {
         std::fputs(("\r" + std::string(width, ' ') + "\r").c_str(), stderr);
         std::fflush(stderr);

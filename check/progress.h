@@ -4,12 +4,13 @@
 #ifndef FELADAT_CHECK_PROGRESS_H
 #define FELADAT_CHECK_PROGRESS_H
 
+#include "platform.h"
+
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace check {
 
@@ -30,15 +31,14 @@ public:
     void stop();
 
 private:
-    void redraw();
+    void redraw(); // where no other thread is drawing: else nothing
     bool shown;
-    std::mutex m;
-    std::condition_variable woken;
-    bool stopped = false, started = false;
-    std::size_t done = 0, total = 0;
-    std::size_t width = 0; // of the line on screen, to clear
-    std::chrono::steady_clock::time_point since;
-    std::thread drawer;
+    std::atomic_flag drawing = ATOMIC_FLAG_INIT;
+    std::atomic<bool> started{false}, stopped{false};
+    std::atomic<std::size_t> done{0}, total{0};
+    std::atomic<std::chrono::steady_clock::rep> since{0}; // the clock's count at the start
+    std::size_t width = 0;                                // of the line on screen, to clear
+    std::unique_ptr<Ticker> ticker;
 };
 
 } // namespace check
