@@ -629,8 +629,8 @@ const std::vector<Option> &options()
          C::File,
          Grade | VariantOf | WriteHandouts,
          false,
-         "kiosztás kézzel: CSV „azonosito,valtozat” fejléccel; akit megnevez, az ezt kapja, a "
-         "húzás helyett",
+         "kiosztás kézzel: CSV „azonosito,valtozat” fejléccel (vagy a --handouts "
+         "kiosztas.csv-je); akit megnevez, az ezt kapja, a húzás helyett",
          {},
          nullptr,
          [](P &p, S v) { p.variants.assigned = readAssignment(v); }},

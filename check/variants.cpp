@@ -132,15 +132,18 @@ std::vector<Variant> readVariants(const std::string &file)
 std::map<std::string, std::string> readAssignment(const std::string &file)
 {
     const std::vector<std::vector<std::string>> rows = tableOf(file);
-    if (rows.empty() || rows[0].size() != 2 || replaced(rows[0][0], "ó", "o") != "azonosito" ||
-        rows[0][1] != "valtozat")
-        throw Failure(file + ": az első sora legyen „azonosito,valtozat”");
+    // Also the list the handouts write, with each student's name between.
+    const bool named = !rows.empty() && rows[0].size() == 3 && rows[0][1] == "nev";
+    if (rows.empty() || rows[0].size() != (named ? 3U : 2U) ||
+        replaced(rows[0][0], "ó", "o") != "azonosito" || rows[0].back() != "valtozat")
+        throw Failure(file + ": az első sora legyen „azonosito,valtozat” (vagy a kiosztás "
+                             "listájáé: „azonosito,nev,valtozat”)");
     std::map<std::string, std::string> assigned;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::string where = file + " " + std::to_string(r + 1) + ". sora";
-        if (rows[r].size() != 2 || rows[r][0].empty() || rows[r][1].empty())
+        if (rows[r].size() != rows[0].size() || rows[r][0].empty() || rows[r].back().empty())
             throw Failure(where + ": egy azonosító és egy változat kell");
-        if (!assigned.emplace(rows[r][0], rows[r][1]).second)
+        if (!assigned.emplace(rows[r][0], rows[r].back()).second)
             throw Failure(where + ": " + shown(rows[r][0]) + " már egy korábbi sorban is szerepel");
     }
     return assigned;

@@ -36,7 +36,8 @@ struct Variants {
 // parameter that is no identifier, a variant twice, a value missing.
 std::vector<Variant> readVariants(const std::string &file);
 
-// "azonosito,valtozat": identity → variant name. Throws Failure.
+// "azonosito,valtozat" (or the handouts' "azonosito,nev,valtozat"):
+// identity → variant name. Throws Failure.
 std::map<std::string, std::string> readAssignment(const std::string &file);
 
 // The variant drawn for an identity: the 64-bit FNV-1a hash of

@@ -913,6 +913,15 @@ TEST(Variants, TheirHandoutsGoToEachStudent)
                           {"500001 /feladat.txt", "Az első elem, amely nagyobb, mint 10 (A)\n"},
                           {"500002 /feladat.txt", "Az első elem, amely nagyobb, mint 5 (B)\n"}}));
 
+    // The list read back as the assignment keeps the class as handed out.
+    TempFile none, said, err;
+    ASSERT_EQ(runCommand({CHECKER_PATH, "--variants", table, "--task-name", "ref", "--assign",
+                          (out / "kiosztas.csv").string(), "--variant-of", "500002"},
+                         none.path, said.path, err.path),
+              0)
+        << err.read();
+    EXPECT_EQ(said.read(), "B\n");
+
     // Written once: a folder that holds anything is left as it is.
     const Graded again = grade(args, true);
     EXPECT_EQ(again.status, 2);
