@@ -24,14 +24,6 @@ namespace check {
 
 namespace {
 
-std::string trimmed(const std::string &s)
-{
-    const std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return "";
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
 std::string lowered(std::string s)
 {
     for (char &c : s)
@@ -268,29 +260,21 @@ std::map<std::string, long long> readTimesFile(const std::string &file, const st
     } catch (const Failure &) {
         throw Failure("nem olvasható: " + file);
     }
-    const std::size_t from = startsWithBom(text) ? 3 : 0;
-    const std::size_t headEnd = text.find('\n');
-    const std::string head =
-        text.substr(from, headEnd == std::string::npos ? headEnd : headEnd - from);
-    // A Hungarian spreadsheet saves with semicolons.
-    const char separator =
-        head.find(';') != std::string::npos && head.find(',') == std::string::npos ? ';' : ',';
-    const std::vector<std::vector<std::string>> rows = csvRows(text, from, separator);
+    const std::vector<std::vector<std::string>> rows = tableRows(text);
     const auto named = [](const std::string &cell) {
         return replaced(lowered(trimmed(cell)), "ó", "o");
     };
     if (rows.empty() || rows[0].size() < 2 || named(rows[0][0]) != "azonosito" ||
         named(rows[0][1]) != column)
-        throw Failure(file + ": az első sora legyen „azonosito" + std::string(1, separator) +
-                      column + "”");
+        throw Failure(file + ": az első sora legyen „azonosito," + column + "”");
     std::map<std::string, long long> times;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string> &row = rows[r];
-        if (row.size() == 1 && trimmed(row[0]).empty())
+        if (blankRow(row))
             continue;
         const std::string where = file + " " + std::to_string(r + 1) + ". sora";
-        const std::string id = row.empty() ? "" : trimmed(row[0]);
-        const std::string date = row.size() < 2 ? "" : trimmed(row[1]);
+        const std::string id = row.empty() ? "" : row[0];
+        const std::string date = row.size() < 2 ? "" : row[1];
         std::optional<long long> at = readDateTime(date);
         if (!at)
             at = readMoodleDate(date);

@@ -202,4 +202,31 @@ std::vector<std::vector<std::string>> csvRows(const std::string &text, std::size
     return rows;
 }
 
+std::string trimmed(const std::string &s)
+{
+    const std::size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return "";
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+bool blankRow(const std::vector<std::string> &row)
+{
+    return row.size() == 1 && row[0].empty();
+}
+
+std::vector<std::vector<std::string>> tableRows(const std::string &text)
+{
+    const std::size_t from = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const std::size_t end = text.find('\n');
+    const std::string head = text.substr(from, end == std::string::npos ? end : end - from);
+    const char separator =
+        head.find(';') != std::string::npos && head.find(',') == std::string::npos ? ';' : ',';
+    std::vector<std::vector<std::string>> rows = csvRows(text, from, separator);
+    for (std::vector<std::string> &row : rows)
+        for (std::string &cell : row)
+            cell = trimmed(cell);
+    return rows;
+}
+
 } // namespace check

@@ -36,6 +36,16 @@ std::string shownLines(const std::string &text);
 // What the marks of lineShown() stand for, in Hungarian.
 std::string blankLegend();
 
+// Without blanks, tabs and line ends at either end.
+std::string trimmed(const std::string &s);
+
+// A small table as a spreadsheet saves it: UTF-8 with or without a BOM,
+// comma or (as a Hungarian one saves it) semicolon, as its first line
+// shows; every cell trimmed. A row per line, so that a message can name
+// the line; a blank one is a blankRow.
+std::vector<std::vector<std::string>> tableRows(const std::string &text);
+bool blankRow(const std::vector<std::string> &row);
+
 // A CSV's rows from byte `from` on, RFC 4180 as Moodle and spreadsheets
 // write it: fields quoted where they need it, a quote doubled inside one,
 // line breaks inside quotes kept.

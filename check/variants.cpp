@@ -17,14 +17,6 @@ namespace check {
 
 namespace {
 
-std::string trimmed(const std::string &s)
-{
-    const std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return "";
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
 bool nameChars(const std::string &s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -40,29 +32,13 @@ bool identifier(const std::string &s)
            });
 }
 
-// A table as a Hungarian spreadsheet saves it: UTF-8, comma or semicolon.
 std::vector<std::vector<std::string>> tableOf(const std::string &file)
 {
-    std::string text;
     try {
-        text = readFile(file);
+        return tableRows(readFile(file));
     } catch (const Failure &) {
         throw Failure("nem olvasható: " + file);
     }
-    const std::size_t from = startsWithBom(text) ? 3 : 0;
-    const std::size_t end = text.find('\n');
-    const std::string head = text.substr(from, end == std::string::npos ? end : end - from);
-    const char separator =
-        head.find(';') != std::string::npos && head.find(',') == std::string::npos ? ';' : ',';
-    std::vector<std::vector<std::string>> rows = csvRows(text, from, separator);
-    for (auto &row : rows)
-        for (std::string &cell : row)
-            cell = trimmed(cell);
-    rows.erase(std::remove_if(
-                   rows.begin(), rows.end(),
-                   [](const std::vector<std::string> &r) { return r.size() == 1 && r[0].empty(); }),
-               rows.end());
-    return rows;
 }
 
 } // namespace
@@ -100,6 +76,8 @@ std::vector<Variant> readVariants(const std::string &file)
     std::set<std::string> seen;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string> &row = rows[r];
+        if (blankRow(row))
+            continue;
         const std::string where = file + " " + std::to_string(r + 1) + ". sora";
         if (!nameChars(row[0]))
             throw Failure(where +
@@ -140,6 +118,8 @@ std::map<std::string, std::string> readAssignment(const std::string &file)
                              "listájáé: „azonosito,nev,valtozat”)");
     std::map<std::string, std::string> assigned;
     for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (blankRow(rows[r]))
+            continue;
         const std::string where = file + " " + std::to_string(r + 1) + ". sora";
         if (rows[r].size() != rows[0].size() || rows[r][0].empty() || rows[r].back().empty())
             throw Failure(where + ": egy azonosító és egy változat kell");
