@@ -708,11 +708,22 @@ TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
     write(dir.path / "hibasak" / "nulla_helyett.cpp", aboveThreshold("-100"));
     write(dir.path / "hibasak" / "otos.A.cpp", aboveThreshold("5"));
     const fs::path csv = dir.path / "pontok.csv";
-    const Graded r =
-        grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants", table,
-               "--assign", assign, "--task-name", "tombok", "--random", "20", "--must-fail",
-               (dir.path / "hibasak").string(), "--csv", csv.string(), root.string()});
+    const Graded r = grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants",
+                            table, "--assign", assign, "--task-name", "tombok", "--random", "20",
+                            "--must-fail", (dir.path / "hibasak").string(), "--csv", csv.string(),
+                            "--junit", (dir.path / "j.xml").string(), root.string()});
     ASSERT_EQ(r.status, 0) << r.errors;
+    TempFile none, out, err;
+    EXPECT_EQ(runCommand({"xmllint", "--noout", "--schema", FIXTURES_DIR "/junit.xsd",
+                          (dir.path / "j.xml").string()},
+                         none.path, out.path, err.path),
+              0)
+        << err.read();
+    EXPECT_NE(readFile((dir.path / "j.xml").string())
+                  .find("<property name=\"variant\" value=\"A\"/>\n      <property "
+                        "name=\"other_variant\" value=\"B\"/>"),
+              std::string::npos)
+        << "Erik's suite names his variant and the classmate's he solved";
     std::string rows;
     for (CsvRow &row : csvRows(readFile(csv.string())))
         rows += row["name"] + " " + row["variant"] + " " + row["verdict"] + " " +
