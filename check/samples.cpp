@@ -124,6 +124,8 @@ void lookAtSamples(SamplesCheck &c, const std::string &source, const std::string
     Build b;
     b.sandboxed = sandboxProblem().empty();
     b.cached = b.sandboxed;
+    // As grading does: no memory limit (0) is none for the compiler either.
+    b.memoryLimit = limits.memoryBytes > 0;
     const std::string second =
         secondLookCompiler(cxx, scratch.path / "probe", b, limits, c.secondLookProblem);
     if (second.empty())
