@@ -18,6 +18,8 @@ namespace check {
 
 namespace {
 
+#ifndef FELADAT_NO_GIT
+
 // A student's object store, packs and loose objects together.
 constexpr std::uintmax_t storeCap = std::uintmax_t{256} << 20;
 // A source read out of a commit.
@@ -53,8 +55,6 @@ std::string refusal(const fs::path &clone)
     }
     return ec ? "a .git nem olvasható: " + ec.message() : "";
 }
-
-#ifndef FELADAT_NO_GIT
 
 std::string gitError(const std::string &what)
 {
