@@ -42,7 +42,13 @@ void checkMustFail(const GradeOptions &o, const std::vector<std::string> &varian
     w.shard = w.shards = 1;
     w.merged.clear();
     w.mustFail.clear();
-    for (const Graded &s : grade(w).graded)
+    for (const Graded &s : grade(w).graded) {
+        // One that never ran proves nothing of the inputs.
+        if (nothingRan(s.verdict))
+            throw Failure("--must-fail: " + fs::path(s.student.source).filename().string() +
+                          (s.verdict == Verdict::CE ? " nem fordul le" : " nem futtatható") +
+                          ", így semmit sem mond a bemenetekről: javítsd ki, vagy vedd ki a "
+                          "mappából");
         if (s.verdict == Verdict::AC)
             throw Failure(
                 "--must-fail: " + fs::path(s.student.source).filename().string() +
@@ -52,6 +58,7 @@ void checkMustFail(const GradeOptions &o, const std::vector<std::string> &varian
                 (o.variant.empty() ? std::string(" (adj hozzá mintát, vagy több "
                                                  "véletlen bemenetet: --random)")
                                    : std::string(", vagy a változat túl könnyű")));
+    }
 }
 
 } // namespace check

@@ -756,6 +756,8 @@ const VariantRefusal variantRefusals[] = {
     {"a_known_wrong_solution_right_in_one_variant", "valtozat,K\nA,5\nB,10\n", "K", "10",
      "--must-fail: tiz.cpp hibás megoldásnak kellene lennie, mégis a B változatban minden "
      "bemeneten helyes: a bemenetek túl gyengék, vagy a változat túl könnyű"},
+    {"a_known_wrong_solution_that_does_not_compile", "", "10", "10 &&",
+     "--must-fail: tiz.cpp nem fordul le, így semmit sem mond a bemenetekről"},
     {"a_known_wrong_solution_that_passes_without_variants", "", "10", "10 && bek[i] < 5000",
      "--must-fail: tiz.cpp hibás megoldásnak kellene lennie, mégis minden bemeneten helyes: a "
      "bemenetek túl gyengék (adj hozzá mintát"},
