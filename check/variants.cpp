@@ -263,30 +263,33 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
     }
     // A failing one right for a classmate's variant: graded against each
     // other variant, the failing ones alone.
-    std::set<std::string> failing;
+    // Each by name and participant number, kept apart: a name may hold a
+    // line break, so no one string joined of them tells two rows apart.
+    using Row = std::pair<std::string, std::string>;
+    std::set<Row> failing;
     for (const Graded &s : all.graded)
         // A run that crashed or ran out of time did so on inputs every
         // variant shares; only a wrong output can be another variant's.
         if ((s.verdict == Verdict::WA || s.verdict == Verdict::PE) && !s.variant.empty())
-            failing.insert(s.name + "\n" + s.student.id);
-    std::vector<std::vector<std::string>> rightThere(count); // each variant's AC, as name\nid
+            failing.insert({s.name, s.student.id});
+    std::vector<std::vector<Row>> rightThere(count); // each variant's AC
     if (!failing.empty())
         forEach(count, threads, [&](std::size_t i) {
             const std::string &name = v.rows[i].name;
             GradeOptions other = forVariant(each, v, v.rows[i], false);
             other.takes = [&](Submission &s) {
-                return failing.count(s.name + "\n" + s.id) != 0 && variantOf(v, s) != name;
+                return failing.count({s.name, s.id}) != 0 && variantOf(v, s) != name;
             };
             other.progress = nullptr;
             other.secondLook = false;
             for (const Graded &there : grade(other).graded)
                 if (there.verdict == Verdict::AC)
-                    rightThere[i].push_back(there.name + "\n" + there.student.id);
+                    rightThere[i].emplace_back(there.name, there.student.id);
         });
     for (std::size_t k = 0; k < count; ++k)
-        for (const std::string &who : rightThere[k])
+        for (const Row &who : rightThere[k])
             for (Graded &s : all.graded)
-                if (s.name + "\n" + s.student.id == who && s.otherVariant.empty())
+                if (Row(s.name, s.student.id) == who && s.otherVariant.empty())
                     s.otherVariant = v.rows[k].name;
     std::stable_sort(all.graded.begin(), all.graded.end(),
                      [](const Graded &a, const Graded &b) { return a.name < b.name; });
