@@ -29,8 +29,9 @@ constexpr int walkCap = 100000;
 
 // Why the clone's .git is not read, in Hungarian; empty where it may be:
 // a folder of its own (not a link, nor a file naming another), no object
-// store borrowed from elsewhere, no link inside, within the bound.
-std::string refusal(const fs::path &clone)
+// store borrowed from elsewhere, no link inside, and where `bounded`,
+// within the bound (a walk through its history reads many objects).
+std::string refusal(const fs::path &clone, bool bounded)
 {
     std::error_code ec;
     const fs::path git = clone / ".git";
@@ -50,7 +51,7 @@ std::string refusal(const fs::path &clone)
                    fs::relative(it->path(), clone, ec).generic_string();
         if (fs::is_regular_file(st))
             bytes += it->file_size(ec);
-        if (bytes > storeCap)
+        if (bounded && bytes > storeCap)
             return "a tároló nagyobb, mint " + std::to_string(storeCap >> 20) + " MiB";
     }
     return ec ? "a .git nem olvasható: " + ec.message() : "";
@@ -87,9 +88,9 @@ void initOnce()
 }
 
 // Opens the clone's own .git alone, searching nowhere else; sets `why`.
-bool open(const fs::path &clone, Repo &r, std::string &why)
+bool open(const fs::path &clone, Repo &r, std::string &why, bool bounded = true)
 {
-    why = refusal(clone);
+    why = refusal(clone, bounded);
     if (!why.empty())
         return false;
     initOnce();
@@ -105,8 +106,20 @@ bool open(const fs::path &clone, Repo &r, std::string &why)
 bool head(Repo &r, Commit &c, std::string &why)
 {
     git_oid id;
-    if (git_reference_name_to_id(&id, r.repo, "HEAD") != 0 ||
-        git_commit_lookup(&c.commit, r.repo, &id) != 0) {
+    if (git_reference_name_to_id(&id, r.repo, "HEAD") != 0) {
+        why = gitError("nincs olvasható commit a HEAD-en");
+        return false;
+    }
+    // Its size from the object's header first: a store of any size is read
+    // for one small object, never for a made-up commit as large as a pack.
+    git_odb *odb = nullptr;
+    std::size_t size = 0;
+    git_object_t type = GIT_OBJECT_INVALID;
+    const bool small = git_repository_odb(&odb, r.repo) == 0 &&
+                       git_odb_read_header(&size, &type, odb, &id) == 0 &&
+                       type == GIT_OBJECT_COMMIT && size <= sourceCap;
+    git_odb_free(odb);
+    if (!small || git_commit_lookup(&c.commit, r.repo, &id) != 0) {
         why = gitError("nincs olvasható commit a HEAD-en");
         return false;
     }
@@ -127,7 +140,7 @@ void readHandedIn(Submission &s)
     Repo r;
     Commit c;
     std::string why;
-    if (!open(s.clone, r, why) || !head(r, c, why)) {
+    if (!open(s.clone, r, why, false) || !head(r, c, why)) {
         s.handedInProblem = why;
         return;
     }

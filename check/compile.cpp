@@ -129,13 +129,16 @@ std::vector<fs::path> headersBeside(const fs::path &source)
 
 } // namespace
 
-const char *const sanitizerFlags[7] = {"-O1", // after -O2: half the build's time
-                                       "-g",
-                                       "-fno-omit-frame-pointer",
-                                       "-fsanitize=address,undefined",
-                                       "-fno-sanitize-recover=all",
-                                       "-ftrivial-auto-var-init=pattern",
-                                       "-fsanitize-address-use-after-scope"};
+const char *const sanitizerFlags[11] = {
+    "-O1", // after -O2: half the build's time
+    "-g", "-fno-omit-frame-pointer", "-fsanitize=address,undefined", "-fno-sanitize-recover=all",
+    "-ftrivial-auto-var-init=pattern", "-fsanitize-address-use-after-scope",
+    // A source's own options for the sanitizers would collide with the
+    // grader's, or turn its reports off: under these names they are plain functions.
+    "-D__asan_default_options=feladat_own_asan_default_options",
+    "-D__ubsan_default_options=feladat_own_ubsan_default_options",
+    "-D__lsan_default_options=feladat_own_lsan_default_options",
+    "-D__lsan_default_suppressions=feladat_own_lsan_default_suppressions"};
 
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
                  const Build &b)
@@ -202,6 +205,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     if (const auto was = c.key.empty() ? std::nullopt : cached(c.key)) {
         c.fromCache = !keptNow(c.key);
         c.built = (*was)[0] == "built";
+        c.decided = true;
         c.log = replaced((*was)[1], sourceMark, source.string());
         c.outcome.kind = Outcome::Exited;
         c.outcome.code = c.built ? 0 : 1;
@@ -225,6 +229,7 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
     std::error_code ec;
     c.built = c.outcome.kind == Outcome::Exited && c.outcome.code == 0 && fs::exists(exe, ec);
     const bool decided = compilerDecided(c.outcome, c.log, r.limits);
+    c.decided = decided;
     const std::string limitReached = ownLimitReached(c.outcome, c.log, r.limits);
     if (!limitReached.empty())
         c.log = limitReached + "\n" + c.log;

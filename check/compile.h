@@ -16,6 +16,7 @@ struct Compiled {
     Program program;
     std::string log;
     bool built = false;
+    bool decided = false; // the compiler itself accepted or refused the source (compilerDecided)
     Outcome outcome;
     std::string key; // what decides the program made: compiler, flags, source
     bool fromCache = false;
@@ -41,7 +42,7 @@ struct Build {
 // What a build with Build::sanitizerOptions adds: AddressSanitizer and
 // UndefinedBehaviorSanitizer, each stopping at its first finding, and locals
 // that start with a pattern instead of what the stack held.
-extern const char *const sanitizerFlags[7];
+extern const char *const sanitizerFlags[11];
 
 // The compiler in a sandbox of its own: it sees the source and writes into
 // folder, with its own limits. A program or a refusal kept from an earlier

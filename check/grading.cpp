@@ -23,13 +23,10 @@ bool undecidedPart(const Graded &s, std::size_t k)
 }
 
 const FindingKind findingKinds[] = {
-    {Finding::Uninitialised, "uninitialised"},
-    {Finding::OutOfBounds, "out_of_bounds"},
-    {Finding::Overflow, "signed_overflow"},
-    {Finding::DivisionByZero, "division_by_zero"},
-    {Finding::NoReturn, "no_return_value"},
-    {Finding::Crash, "crash"},
-    {Finding::Other, "other"},
+    {Finding::Uninitialised, "uninitialised"}, {Finding::OutOfBounds, "out_of_bounds"},
+    {Finding::Overflow, "signed_overflow"},    {Finding::DivisionByZero, "division_by_zero"},
+    {Finding::NoReturn, "no_return_value"},    {Finding::Crash, "crash"},
+    {Finding::NotBuilt, "not_built"},          {Finding::Other, "other"},
 };
 
 const char *kindName(Finding::Kind kind)

@@ -27,12 +27,16 @@ struct LatePolicy {
     double perDay = 0;          // --late-penalty: percent of the score per started day
     double most = 100;          // --late-max: the most it takes, in percent
     std::string extensionsFile; // --extensions, as named
+    std::string submittedFile;  // --submitted, as named
     // The student's own due time (--extensions) and their hand-in's time
     // (--submitted), by identity (identityOf).
     std::map<std::string, long long> extensions, submitted;
     // --at-due: each clone as it stood at its student's due time.
     bool atDue = false;
     bool asked() const { return dueGiven || !extensions.empty(); }
+    // What a hand-in whose time is not known pays: the most a late one can,
+    // so that no time left unread is cheaper than one that was read.
+    double unknownPercent() const { return perDay > 0 ? most : 0; }
 };
 
 struct GradeOptions {
@@ -148,6 +152,7 @@ struct Finding {
         DivisionByZero, // by an integer zero
         NoReturn,       // a function that ends without the value it promises
         Crash,          // only the second build crashed or ran out of time
+        NotBuilt,       // only the first build compiled
         Other           // whatever else the tools name
     };
     Kind kind = Other;
@@ -226,9 +231,10 @@ struct Graded {
     std::string checkerFailedInput; // and its text
     std::vector<Finding> findings;  // the second look's, each once
     Lateness late;
-    std::string variant;        // its own, where the task has variants
-    std::string otherVariant;   // a classmate's variant it answers right, where its own it does not
-    std::size_t inputsFrom = 0; // where its variant's inputs start in Grading::inputs
+    std::string variant;      // its own, where the task has variants
+    std::string otherVariant; // a classmate's variant it answers right, where its own it does not
+    bool otherWhereItEnded = false; // that only on the inputs its runs ended normally (RE, TLE)
+    std::size_t inputsFrom = 0;     // where its variant's inputs start in Grading::inputs
     // --never-lower: the score this grading gave, below the previous one,
     // which it kept; negative where it kept none.
     double wouldBe = -1;

@@ -261,6 +261,13 @@ int run(const std::vector<std::string> &args)
                          " nem döntött " +
                          check::inputName(g.inputs[static_cast<std::size_t>(s.checkerFailedOn)]) +
                          ": " + check::shown(s.checkerFailed.reason);
+    if (const std::size_t unknown = check::unknownTimesCharged(g); unknown > 0) {
+        std::cerr << "feladat-check: " << unknown
+                  << " beadás ideje nem ismert, a legnagyobb késési levonással pontoztam őket; "
+                     "add meg a --submitted fájlban (azonosito,beadva), és pontozd újra\n";
+        if (undecided.empty())
+            return check::misuseStatus;
+    }
     if (!undecided.empty()) {
         std::cerr << "feladat-check: az ellenőrző nem tudott dönteni ezeknél a beadásoknál "
                      "(JE); javítsd ki, és pontozd újra:"

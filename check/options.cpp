@@ -585,7 +585,10 @@ const std::vector<Option> &options()
          "munkalapénál",
          {},
          nullptr,
-         [](P &p, S v) { p.grade.late.submitted = readTimesFile(v, "beadva"); }},
+         [](P &p, S v) {
+             p.grade.late.submitted = readTimesFile(v, "beadva");
+             p.grade.late.submittedFile = v;
+         }},
         {"--at-due",
          nullptr,
          nullptr,

@@ -55,8 +55,9 @@ struct Outcome {
     bool graderFault = false;
     int code = 0;
     std::string detail;
-    double seconds = 0;    // wall time
-    double cpuSeconds = 0; // processor time of the whole tree; 0: not known
+    double seconds = 0;      // wall time
+    double cpuSeconds = 0;   // processor time of the whole tree; 0: not known
+    bool pastMemory = false; // Killed: its tree past Limits::treeBytes; detail says so
     std::string log;
     std::string output;            // up to limits.outputBytes
     std::vector<std::string> kept; // of Run::keep, in its order, where a box read them

@@ -644,6 +644,8 @@ Outcome run(const Run &r)
 
 std::string killedText(const Outcome &o)
 {
+    if (o.pastMemory)
+        return o.detail;
     std::string text = "leállította a " + o.detail + " jelzés (" + std::to_string(o.code) + ")";
     switch (o.code) {
     case SIGSEGV:

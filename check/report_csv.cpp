@@ -112,7 +112,9 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
             << sep << csvField(findingsListed(s.findings), sep);
         if (late)
             csv << sep << (s.late.seconds > 0 ? durationSaid(s.late.seconds) : "") << sep
-                << (s.late.due && s.late.known ? counted(s.late.percent, d.decimal) : "");
+                << (s.late.due && (s.late.known || s.late.percent > 0)
+                        ? counted(s.late.percent, d.decimal)
+                        : "");
         if (variants)
             csv << sep << csvField(s.variant, sep) << sep << csvField(s.otherVariant, sep);
         csv << d.lineEnd;

@@ -71,9 +71,17 @@ std::string gradingJson(const Grading &g)
             l += (i ? "," : "") + str(items[i]);
         return l + "]";
     };
+    // As given, so that a later grading compares its own with them exactly.
+    std::string points = "null";
+    for (std::size_t k = 0; k < g.options.points.size(); ++k) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.15g", g.options.points[k]);
+        points =
+            (k == 0 ? "[" : points + ",") + value + (k + 1 == g.options.points.size() ? "]" : "");
+    }
     j << "{\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
-      << ",\"extra_inputs\":" << g.extra << ",\"classes_unreached\":" << list(g.unreached)
-      << ",\"variants\":" << list(g.variants)
+      << ",\"points\":" << points << ",\"extra_inputs\":" << g.extra
+      << ",\"classes_unreached\":" << list(g.unreached) << ",\"variants\":" << list(g.variants)
       << ",\"outside_task\":" << (g.outsideTask ? "true" : "false")
       << ",\"sandbox\":" << (g.sandbox.empty() ? "true" : "false") << ",\"samples\":" << g.samples
       << ",\"random\":" << g.random << ",\"reference_checks_before\":" << g.checkedBefore

@@ -382,6 +382,10 @@ std::string findingSaid(const Finding &f)
         said = "a hibakeresőkkel fordított program nem futott végig (" + f.said +
                "), a rendesen fordított igen";
         break;
+    case Finding::NotBuilt:
+        said = "a hibakeresőkkel fordított változat nem fordult le (" + f.said +
+               "), a rendesen fordított igen";
+        break;
     case Finding::Other:
         said = at + "nem definiált viselkedés: " + f.said;
         break;
@@ -397,7 +401,11 @@ std::string latenessSaid(const Lateness &l, double score)
         l.extended ? " (a határidőd hosszabbítással: " + momentSaid(l.dueAt) + ")" : "";
     if (!l.known)
         return "A beadás ideje nem ismert" + (l.why.empty() ? "" : " (" + l.why + ")") +
-               ": késés nélkül pontoztam.";
+               (l.percent > 0 ? ": amíg ki nem derül, mikor történt, a legnagyobb késési "
+                                "levonással pontoztam, −" +
+                                    counted(l.percent, ',') + "%: " + hundredths(score, ',') +
+                                    " pont a " + hundredths(l.before, ',') + " helyett."
+                              : ": késés nélkül pontoztam, mert a késés itt nem jár levonással.");
     const std::string left = l.newerLeftOut > 0
                                  ? " A határidő utáni " + std::to_string(l.newerLeftOut) +
                                        " commitodat nem pontoztam, a határidő előtti utolsót igen."
@@ -414,8 +422,10 @@ std::string latenessSaid(const Lateness &l, double score)
 
 std::string classmatesVariant(const Graded &s)
 {
-    return withArticle(s.otherVariant) + " változat feladatát oldotta meg, az övé " +
-           withArticle(s.variant);
+    return withArticle(s.otherVariant) + " változat feladatát oldotta meg" +
+           (s.otherWhereItEnded ? " (azokon a bemeneteken, amelyeken a futása rendben véget ért)"
+                                : "") +
+           ", az övé " + withArticle(s.variant);
 }
 
 std::string variantSaid(const Graded &s)
@@ -424,8 +434,9 @@ std::string variantSaid(const Graded &s)
         return "";
     std::string said = "A te változatod: " + s.variant + ".";
     if (!s.otherVariant.empty())
-        said += " A megoldásod " + withArticle(s.otherVariant) +
-                " változat feladatára helyes, de a tiéd " + withArticle(s.variant) + ".";
+        said += " A megoldásod " + withArticle(s.otherVariant) + " változat feladatára helyes" +
+                (s.otherWhereItEnded ? " ott, ahol a programod rendben lefutott" : "") +
+                ", de a tiéd " + withArticle(s.variant) + ".";
     return said;
 }
 
@@ -707,6 +718,11 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
 void writeGradingText(std::ostream &out, const Grading &g)
 {
     writeGradingHead(out, g);
+    if (const std::size_t unknown = unknownTimesCharged(g); unknown > 0)
+        out << "figyelem: " << unknown
+            << " beadás ideje nem ismert, ezeket a legnagyobb késési levonással pontoztam "
+               "(lent, a késéseknél); ha tudod, mikor adták be, add meg a --submitted fájlban "
+               "(azonosito,beadva), és pontozd újra\n";
     out << "\n";
     writeClassTable(out, g);
     bool anyDifference = false;

@@ -10,19 +10,24 @@ std::string spelled(const Limits &l)
     std::snprintf(text, sizeof text, "%.17g %llu %llu %d", l.seconds,
                   static_cast<unsigned long long>(l.memoryBytes),
                   static_cast<unsigned long long>(l.outputBytes), l.processes);
-    return text;
+    if (l.treeBytes == 0)
+        return text;
+    return text + (" " + std::to_string(l.treeBytes));
 }
 
 bool readSpelled(const std::string &text, Limits &l)
 {
-    unsigned long long memory = 0, output = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%lf %llu %llu %d%n", &l.seconds, &memory, &output, &l.processes,
-                    &used) != 4 ||
-        static_cast<std::size_t>(used) != text.size())
+    unsigned long long memory = 0, output = 0, tree = 0;
+    int used = 0, usedAll = 0;
+    const int read = std::sscanf(text.c_str(), "%lf %llu %llu %d%n %llu%n", &l.seconds, &memory,
+                                 &output, &l.processes, &used, &tree, &usedAll);
+    if (read == 5 && tree > 0)
+        used = usedAll;
+    if (read < 4 || (read == 5 && tree == 0) || static_cast<std::size_t>(used) != text.size())
         return false;
     l.memoryBytes = memory;
     l.outputBytes = output;
+    l.treeBytes = read == 5 ? tree : 0;
     return true;
 }
 

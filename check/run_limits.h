@@ -15,10 +15,14 @@ struct Limits {
         0; // per process: address space (POSIX) or committed memory (Windows); 0: none
     std::uint64_t outputBytes = 0; // standard output kept before the run is stopped; 0: none
     int processes = 0;             // processes and threads at once, the first included; 0: none
+    // Resident memory of the whole run, every process it started included,
+    // watched while it runs (a sandboxed run only); 0: none
+    std::uint64_t treeBytes = 0;
 };
 
 // "2 268435456 16777216 64": every field, the seconds to the last bit, so
-// that reading it back gives the same limits.
+// that reading it back gives the same limits; the tree's bound after them
+// where there is one, so that the keys of runs without one stay as they were.
 std::string spelled(const Limits &l);
 // spelled()'s text back; false where it is not one.
 bool readSpelled(const std::string &text, Limits &l);

@@ -138,7 +138,9 @@ void lookAtSamples(SamplesCheck &c, const std::string &source, const std::string
     build.lookAtExtremes(task::Domain());
     c.findings = build.findings;
     c.extremes = build.extremes;
-    c.secondLookProblem = build.problem;
+    // A source the compiler refused the second time is a finding, said as one.
+    if (c.findings.empty())
+        c.secondLookProblem = build.problem;
 }
 
 } // namespace check

@@ -69,6 +69,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
@@ -553,6 +554,7 @@ struct Request {
 
 struct Reply {
     int status = 0, startError = 0, timedOut = 0;
+    int pastMemory = 0;            // stopped past Limits::treeBytes
     long long cpu = 0, wall = 0;   // microseconds
     std::vector<std::string> kept; // of Request::keep, each at most keptBytes
 };
@@ -598,7 +600,8 @@ std::string encode(const Reply &r)
 {
     std::string s = std::to_string(r.status) + " " + std::to_string(r.startError) + " " +
                     std::to_string(r.cpu) + " " + std::to_string(r.timedOut) + " " +
-                    std::to_string(r.wall) + " " + std::to_string(r.kept.size());
+                    std::to_string(r.wall) + " " + std::to_string(r.pastMemory) + " " +
+                    std::to_string(r.kept.size());
     for (const std::string &k : r.kept)
         s += " " + std::to_string(k.size());
     s += '\n';
@@ -612,7 +615,9 @@ bool decode(const std::string &s, Reply &r)
     const std::size_t end = s.find('\n');
     std::istringstream head(s.substr(0, end));
     std::size_t count = 0;
-    if (!(head >> r.status >> r.startError >> r.cpu >> r.timedOut >> r.wall >> count) || count > 16)
+    if (!(head >> r.status >> r.startError >> r.cpu >> r.timedOut >> r.wall >> r.pastMemory >>
+          count) ||
+        count > 16)
         return false;
     std::size_t at = end == std::string::npos ? s.size() : end + 1;
     r.kept.clear();
@@ -745,6 +750,43 @@ double timeLeft(pid_t child, double seconds, double elapsed)
     return std::min(seconds - cpu, 2 * seconds - elapsed);
 }
 
+// How often a run's memory is looked at where its tree has a bound: a
+// program that touches pages as fast as the machine gives them passes the
+// bound by at most what it touches in this time.
+constexpr double memoryLook = 0.01;
+
+// The resident memory of every process in the sandbox but the helper and
+// what is above it: a run's whole tree, however it forked or detached.
+std::uint64_t treeResident()
+{
+    std::uint64_t pages = 0;
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr)
+        return 0;
+    const pid_t self = getpid(), parent = getppid();
+    while (const dirent *e = readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 1 || *end != '\0' || pid == self || pid == parent)
+            continue;
+        const std::string statm = std::string("/proc/") + e->d_name + "/statm";
+        const int fd = open(statm.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char text[128];
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (got <= 0)
+            continue;
+        text[got] = '\0';
+        unsigned long long size = 0, resident = 0;
+        if (std::sscanf(text, "%llu %llu", &size, &resident) == 2)
+            pages += resident;
+    }
+    closedir(proc);
+    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 // In the sandbox: one command run to its end with these streams, and
 // everything it started ended and reaped.
 Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
@@ -771,9 +813,11 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
         const int pidfd = openPidfd(child);
         pollfd p{pidfd, POLLIN, 0};
         if (pidfd >= 0) {
-            // In slices, to end a run whose output passed its cap.
+            // In slices, to end a run whose output or memory passed its cap.
             for (int events = 0; events <= 0;) {
                 double slice = q.limits.outputBytes > 0 ? outputLook : 3600;
+                if (q.limits.treeBytes > 0)
+                    slice = std::min(slice, memoryLook);
                 if (q.limits.seconds > 0) {
                     const double left = timeLeft(child, q.limits.seconds, secondsSince(begun));
                     if (left <= 0) {
@@ -785,6 +829,10 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
                 events = poll(&p, 1, static_cast<int>(std::ceil(slice * 1000)));
                 if (events == 0 && q.limits.outputBytes > 0 && fileSize(out) > q.limits.outputBytes)
                     break;
+                if (events == 0 && q.limits.treeBytes > 0 && treeResident() > q.limits.treeBytes) {
+                    r.pastMemory = 1;
+                    break;
+                }
             }
             close(pidfd);
         } else { // no pidfd: looked at every few milliseconds
@@ -850,13 +898,17 @@ int serveOne(int argc, char **argv)
 
 // A /proc that shows a run no process it may not trace: not the helper,
 // whose counters (its context switches) would tell a run its place among the
-// box's runs. Where the kernel will not mount one (no pid namespace of the
-// box's own), the box's /proc stays.
-void mountOwnProc()
+// box's runs. Where the runs are a user of their own (`runsAreOthers`), the
+// helper's group still sees them, to sum their memory; they are in no group
+// of the helper's. Where the kernel will not mount one (no pid namespace of
+// the box's own), the box's /proc stays.
+void mountOwnProc(bool runsAreOthers)
 {
     const unsigned long flags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
-    if (mount("proc", "/proc", "proc", flags, "hidepid=invisible") != 0)
-        mount("proc", "/proc", "proc", flags, "hidepid=2");
+    const std::string seen =
+        runsAreOthers ? ",gid=" + std::to_string(static_cast<unsigned long>(getgid())) : "";
+    if (mount("proc", "/proc", "proc", flags, ("hidepid=invisible" + seen).c_str()) != 0)
+        mount("proc", "/proc", "proc", flags, ("hidepid=2" + seen).c_str());
 }
 
 // The box's runs in a pid namespace below bwrap's, with a /proc of its own,
@@ -865,10 +917,10 @@ void mountOwnProc()
 // set the next pid (drawPid). Returns as fork(): the pid of the process that
 // serves, to the one that waits for it; 0 to the one that serves; -1 where
 // there is no such namespace, and this process serves with pids counting up.
-pid_t enterRunsNamespace()
+pid_t enterRunsNamespace(bool runsAreOthers)
 {
     if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) {
-        mountOwnProc();
+        mountOwnProc(runsAreOthers);
         return -1;
     }
     const pid_t pid = fork();
@@ -877,7 +929,7 @@ pid_t enterRunsNamespace()
     if (pid > 0)
         return pid;
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
-        mountOwnProc();
+        mountOwnProc(runsAreOthers);
     return 0;
 }
 
@@ -909,7 +961,7 @@ int serveBox(int argc, char **argv)
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return 127;
-    const pid_t inner = enterRunsNamespace();
+    const pid_t inner = enterRunsNamespace(userWord(argv[3]) != 0);
     if (inner > 0) {
         close(channelFd);
         close(pair[1]);
@@ -961,6 +1013,13 @@ Outcome outcomeOf(const Reply &reply, const Run &r, const Streams &s)
     }
     classify(o, reply.status, static_cast<double>(reply.cpu) / 1e6, reply.timedOut != 0, false,
              fileSize(s.out), r.limits);
+    if (reply.pastMemory != 0 && o.kind != Outcome::OutputLimit) {
+        o.kind = Outcome::Killed;
+        o.code = SIGKILL;
+        o.pastMemory = true;
+        o.detail = "a folyamatai együtt több mint " + std::to_string(r.limits.treeBytes >> 20) +
+                   " MiB memóriát foglaltak, ezért leállítottam";
+    }
     return o;
 }
 

@@ -229,15 +229,22 @@ std::vector<Finding> readReports(const std::string &errors, const std::string &s
     return found.empty() ? asanReport(errors, source) : found;
 }
 
+std::uint64_t residentBound(const Limits &limits)
+{
+    const std::uint64_t mb = limits.memoryBytes > 0 ? limits.memoryBytes >> 20 : 2048;
+    return (2 * mb + 128) << 20;
+}
+
 std::string sanitizerOptions(const Limits &limits)
 {
     const std::uint64_t mb = limits.memoryBytes > 0 ? limits.memoryBytes >> 20 : 2048;
     std::ostringstream s;
     s << "/* feladat-check's second look: how the sanitizers report and stop. */\n"
+         "#undef __asan_default_options\n#undef __ubsan_default_options\n"
          "#ifdef __cplusplus\nextern \"C\" {\n#endif\n"
          "const char *__asan_default_options(void)\n{\n    return \"detect_leaks=0:"
          "quarantine_size_mb=16:allocator_may_return_null=1:malloc_limit_mb="
-      << mb << ":hard_rss_limit_mb=" << 2 * mb + 128
+      << mb << ":hard_rss_limit_mb=" << (residentBound(limits) >> 20)
       << ":print_summary=0\";\n}\n"
          "const char *__ubsan_default_options(void)\n{\n"
          "    return \"halt_on_error=1:print_stacktrace=1:print_summary=0\";\n}\n"
@@ -340,16 +347,24 @@ SecondBuild::SecondBuild(const std::string &source, const fs::path &folder,
     }
     if (!c.built) {
         problem = "a második fordítás nem sikerült: " + firstLine(c.log);
+        // Where the compiler refused the source itself, not where the machine stopped it.
+        if (c.decided) {
+            Finding f;
+            f.kind = Finding::NotBuilt;
+            f.said = firstLine(c.log);
+            findings.push_back(f);
+        }
         return;
     }
     program = c.program;
     program.identity = c.key;
     program.sandboxed = sandboxed && program.sandboxed;
     // The sanitizers reserve far more address space than any memory limit
-    // allows: they bound memory themselves (sanitizerOptions), and they are
-    // slower.
+    // allows: they bound the program's memory themselves (sanitizerOptions),
+    // the box its whole tree, a child it forks too; and they are slower.
     limits = given;
     limits.memoryBytes = 0;
+    limits.treeBytes = residentBound(given);
     if (limits.seconds > 0)
         limits.seconds *= 3;
     if (program.sandboxed)

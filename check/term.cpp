@@ -300,6 +300,10 @@ std::vector<std::string> chargeLateness(Grading &g,
         if (inClass.count(e.first) == 0)
             warnings.push_back(p.extensionsFile + ": " + shown(e.first) +
                                " határidejét nem vettem figyelembe: nincs ilyen beadás");
+    for (const auto &e : p.submitted)
+        if (inClass.count(e.first) == 0)
+            warnings.push_back(p.submittedFile + ": " + shown(e.first) +
+                               " beadási idejét nem vettem figyelembe: nincs ilyen beadás");
     if (!p.asked())
         return warnings;
     for (Graded &s : g.graded) {
@@ -340,6 +344,8 @@ std::vector<std::string> chargeLateness(Grading &g,
                 l.why = "a munkalapon álló dátum nem olvasható: „" +
                         shown(trimmed(fromPlatform->second)) + "”";
         }
+        if (!l.known)
+            l.percent = p.unknownPercent();
         if (l.known && at > l.dueAt) {
             l.seconds = at - l.dueAt;
             l.inGrace = l.seconds <= p.grace;
@@ -352,6 +358,14 @@ std::vector<std::string> chargeLateness(Grading &g,
         s.late = l;
     }
     return warnings;
+}
+
+std::size_t unknownTimesCharged(const Grading &g)
+{
+    std::size_t count = 0;
+    for (const Graded &s : g.graded)
+        count += s.late.due && !s.late.known && s.late.percent > 0 ? 1 : 0;
+    return count;
 }
 
 Previous readPrevious(const std::string &file)
@@ -370,6 +384,17 @@ Previous readPrevious(const std::string &file)
         !j["reference"].is_string() || !j.contains("submissions") || !j["submissions"].is_array())
         throw Failure(notOurs);
     p.reference = j["reference"].get<std::string>();
+    if (j.contains("points")) {
+        const nlohmann::json &points = j["points"];
+        if (!points.is_null() && !points.is_array())
+            throw Failure(notOurs);
+        p.pointsKnown = true;
+        for (const nlohmann::json &v : points.is_array() ? points : nlohmann::json::array()) {
+            if (!v.is_number())
+                throw Failure(notOurs);
+            p.points.push_back(v.get<double>());
+        }
+    }
     for (const nlohmann::json &sub : j["submissions"]) {
         if (!sub.is_object() || !sub.contains("name") || !sub["name"].is_string() ||
             !sub.contains("verdict") || !sub["verdict"].is_string())
@@ -398,8 +423,52 @@ Previous readPrevious(const std::string &file)
 #endif
 }
 
+namespace {
+
+std::string numberSaid(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+std::string pointsSaid(const std::vector<double> &points)
+{
+    if (points.empty())
+        return "pontok nélkül";
+    std::string said;
+    for (const double v : points)
+        said += (said.empty() ? "" : ",") + numberSaid(v);
+    return "--points " + said;
+}
+
+bool samePoints(const std::vector<double> &a, const std::vector<double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (std::fabs(a[k] - b[k]) > 1e-9)
+            return false;
+    return true;
+}
+
+} // namespace
+
 void sameTask(const Previous &p, const GradeOptions &o)
 {
+    if (p.pointsKnown && !o.points.empty() && !samePoints(p.points, o.points))
+        throw Failure("--previous: " + p.file + " más pontokkal készült (" + pointsSaid(p.points) +
+                      ", most " + pointsSaid(o.points) +
+                      "): a pontszámai nem vethetők össze ezzel a pontozással");
+    double most = 0;
+    for (const double v : o.points)
+        most += v;
+    for (const auto &[id, row] : p.rows)
+        if (!o.points.empty() && row.scored &&
+            !(std::isfinite(row.score) && row.score >= 0 && row.score <= most + 0.005))
+            throw Failure("--previous: " + p.file + ": " + shown(row.name) +
+                          " korábbi pontszáma nem lehet e pontozás pontszáma (0 és " +
+                          numberSaid(most) + " között kellene lennie)");
     const std::string was = fs::path(p.reference).filename().string(),
                       now = fs::path(o.reference).filename().string();
     if (was != now)

@@ -43,12 +43,17 @@ std::map<std::string, long long> readTimesFile(const std::string &file, const st
 // a time from --submitted first, else from `platformTimes` (Moodle's
 // worksheet: by participant number, as written there). Identities of the
 // extensions that are nobody's in the class come back as warnings.
+// How many hand-ins chargeLateness() charged for a time it could not know.
+std::size_t unknownTimesCharged(const Grading &g);
+
 std::vector<std::string> chargeLateness(Grading &g,
                                         const std::map<std::string, std::string> &platformTimes);
 
 // An earlier grading as its --json wrote it, a row per student by identity.
 struct Previous {
     std::string file, reference;
+    bool pointsKnown = false;   // the JSON says which points it was graded with
+    std::vector<double> points; // those; empty: it gave no score
     struct Row {
         std::string name, verdict;
         bool scored = false;
@@ -61,7 +66,8 @@ struct Previous {
 // Throws Failure where the file is no grading's JSON, or this build reads none.
 Previous readPrevious(const std::string &file);
 
-// Throws Failure where `p` graded another task: its reference is another.
+// Throws Failure where `p` graded another task (its reference is another),
+// or by other points, or kept a score this grading's points cannot give.
 void sameTask(const Previous &p, const GradeOptions &o);
 
 // Who changed since `p` (g.changes), each as the CSV says it (`decimal`);

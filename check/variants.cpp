@@ -180,6 +180,30 @@ GradeOptions forVariant(const GradeOptions &o, const Variants &v, const Variant 
     return w;
 }
 
+namespace {
+
+// A crash or a time-out that answered right wherever its runs ended
+// normally, and ended normally on at least half of those it ran.
+bool rightWhereItEnded(const Graded &g)
+{
+    if (g.verdict != Verdict::RE && g.verdict != Verdict::TLE)
+        return false;
+    int ended = 0;
+    for (const InputResult &r : g.results) {
+        if (!r.ran)
+            continue;
+        const Outcome &o = r.judged.outcome;
+        if (o.kind != Outcome::Exited || o.code != 0)
+            continue;
+        if (r.judged.verdict != Verdict::AC)
+            return false;
+        ++ended;
+    }
+    return ended > 0 && 2 * ended >= g.ran;
+}
+
+} // namespace
+
 Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &which)
 {
     GradeOptions check = forVariant(o, v, which, false);
@@ -267,12 +291,18 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
     // line break, so no one string joined of them tells two rows apart.
     using Row = std::pair<std::string, std::string>;
     std::set<Row> failing;
+    // A crash or a time-out on a few inputs hides a copy no less than a
+    // wrong output: those are tried too, on the inputs their runs ended.
     for (const Graded &s : all.graded)
-        // A run that crashed or ran out of time did so on inputs every
-        // variant shares; only a wrong output can be another variant's.
-        if ((s.verdict == Verdict::WA || s.verdict == Verdict::PE) && !s.variant.empty())
+        if ((s.verdict == Verdict::WA || s.verdict == Verdict::PE || s.verdict == Verdict::RE ||
+             s.verdict == Verdict::TLE) &&
+            !s.variant.empty())
             failing.insert({s.name, s.student.id});
-    std::vector<std::vector<Row>> rightThere(count); // each variant's AC
+    struct There {
+        Row who;
+        bool whereItEnded;
+    };
+    std::vector<std::vector<There>> rightThere(count); // each variant's right ones
     if (!failing.empty())
         forEach(count, threads, [&](std::size_t i) {
             const std::string &name = v.rows[i].name;
@@ -283,14 +313,17 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
             other.progress = nullptr;
             other.secondLook = false;
             for (const Graded &there : grade(other).graded)
-                if (there.verdict == Verdict::AC)
-                    rightThere[i].emplace_back(there.name, there.student.id);
+                if (there.verdict == Verdict::AC || rightWhereItEnded(there))
+                    rightThere[i].push_back(
+                        {{there.name, there.student.id}, there.verdict != Verdict::AC});
         });
     for (std::size_t k = 0; k < count; ++k)
-        for (const Row &who : rightThere[k])
+        for (const There &t : rightThere[k])
             for (Graded &s : all.graded)
-                if (Row(s.name, s.student.id) == who && s.otherVariant.empty())
+                if (Row(s.name, s.student.id) == t.who && s.otherVariant.empty()) {
                     s.otherVariant = v.rows[k].name;
+                    s.otherWhereItEnded = t.whereItEnded;
+                }
     std::stable_sort(all.graded.begin(), all.graded.end(),
                      [](const Graded &a, const Graded &b) { return a.name < b.name; });
     all.options = o;

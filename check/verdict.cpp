@@ -21,8 +21,8 @@ const ExitStatus exitStatuses[] = {
     {0, "a minták mind helyesek, illetve a pontozás lefutott"},
     {1, "egy minta nem helyes"},
     {misuseStatus, "hibás használat, vagy az ellenőrzés nem futhat (például nincs homokozó); "
-                   "akkor is, ha a tanár ellenőrzője egy beadásnál nem döntött (JE): ekkor előbb "
-                   "mindenkit pontoz"},
+                   "akkor is, ha a tanár ellenőrzője egy beadásnál nem döntött (JE), vagy egy "
+                   "késéssel pontozott beadás ideje nem ismert: ekkor előbb mindenkit pontoz"},
     {internalStatus, "belső hiba, a feladat-check hibája: kérlek, jelentsd"},
 };
 const std::size_t exitStatusCount = sizeof exitStatuses / sizeof exitStatuses[0];

@@ -212,6 +212,16 @@ const Misuse misuses[] = {
       FIXTURES_DIR "/previous_other_task.json", solution},
      "previous_other_task.json egy másik feladat pontozása (a mintamegoldása "
      "masik_feladat.cpp, most "},
+    {"a_previous_grading_by_other_points",
+     {"--no-sandbox", "--reference", solution, "--points", "1,1,1,1", "--previous",
+      FIXTURES_DIR "/previous_other_points.json", solution},
+     "previous_other_points.json más pontokkal készült (--points 10,10,10,10, most --points "
+     "1,1,1,1): a pontszámai nem vethetők össze ezzel a pontozással"},
+    {"a_previous_score_past_the_points",
+     {"--no-sandbox", "--reference", solution, "--points", "1,1,1,1", "--previous",
+      FIXTURES_DIR "/previous_score_past_the_points.json", solution},
+     "previous_score_past_the_points.json: Kiss Kata korábbi pontszáma nem lehet e pontozás "
+     "pontszáma (0 és 4 között kellene lennie)"},
     {"changes_without_a_previous_grading",
      {"--reference", solution, "--changes", "valtozasok.csv", solution},
      "--changes, --never-lower: add meg a korábbi pontozást is (--previous)"},

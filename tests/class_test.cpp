@@ -456,17 +456,39 @@ TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
     const std::string extensions =
         dir.add("hosszabbitas.csv",
                 "azonosito;hatarido\n400005;2026-12-23 12:00\n499999;2026-12-24 12:00\n");
+    // A typo's row: that student's time would go unread without a word.
+    const std::string submitted =
+        dir.add("beadva.csv", "azonosito,beadva\n499998,2026-12-20 10:00\n");
     const fs::path csv = dir.path / "pontok.csv", feedback = dir.path / "visszajelzes",
                    html = dir.path / "osztaly.html";
-    const Graded r = gradeClass({"--random",    "10",           "--points",
-                                 "1,1,1,1",     "--due",        "2026-12-20 23:59",
-                                 "--grace",     "15m",          "--late-penalty",
-                                 "10",          "--extensions", extensions,
-                                 "--worksheet", worksheet,      "--csv",
-                                 csv.string(),  "--feedback",   feedback.string(),
-                                 "--html",      html.string(),  (dir.path / "letoltes").string()});
+    const Graded r = gradeClass({"--random",
+                                 "10",
+                                 "--points",
+                                 "1,1,1,1",
+                                 "--due",
+                                 "2026-12-20 23:59",
+                                 "--grace",
+                                 "15m",
+                                 "--late-penalty",
+                                 "10",
+                                 "--extensions",
+                                 extensions,
+                                 "--submitted",
+                                 submitted,
+                                 "--worksheet",
+                                 worksheet,
+                                 "--csv",
+                                 csv.string(),
+                                 "--feedback",
+                                 feedback.string(),
+                                 "--html",
+                                 html.string(),
+                                 (dir.path / "letoltes").string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.errors.find("499999 határidejét nem vettem figyelembe: nincs ilyen beadás"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("499998 beadási idejét nem vettem figyelembe: nincs ilyen beadás"),
               std::string::npos)
         << r.errors;
     std::string scores;
@@ -605,8 +627,16 @@ TEST(Class, AClassroomCloneIsGradedByItsCommits)
     commitAt(root / "tombok-lopo", "main.cpp", "2026-12-20T11:00:00+00:00");
     write(root / "tombok-lopo" / ".git" / "objects" / "info" / "alternates",
           (root / "tombok-kata" / ".git" / "objects").string() + "\n");
+    // A store above the bound for walking its history: its HEAD is still one object.
+    write(root / "tombok-nagy" / "main.cpp", solution());
+    commitAt(root / "tombok-nagy", "main.cpp", "2026-12-21T01:59:00+00:00");
+    {
+        std::ofstream junk(root / "tombok-nagy" / ".git" / "objects" / "junk", std::ios::binary);
+        junk.seekp((std::streamoff{300} << 20) - 1);
+        junk.put('\0');
+    }
     const fs::path csv = dir.path / "pontok.csv";
-    const auto graded = [&](bool atDue) {
+    const auto graded = [&](bool atDue, int status) {
         std::vector<std::string> args = {
             "--random",       "10", "--points", "1,1,1,1",   "--due", "2026-12-20 23:59+00:00",
             "--late-penalty", "10", "--csv",    csv.string()};
@@ -614,22 +644,27 @@ TEST(Class, AClassroomCloneIsGradedByItsCommits)
             args.push_back("--at-due");
         args.push_back(root.string());
         const Graded r = gradeClass(args);
-        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(r.status, status) << r.errors;
         std::string rows;
         for (CsvRow &row : csvRows(readFile(csv.string())))
             rows += row["name"] + " " + row["verdict"] + " " +
                     (row["verdict"] == "AC" ? row["score"] : "") + " " + row["late"] + "\n";
         return std::make_pair(rows, r.report);
     };
-    const auto [newest, newestReport] = graded(false);
-    EXPECT_EQ(newest, "ida AC 4.00 \nkata AC 3.60 2 óra\nlopo AC 4.00 \n");
+    // A time that cannot be read is never cheaper than a late one: the most a
+    // late one pays, said at the top, and the grading ends non-zero.
+    const auto [newest, newestReport] = graded(false, 2);
+    EXPECT_EQ(newest, "ida AC 4.00 \nkata AC 3.60 2 óra\nlopo AC 0.00 \nnagy AC 3.60 2 óra\n");
     EXPECT_NE(newestReport.find("lopo: A beadás ideje nem ismert (a tároló máshonnan is vesz "
-                                "objektumokat (.git/objects/info/alternates)): késés nélkül "
-                                "pontoztam."),
+                                "objektumokat (.git/objects/info/alternates)): amíg ki nem derül, "
+                                "mikor történt, a legnagyobb késési levonással pontoztam, −100%: "
+                                "0,00 pont a 4,00 helyett."),
               std::string::npos)
         << newestReport;
-    const auto [atDue, atDueReport] = graded(true);
-    EXPECT_EQ(atDue, "ida AC 4.00 \nkata WA  \nlopo NS  \n");
+    EXPECT_NE(newestReport.find("figyelem: 1 beadás ideje nem ismert"), std::string::npos)
+        << newestReport;
+    const auto [atDue, atDueReport] = graded(true, 0);
+    EXPECT_EQ(atDue, "ida AC 4.00 \nkata WA  \nlopo NS  \nnagy NS  \n");
     EXPECT_NE(atDueReport.find("kata: A határidő utáni 1 commitodat nem pontoztam, a határidő "
                                "előtti utolsót igen."),
               std::string::npos)
@@ -678,7 +713,7 @@ TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
     const std::string table = dir.add("valtozatok.csv", fourVariants);
     const std::string assign =
         dir.add("kiosztas.csv", "azonosito,valtozat\n500001,A\n500002,B\n500003,C\n500004,D\n"
-                                "500005,A\n");
+                                "500005,A\n500007,A\n");
     const std::string drawn = variantOf(table, "tombok", "500006");
     EXPECT_EQ(variantOf(table, "tombok", "500006"), drawn);
     bool redrawn = false;
@@ -704,14 +739,19 @@ TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
     write(root / ("Dani_500004" + f) / "main.cpp", aboveThreshold("-3"));
     write(root / ("Erik_500005" + f) / "main.cpp", aboveThreshold("5"));
     write(root / ("Feri_500006" + f) / "main.cpp", aboveThreshold(k.at(drawn)));
+    // B's, hidden behind a crash on a fifth of the inputs.
+    std::string crashing = aboveThreshold("5");
+    const std::string b = "    std::cerr << \"b: \";\n";
+    crashing.replace(crashing.find(b), b.size(), "    if (n % 5 == 2)\n        return 1;\n" + b);
+    write(root / ("Gabi_500007" + f) / "main.cpp", crashing);
     // Known-wrong: the threshold left out, and B's taken for A (only there).
     write(dir.path / "hibasak" / "nulla_helyett.cpp", aboveThreshold("-100"));
     write(dir.path / "hibasak" / "otos.A.cpp", aboveThreshold("5"));
     const fs::path csv = dir.path / "pontok.csv";
     const Graded r = grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants",
                             table, "--assign", assign, "--task-name", "tombok", "--random", "20",
-                            "--must-fail", (dir.path / "hibasak").string(), "--csv", csv.string(),
-                            "--junit", (dir.path / "j.xml").string(), root.string()});
+                            "--seed", "1", "--must-fail", (dir.path / "hibasak").string(), "--csv",
+                            csv.string(), "--junit", (dir.path / "j.xml").string(), root.string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     TempFile none, out, err;
     EXPECT_EQ(runCommand({"xmllint", "--noout", "--schema", FIXTURES_DIR "/junit.xsd",
@@ -729,8 +769,12 @@ TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
         rows += row["name"] + " " + row["variant"] + " " + row["verdict"] + " " +
                 row["other_variant"] + "\n";
     EXPECT_EQ(rows, "Anna A AC \nBela B AC \nCili C AC \nDani D AC \nErik A WA B\nFeri " + drawn +
-                        " AC \n");
+                        " AC \nGabi A RE B\n");
     EXPECT_NE(r.report.find("FIGYELEM: a B változat feladatát oldotta meg, az övé az A"),
+              std::string::npos)
+        << r.report;
+    EXPECT_NE(r.report.find("FIGYELEM: a B változat feladatát oldotta meg (azokon a bemeneteken, "
+                            "amelyeken a futása rendben véget ért), az övé az A"),
               std::string::npos)
         << r.report;
 }

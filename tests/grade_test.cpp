@@ -1043,6 +1043,13 @@ const ByLuck byLuck[] = {
      "    cVanE = false;\n    for (int i = 0; i < n; ++i)\n        if (bek[i] < 0)\n            cVanE = true;",
      "    bool van;\n    for (int i = 0; i < n; ++i)\n        if (bek[i] < 0)\n            van = true;\n    cVanE = van;",
      "WA", "uninitialised:63"},
+    // Its own options for the sanitizers would switch their reports off.
+    {"its_own_sanitizer_options", "int main()\n{\n",
+     "extern \"C\" const char *__asan_default_options() { return \"log_path=/dev/null:exitcode=0\"; }\n"
+     "int main()\n{\n    if (n == 0)\n        std::cerr << bek[n + maxN];\n", "AC", "out_of_bounds:27"},
+    {"a_second_build_refused", "int main()\n",
+     "#if defined(__SANITIZE_ADDRESS__) || defined(__clang__)\n#error no second look\n#endif\nint main()\n",
+     "AC", "not_built"},
 };
 // clang-format on
 
@@ -1109,7 +1116,7 @@ TEST(SamplesCheck, NamesAProgramRightByLuckBeforeItIsHandedIn)
         EXPECT_EQ(report.find("másodszor is lefordított program szerint:") != std::string::npos,
                   !found.empty())
             << report;
-        if (!found.empty()) {
+        if (found.find(':') != std::string::npos) {
             EXPECT_NE(report.find(line + ". sorban"), std::string::npos) << report;
         }
     }

@@ -56,17 +56,19 @@ INSTANTIATE_TEST_SUITE_P(Runs, Ended, ::testing::ValuesIn(endings), endingName);
 TEST(Limits, ReadBackAsTheyWereSpelled)
 {
     EXPECT_EQ(check::spelled(usual), "2 268435456 16777216 64");
-    for (const check::Limits &l : {usual, check::Limits{1e-7, 0, 0, 0},
-                                   check::Limits{0.1, 1ull << 40, 1, 1}, check::Limits{}}) {
-        check::Limits back{9, 9, 9, 9};
+    for (const check::Limits &l :
+         {usual, check::Limits{1e-7, 0, 0, 0}, check::Limits{0.1, 1ull << 40, 1, 1},
+          check::Limits{3, 0, 0, 64, 4429185024ull}, check::Limits{}}) {
+        check::Limits back{9, 9, 9, 9, 9};
         ASSERT_TRUE(check::readSpelled(check::spelled(l), back)) << check::spelled(l);
         EXPECT_EQ(back.seconds, l.seconds);
         EXPECT_EQ(back.memoryBytes, l.memoryBytes);
         EXPECT_EQ(back.outputBytes, l.outputBytes);
         EXPECT_EQ(back.processes, l.processes);
+        EXPECT_EQ(back.treeBytes, l.treeBytes);
     }
     check::Limits back;
-    for (const char *bad : {"", "2 3", "2 3 4 5 6", "2 3 4 x"})
+    for (const char *bad : {"", "2 3", "2 3 4 5 0", "2 3 4 5 6 7", "2 3 4 x"})
         EXPECT_FALSE(check::readSpelled(bad, back)) << bad;
 }
 

@@ -603,6 +603,79 @@ INSTANTIATE_TEST_SUITE_P(Sandbox, Stopping, ::testing::Values("--", "--no-sandbo
                              return std::string(p.param) == "--" ? "sandboxed" : "not_sandboxed";
                          });
 
+// A right program that, only in the second look's build, forks a child
+// that touches far more memory than the task's limit allows: the sanitizers
+// bound their own process, not a child, so the box watches the whole tree
+// and stops the run at the bound, which the second look names.
+const char *const secondLookHog = R"(#include <cstddef>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+namespace {
+struct Hog {
+    Hog()
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::size_t chunk = std::size_t(64) << 20;
+            for (int i = 0; i < 16; ++i) {
+                void *p = mmap(0, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (p == MAP_FAILED)
+                    break;
+                std::memset(p, 1, chunk);
+            }
+            _exit(0);
+        }
+        if (child > 0)
+            waitpid(child, 0, 0);
+    }
+} hog;
+} // namespace
+#endif
+)";
+
+class SecondLookMemory : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SecondLookMemory, AChildForkedOnlyThereIsStoppedAtTheBound)
+{
+    const bool plainUser = GetParam();
+    if (const std::string why = whyNotGraded(plainUser); !why.empty())
+        GTEST_SKIP() << why;
+    if (std::string(MEMORY_LIMIT_MB) == "0")
+        GTEST_SKIP() << "this build grades without a memory limit";
+    TempFolder dir, temp;
+    fs::permissions(dir.path, fs::perms::all);
+    fs::permissions(temp.path, fs::perms::all);
+    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    const std::string ref = dir.add("reference.cpp", solution);
+    const std::string hog = dir.add("hog.cpp", secondLookHog + solution);
+    const std::string teachers = dir.add("teacher.log", "teacher-line\n");
+    const std::string csv = (dir.path / "grades.csv").string();
+    TempFile out, err;
+    // 64 MiB: the second look's bound is 2 × 64 + 128 MiB, the child's 1 GiB far above it.
+    ASSERT_EQ(gradeAsTeacher({CHECKER_PATH, "--memory-limit", "64", "--reference", ref, "--random",
+                              "3", "--csv", csv, "--", hog},
+                             temp.path, out.path, err.path, dir.path, teachers, plainUser),
+              0)
+        << err.read();
+    const std::string report = out.read();
+    std::vector<CsvRow> rows = csvRows(readFile(csv));
+    ASSERT_EQ(rows.size(), 1u) << report;
+    EXPECT_EQ(rows[0]["verdict"], "AC") << report;
+    EXPECT_NE(rows[0]["undefined_behaviour"].find("crash"), std::string::npos) << report;
+    EXPECT_NE(report.find("több mint 256 MiB memóriát foglaltak"), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sandbox, SecondLookMemory, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "as_a_plain_user" : "as_the_tests_user";
+                         });
+
 TEST(Sandbox, NamesAreShownInertInTheReportAndTheCsv)
 {
     TempFolder dir;
