@@ -39,6 +39,8 @@ private:
     // and every shape a task treats apart.
     std::string valid()
     {
+        if (!kind.near.empty() && chance(25))
+            return nearValues();
         const task::Domain &d = kind.domain;
         const long long cLo = std::min(d.countLo, d.countHi), cHi = std::max(d.countLo, d.countHi);
         const long long lo = std::min(d.lo, d.hi), hi = std::max(d.lo, d.hi);
@@ -88,6 +90,24 @@ private:
         std::string s = std::to_string(count) + "\n";
         for (std::size_t i = 0; i < e.size(); ++i)
             s += (i == 0 ? "" : " ") + std::to_string(e[i]);
+        return s + "\n";
+    }
+
+    // A few elements, each a value the task turns on or one of its
+    // neighbours, within the domain: one of them the largest, or the only one.
+    std::string nearValues()
+    {
+        const task::Domain &d = kind.domain;
+        const long long lo = std::min(d.lo, d.hi), hi = std::max(d.lo, d.hi);
+        const long long count = std::min(std::max(between(1, 6), std::min(d.countLo, d.countHi)),
+                                         std::max(d.countLo, d.countHi));
+        std::string s = std::to_string(count) + "\n";
+        for (long long i = 0; i < count; ++i) {
+            const long long v =
+                kind.near[static_cast<std::size_t>(below(static_cast<int>(kind.near.size())))] +
+                between(-1, 1);
+            s += (i == 0 ? "" : " ") + std::to_string(std::min(std::max(v, lo), hi));
+        }
         return s + "\n";
     }
 

@@ -18,6 +18,9 @@ struct InputKind {
     // range and just outside it, signs, leading zeros, junk, every kind of
     // white space, input that ends early or runs on.
     bool hostile = false;
+    // Values a task turns on (a variant's parameters): some inputs are made
+    // of each, its neighbours and little else, so that `>=` for `>` shows.
+    std::vector<long long> near;
 };
 
 std::string generateInput(std::uint64_t seed, const InputKind &kind);

@@ -305,7 +305,8 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         g.passes.assign(ruleCount, false);
         return g;
     }
-    const Prepared p = prepare(student.source, folder, o, b.statically);
+    const Prepared p =
+        prepare(student.source, folder, o, b.statically, SourceKind::Solution, o.teachersOwn);
     g.compileLog = p.compileLog;
     g.warnings = p.warnings;
     g.linkedStatically = p.linkedStatically;

@@ -22,6 +22,19 @@ bool undecidedPart(const Graded &s, std::size_t k)
                         [part](const PartFailure &f) { return f.part == part; });
 }
 
+bool partRight(const Graded &s, std::size_t k)
+{
+    return !nothingRan(s.verdict) && s.ran > 0 && k < s.partsPassed.size() &&
+           s.partsPassed[k] == s.ran &&
+           (s.results.empty() || s.ran == static_cast<int>(s.results.size()));
+}
+
+bool rightWhereRan(const Graded &s, std::size_t k)
+{
+    return !nothingRan(s.verdict) && s.ran > 0 && k < s.partsPassed.size() &&
+           s.partsPassed[k] == s.ran && !partRight(s, k);
+}
+
 const FindingKind findingKinds[] = {
     {Finding::Uninitialised, "uninitialised"}, {Finding::OutOfBounds, "out_of_bounds"},
     {Finding::Overflow, "signed_overflow"},    {Finding::DivisionByZero, "division_by_zero"},

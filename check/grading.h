@@ -28,6 +28,9 @@ struct LatePolicy {
     double most = 100;          // --late-max: the most it takes, in percent
     std::string extensionsFile; // --extensions, as named
     std::string submittedFile;  // --submitted, as named
+    // The time zone dates without an offset are read in, as the report says
+    // it: --timezone's name, or the due time's offset ("+01:00"); empty: the machine's.
+    std::string zone;
     // The student's own due time (--extensions) and their hand-in's time
     // (--submitted), by identity (identityOf).
     std::map<std::string, long long> extensions, submitted;
@@ -61,7 +64,10 @@ struct GradeOptions {
     bool requireDialogue = false;  // a dialogue other than the reference's is at least PE
     std::vector<Checker> checkers; // the teacher's; none: the compare rule alone
     bool secondLook = true;        // false: --no-ub-check
-    bool ubIsWrong = false;        // --ub-is-wrong: a finding keeps a submission from AC
+    // The submissions are the teacher's own (--must-fail): built with the
+    // variant's parameters, as the reference is.
+    bool teachersOwn = false;
+    bool ubIsWrong = false; // --ub-is-wrong: a finding keeps a submission from AC
     // Told how many submissions are graded, of how many, as they are (from
     // any thread); none: nobody is told.
     std::function<void(std::size_t done, std::size_t total)> progress;
@@ -186,16 +192,20 @@ struct Change {
 
 // How late a hand-in was, and what that cost (term.h).
 struct Lateness {
-    bool due = false;      // it has a due time; false: no lateness at all
-    bool known = false;    // when it was handed in is known
-    long long dueAt = 0;   // its due time
-    bool extended = false; // its own due time (--extensions)
-    long long seconds = 0; // past its due time; 0: on time
-    bool inGrace = false;  // past it, but within the grace
-    double percent = 0;    // taken off the score
-    double before = 0;     // the score before it
-    std::string why;       // why its time is not known, where a date could not be read
-    int newerLeftOut = 0;  // --at-due: the clone's commits after the due time
+    bool due = false;       // it has a due time; false: no lateness at all
+    bool known = false;     // when it was handed in is known
+    long long dueAt = 0;    // its due time
+    bool extended = false;  // its own due time (--extensions)
+    long long seconds = 0;  // past its due time; 0: on time
+    bool inGrace = false;   // past it, but within the grace
+    double percent = 0;     // taken off the score
+    double before = 0;      // the score before it
+    std::string why;        // why its time is not known, where a date could not be read
+    bool hourTwice = false; // its time fell in the hour the clocks go through twice: the earlier
+    int newerLeftOut = 0;   // --at-due: the clone's commits after the due time
+    // The rule it was charged by (LatePolicy), so that its sentence says it.
+    long long grace = 0;
+    double perDay = 0, most = 100;
 };
 
 struct Graded {
@@ -279,6 +289,11 @@ std::string inputName(const Input &in);
 // decide on (JE), and no input shows it wrong: neither right nor wrong is
 // known of it.
 bool undecidedPart(const Graded &s, std::size_t k);
+// Part k right on every input of the grading: each one run, none left out
+// after time-outs, and each answered right.
+bool partRight(const Graded &s, std::size_t k);
+// Part k right on every input it ran, but not run on every one (cut short).
+bool rightWhereRan(const Graded &s, std::size_t k);
 
 } // namespace check
 

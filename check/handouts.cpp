@@ -24,11 +24,38 @@ std::string filledIn(const std::string &text, const Variant &v)
 
 namespace {
 
-// Moodle reads a feedback zip's folder names at their underscores (the
-// participant number after the first), so a name keeps none of its own.
+// The bytes of one file's or folder's name on Linux and macOS (NTFS counts
+// as many UTF-16 units, never fewer).
+constexpr std::size_t folderNameMost = 255;
+
+// A student's folder as Moodle's download names it: Moodle reads a feedback
+// zip's folder names at their underscores (the participant number after the
+// first), so the name keeps none of its own, and loses what Moodle's
+// clean_filename() takes out. A name longer than a folder's may be is cut
+// where a character begins: the number alone tells whose it is.
 std::string moodleFolder(const std::string &name, const std::string &id)
 {
-    return safeFileName(replaced(name, "_", " ")) + "_" + id + "_assignsubmission_file_";
+    const std::string tail = "_" + id + "_assignsubmission_file_";
+    std::string own = moodleCleaned(replaced(name, "_", " "));
+    const std::size_t most = tail.size() < folderNameMost ? folderNameMost - tail.size() : 0;
+    if (own.size() > most) {
+        own.resize(most);
+        std::size_t start = own.size();
+        while (start > 0 && (static_cast<unsigned char>(own[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start > 0) {
+            const unsigned char lead = static_cast<unsigned char>(own[start - 1]);
+            const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (own.size() - (start - 1) < length)
+                own.resize(start - 1);
+        }
+    }
+    const std::string folder = own + tail;
+    if (moodleParticipant(folder) != id)
+        throw Failure("a Moodle mappája nem olvasható vissza a résztvevőre (" + shown(name) +
+                      ", azonosító: " + shown(id) +
+                      "): a Moodle résztvevőszáma csak számjegy lehet");
+    return folder;
 }
 
 std::vector<HandedOut> classOf(const GradeOptions &o, const Variants &v,

@@ -22,6 +22,7 @@
 #include "progress.h"
 #include "report.h"
 #include "term.h"
+#include "text.h"
 #include "verdict.h"
 
 #include <algorithm>
@@ -219,9 +220,17 @@ int run(const std::vector<std::string> &args)
         check::checkMustFail(o, {});
     check::Progress progress;
     o.progress = [&progress](std::size_t done, std::size_t total) { progress.graded(done, total); };
-    // VPL's own assignment of its variations decides there.
-    if (p.vpl && std::getenv("VPL_VARIATION") != nullptr)
-        p.variants.vplVariation = std::getenv("VPL_VARIATION");
+    // VPL's own assignment of its variations decides there; "-" is VPL's
+    // word for none, and then the student's variant is drawn from their
+    // Moodle user, never from the file's name.
+    if (p.vpl) {
+        const char *variation = std::getenv("VPL_VARIATION");
+        const std::string given = variation != nullptr ? check::trimmed(variation) : "";
+        if (given != "-")
+            p.variants.vplVariation = given;
+        if (const char *user = std::getenv("MOODLE_USER_ID"))
+            p.variants.vplIdentity = check::trimmed(user);
+    }
     check::Grading g =
         p.variants.rows.empty() ? check::grade(o) : check::gradeByVariant(o, p.variants);
     progress.stop();

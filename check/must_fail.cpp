@@ -36,6 +36,7 @@ void checkMustFail(const GradeOptions &o, const std::vector<std::string> &varian
     if (w.submissions.empty())
         return;
     w.takes = nullptr;
+    w.teachersOwn = true;
     w.progress = nullptr;
     w.secondLook = false;
     w.late = LatePolicy();

@@ -9,8 +9,10 @@
 #include "words.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace check {
@@ -513,9 +515,10 @@ const std::vector<Option> &options()
          C::Nothing,
          Grade,
          false,
-         "a határidő, például „2026-12-20 23:59” (a gép időzónájában, hacsak nem adsz meg "
-         "eltolást: „+01:00”); a beadás idejét a --worksheet „Last modified (submission)” "
-         "oszlopából vagy a --submitted fájlból veszi",
+         "a határidő, például „2026-12-20 23:59” (a --timezone időzónájában, vagy ha eltolást "
+         "adsz meg, „+01:00”, akkor abban, és a munkalap idejei is abban értendők; különben a "
+         "gépében); a beadás idejét a --worksheet „Last modified (submission)” oszlopából vagy "
+         "a --submitted fájlból veszi",
          {},
          nullptr,
          [](P &p, S v) {
@@ -525,6 +528,17 @@ const std::vector<Option> &options()
              p.grade.late.due = *at;
              p.grade.late.dueGiven = true;
          }},
+        {"--timezone",
+         nullptr,
+         "ZÓNA",
+         C::Nothing,
+         Grade,
+         false,
+         "az időzóna, amelyben a határidő, a munkalap, a --submitted és a --extensions eltolás "
+         "nélküli idejei értendők, a nyári időszámítással együtt: Europe/Budapest",
+         {},
+         [](const P &) { return std::string("a --due eltolása, ha van, különben a gépé"); },
+         [](P &p, S v) { p.grade.late.zone = v; }},
         {"--grace",
          nullptr,
          "IDŐ",
@@ -977,10 +991,45 @@ Mode modeOf(const std::vector<std::string> &args)
     return expected ? WriteExpected : reference ? Grade : CheckSamples;
 }
 
+namespace {
+
+// The zone every date without an offset is read in, taken before any date
+// is read, wherever it stands among the options: --timezone's, else the one
+// --due's offset gives.
+std::string zoneBeforeDates(const std::vector<std::string> &args)
+{
+    std::string named, due;
+    for (std::size_t i = 0; i + 1 < args.size() && args[i] != "--"; ++i) {
+        if (args[i] == "--timezone")
+            named = args[i + 1];
+        if (args[i] == "--due")
+            due = args[i + 1];
+    }
+    if (!named.empty()) {
+        const std::string problem = useTimeZone(named);
+        if (!problem.empty())
+            throw Misuse("--timezone: " + problem);
+        return named;
+    }
+    std::optional<long long> offset;
+    if (due.empty() || !readDateTime(due, &offset) || !offset)
+        return "";
+    useFixedOffset(*offset);
+    const long long a = *offset < 0 ? -*offset : *offset;
+    char said[48];
+    std::snprintf(said, sizeof said, "%c%02lld:%02lld", *offset < 0 ? '-' : '+', a / 3600,
+                  a % 3600 / 60);
+    return said;
+}
+
+} // namespace
+
 Parsed parse(Mode mode, const std::vector<std::string> &args)
 {
     Parsed p;
     p.grade.jobs = cores();
+    if (mode == Grade)
+        p.grade.late.zone = zoneBeforeDates(args);
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size() && !p.help && !p.version; ++i) {
         const std::string &a = args[i];

@@ -26,10 +26,15 @@ void writeGradingText(std::ostream &out, const Grading &g);
 std::string replayCommand(const Grading &g, const Graded &s);
 std::string shrunkReplayCommand(const Grading &g, const Graded &s);
 
-// What lateness cost a submission, in a sentence: "Késés: 1 nap 3 óra,
-// −20%: 3,20 pont a 4,00 helyett."; `score` is the one after it. Empty where
-// there is nothing to say: no due time, or handed in on time.
-std::string latenessSaid(const Lateness &l, double score);
+// What lateness cost a submission, with its rule and its arithmetic: "Késés:
+// 1 nap 3 óra. A levonás minden megkezdett késési napra 10%: 2 nap, −20%:
+// 3,20 pont a 4,00 helyett." Said to the student, or of them to the teacher.
+// Empty where there is nothing to say: no due time, or handed in on time.
+enum class SaidTo { Student, Teacher };
+std::string latenessSaid(const Lateness &l, SaidTo to = SaidTo::Student);
+// The time zone dates without an offset were read in: "Europe/Budapest",
+// "+01:00", "a gépé (CET)".
+std::string zoneSaid(const LatePolicy &p);
 // "a B változat feladatát oldotta meg, az övé az A": for the teacher.
 std::string classmatesVariant(const Graded &s);
 // "A te változatod: A." and, where it answers a classmate's variant, so: for
@@ -127,6 +132,14 @@ std::string csvField(const std::string &raw, char separator);
 
 // A name made safe as one file name: no separators, no control bytes, not hidden.
 std::string safeFileName(const std::string &name);
+// A name as Moodle's own clean_filename() leaves it: control characters and
+// & < > " ` | ' : \ / taken out, "." and ".." empty. Its download's folders
+// are named so; its feedback-zip import reads them at their underscores.
+std::string moodleCleaned(const std::string &name);
+// The participant Moodle's feedback-zip import reads a folder's name as:
+// the number between its first and second underscores, before
+// "assignsubmission_file"; empty where it reads none.
+std::string moodleParticipant(const std::string &folder);
 
 } // namespace check
 

@@ -1,6 +1,7 @@
 #include "report.h"
 #include "words.h"
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -76,7 +77,7 @@ std::string studentFeedback(const Grading &g, const Graded &s)
     out << "\n";
     if (!s.variant.empty())
         out << variantSaid(s) << "\n";
-    const std::string late = latenessSaid(s.late, s.score);
+    const std::string late = latenessSaid(s.late);
     if (!late.empty())
         out << late << "\n";
     if (s.wouldBe >= 0)
@@ -95,12 +96,13 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             out << "\n" << cut << ".\n";
         out << "\nA részfeladatok (" << s.ran << " bemeneten):\n";
         for (std::size_t k = 0; k < task::partCount; ++k) {
-            const bool right = s.partsPassed[k] == s.ran && s.ran > 0;
+            const bool right = partRight(s, k);
             const bool undecided = undecidedPart(s, k);
             out << "  " << task::parts[k] << ") "
-                << (right       ? "helyes"
-                    : undecided ? "az ellenőrző nem tudott dönteni"
-                                : "hibás");
+                << (right                 ? "helyes"
+                    : undecided           ? "az ellenőrző nem tudott dönteni"
+                    : rightWhereRan(s, k) ? "nem futott végig"
+                                          : "hibás");
             if (!right && !undecided)
                 out << " (" << s.ran << " bemenetből " << counted(s.partsPassed[k], ',')
                     << " esetben helyes)";
@@ -143,11 +145,18 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             out << "Ez nem a te hibád, hanem a tanár ellenőrzőjéé: a tanár kijavítja, és újra "
                    "pontozza a beadásodat.\n";
         }
-        if (!s.findings.empty()) {
+        const bool undefinedBehaviour =
+            std::any_of(s.findings.begin(), s.findings.end(),
+                        [](const Finding &f) { return f.kind != Finding::NotBuilt; });
+        if (!s.findings.empty() && !undefinedBehaviour)
+            out << "\nA programodat a hibakeresőkkel másodszor is lefordítottam, hogy "
+                   "megnézzem, nem csak szerencséből helyes-e, de így nem fordult le:\n";
+        else if (!s.findings.empty())
             out << "\nA programod olyat is csinál, aminek a C++-ban nincs meghatározott "
                    "eredménye: itt "
                 << (s.verdict == Verdict::AC ? "helyes, de csak szerencséből" : "ez is hiba")
                 << ", egy másik gépen vagy fordítóval más lehet a kimenete:\n";
+        if (!s.findings.empty()) {
             for (const Finding &f : s.findings)
                 out << "  " << shown(findingSaid(f)) << "\n";
         }
@@ -159,9 +168,14 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             indented(out, withoutPaths(s.compileLog, s), "  ");
         }
     }
-    for (const auto &a : advice)
-        if (a.verdict == s.verdict)
-            out << "\nMit próbálj ki: " << a.advice << "\n";
+    // Right only by luck earns no praise.
+    if (s.verdict == Verdict::AC && !s.findings.empty())
+        out << "\nMit próbálj ki: A kimeneted minden bemeneten helyes, de javítsd ki a fent "
+               "leírt hibát, hogy máshol is helyes maradjon.\n";
+    else
+        for (const auto &a : advice)
+            if (a.verdict == s.verdict)
+                out << "\nMit próbálj ki: " << a.advice << "\n";
     return out.str();
 }
 
@@ -175,17 +189,22 @@ std::string feedbackSummary(const Grading &g, const Graded &s)
     line += ".";
     for (std::size_t k = 0; k < task::partCount; ++k)
         line += std::string(k == 0 ? " " : ", ") + task::parts[k] + ") " +
-                (s.partsPassed[k] == s.ran && s.ran > 0 ? "helyes"
-                 : undecidedPart(s, k)                  ? "nem dőlt el"
-                                                        : "hibás");
+                (partRight(s, k)       ? "helyes"
+                 : undecidedPart(s, k) ? "nem dőlt el"
+                 : rightWhereRan(s, k) ? "nem futott végig"
+                                       : "hibás");
     line += ".";
     if (!g.options.points.empty())
         line += " " + hundredths(s.score, ',') + " pont.";
     if (!s.variant.empty())
         line += " " + variantSaid(s);
-    const std::string late = latenessSaid(s.late, s.score);
+    const std::string late = latenessSaid(s.late);
     if (!late.empty())
         line += " " + late;
+    if (s.wouldBe >= 0)
+        line += " A pontszámod a korábbi pontozásé maradt, " + hundredths(s.score, ',') +
+                " pont: ez a pontozás szerint kevesebb, " + hundredths(s.wouldBe, ',') +
+                " pont lett volna.";
     if (!s.findings.empty())
         line +=
             " Nem definiált viselkedés: " + shown(findingSaid(s.findings[0])) +
@@ -204,11 +223,13 @@ std::vector<FeedbackFile> feedbackFiles(const Grading &g)
         // Moodle takes a zip of folders named exactly as its download's: a
         // name that was a folder's or a file's there, line breaks and all.
         const bool moodle = !s.student.folder.empty() && !s.student.id.empty();
-        const std::string base =
-            moodle && s.student.folder.find_first_of("/\\") == std::string::npos &&
-                    s.student.folder[0] != '.'
-                ? s.student.folder
-                : safeFileName(moodle ? s.student.folder : s.name);
+        // The download's own folder name, which Moodle's import reads back;
+        // one with a backslash (a separator to Windows' zip tools) is none of
+        // Moodle's, and is cleaned as Moodle cleans a name.
+        const std::string base = !moodle ? safeFileName(s.name)
+                                 : s.student.folder.find('\\') != std::string::npos
+                                     ? moodleCleaned(s.student.folder)
+                                     : s.student.folder;
         f.path = moodle ? base + "/visszajelzes.txt" : base + ".txt";
         for (int n = 2; !taken.insert(f.path).second; ++n)
             f.path = base + " (" + std::to_string(n) + ").txt";
@@ -216,6 +237,33 @@ std::vector<FeedbackFile> feedbackFiles(const Grading &g)
         files.push_back(f);
     }
     return files;
+}
+
+std::string moodleCleaned(const std::string &name)
+{
+    std::string n;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f &&
+            std::string("&<>\"`|':\\/").find(c) == std::string::npos)
+            n += c;
+    return n == "." || n == ".." ? "" : n;
+}
+
+std::string moodleParticipant(const std::string &folder)
+{
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; parts.size() < 4;) {
+        const std::size_t next = folder.find('_', at);
+        parts.push_back(folder.substr(at, next == std::string::npos ? next : next - at));
+        if (next == std::string::npos)
+            break;
+        at = next + 1;
+    }
+    if (parts.size() < 4 || parts[1].empty() ||
+        parts[1].find_first_not_of("0123456789") != std::string::npos ||
+        parts[2] != "assignsubmission" || parts[3] != "file")
+        return "";
+    return parts[1];
 }
 
 std::string safeFileName(const std::string &name)

@@ -29,8 +29,14 @@ std::vector<HandoutFile> handoutFiles(const Handouts &h)
         rows += "<tr><td>" + markup(s.identity) + "</td><td>" + markup(s.name) + "</td><td>" +
                 markup(s.variant) + "</td></tr>\n";
         const auto own = byName.find(s.variant);
-        if (!s.moodleFolder.empty() && own != byName.end())
-            files.push_back({"moodle/" + s.moodleFolder + "/feladat.txt", own->second->text});
+        if (!s.moodleFolder.empty() && own != byName.end()) {
+            const std::string folder = "moodle/" + s.moodleFolder + "/";
+            files.push_back({folder + "feladat.txt", own->second->text});
+            for (const SampleHandout &sample : own->second->samples) {
+                files.push_back({folder + "samples/" + sample.name + ".in", sample.input});
+                files.push_back({folder + "samples/" + sample.name + ".out", sample.output});
+            }
+        }
     }
     files.push_back({"kiosztas.csv", csv});
     files.push_back({"kiosztas.html",

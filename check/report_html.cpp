@@ -46,18 +46,13 @@ function sortBy(column, numeric) {
 }
 )";
 
-bool passedPart(const Graded &s, std::size_t k)
-{
-    return !nothingRan(s.verdict) && s.ran > 0 && s.partsPassed[k] == s.ran;
-}
-
 void cell(std::ostream &out, const Graded &s, std::size_t k, std::size_t row)
 {
     if (nothingRan(s.verdict)) {
         out << "<td class=\"none\">–</td>";
         return;
     }
-    const bool ok = passedPart(s, k), undecided = undecidedPart(s, k);
+    const bool ok = partRight(s, k), undecided = undecidedPart(s, k);
     out << "<td class=\""
         << (ok          ? "ok"
             : undecided ? "none"
@@ -105,7 +100,7 @@ void submissionSection(std::ostream &out, const Graded &s, std::size_t row, cons
         out << "</div>\n";
     }
     for (std::size_t k = 0; k < task::partCount; ++k)
-        if (passedPart(s, k))
+        if (partRight(s, k))
             out << "<div id=\"t" << row << "-" << task::parts[k] << "\"><p>"
                 << markup(partName(task::parts[k])) << " részfeladat: minden bemeneten helyes"
                 << "</p></div>\n";
@@ -193,12 +188,12 @@ std::string gradingHtml(const Grading &g)
             cell(out, s, k, i);
         double share = 0;
         for (std::size_t k = 0; k < task::partCount; ++k)
-            share += passedPart(s, k) ? 1 : 0;
+            share += partRight(s, k) ? 1 : 0;
         const double key = o.points.empty() ? share : s.score;
         out << "<td data-key=\"" << hundredths(key, '.') << "\">"
             << (o.points.empty() ? "" : hundredths(s.score, ',')) << "</td>";
         if (late)
-            out << "<td>" << markup(latenessSaid(s.late, s.score)) << "</td>";
+            out << "<td>" << markup(latenessSaid(s.late, SaidTo::Teacher)) << "</td>";
         out << "</tr>\n";
     }
     // The whole class's passes, then each variant's among its own students.
@@ -221,7 +216,7 @@ std::string gradingHtml(const Grading &g)
         for (std::size_t k = 0; k < task::partCount; ++k) {
             int passed = 0;
             for (const Graded &s : g.graded)
-                passed += (v.empty() || s.variant == v) && passedPart(s, k) ? 1 : 0;
+                passed += (v.empty() || s.variant == v) && partRight(s, k) ? 1 : 0;
             out << "<td>" << passed << " / " << of << "</td>";
         }
         out << "<td></td>" << (late ? "<td></td>" : "") << "</tr>";

@@ -92,6 +92,7 @@ std::string gradingJson(const Grading &g)
         const bool ce = nothingRan(sub.verdict);
         j << (s ? "," : "") << "\n{\"name\":" << str(sub.name)
           << ",\"id\":" << (sub.student.id.empty() ? "null" : str(sub.student.id))
+          << ",\"identity\":" << str(identityOf(sub.student))
           << ",\"submission\":" << str(sub.student.shownAs)
           << ",\"verdict\":" << str(word(sub.verdict));
         if (ce) {
@@ -128,7 +129,7 @@ std::string gradingJson(const Grading &g)
                   << ",\"submitted_known\":" << (l.known ? "true" : "false")
                   << ",\"seconds\":" << l.seconds << ",\"penalty\":" << counted(l.percent, '.')
                   << ",\"score_before\":" << hundredths(l.before, '.')
-                  << ",\"said\":" << str(latenessSaid(l, sub.score)) << "}";
+                  << ",\"said\":" << str(latenessSaid(l, SaidTo::Teacher)) << "}";
         }
         const std::string replay = replayCommand(g, sub);
         j << ",\"warnings\":" << sub.warnings << ",\"compiler\":" << str(sub.compileLog)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 
 namespace check {
@@ -393,31 +394,72 @@ std::string findingSaid(const Finding &f)
     return said + (f.input.empty() ? "" : " (" + f.input + ")");
 }
 
-std::string latenessSaid(const Lateness &l, double score)
+namespace {
+
+std::string latenessCore(const Lateness &l, SaidTo to)
 {
-    if (!l.due)
-        return "";
-    const std::string own =
-        l.extended ? " (a határidőd hosszabbítással: " + momentSaid(l.dueAt) + ")" : "";
+    const bool student = to == SaidTo::Student;
+    const double after = l.before * (100 - l.percent) / 100;
+    const std::string cost = "−" + counted(l.percent, ',') + "%: " + hundredths(after, ',') +
+                             " pont a " + hundredths(l.before, ',') + " helyett.";
+    const std::string own = l.extended ? std::string(student ? " (a határidőd" : " (a határideje") +
+                                             " hosszabbítással: " + momentSaid(l.dueAt) + ")"
+                                       : "";
     if (!l.known)
         return "A beadás ideje nem ismert" + (l.why.empty() ? "" : " (" + l.why + ")") +
-               (l.percent > 0 ? ": amíg ki nem derül, mikor történt, a legnagyobb késési "
-                                "levonással pontoztam, −" +
-                                    counted(l.percent, ',') + "%: " + hundredths(score, ',') +
-                                    " pont a " + hundredths(l.before, ',') + " helyett."
-                              : ": késés nélkül pontoztam, mert a késés itt nem jár levonással.");
+               (l.percent > 0
+                    ? ": amíg ki nem derül, mikor történt, a legnagyobb késési levonással "
+                      "pontoztam, " +
+                          cost
+                    : ": késés nélkül pontoztam, mert a késés itt nem jár levonással.");
     const std::string left = l.newerLeftOut > 0
                                  ? " A határidő utáni " + std::to_string(l.newerLeftOut) +
-                                       " commitodat nem pontoztam, a határidő előtti utolsót igen."
+                                       (student ? " commitodat" : " commitját") +
+                                       " nem pontoztam, a határidő előtti utolsót igen."
                                  : "";
     if (l.seconds == 0)
-        return l.extended ? "Időben adtad be" + own + "." + left
-                          : left.substr(left.empty() ? 0 : 1);
+        return l.extended
+                   ? std::string(student ? "Időben adtad be" : "Időben adta be") + own + "." + left
+                   : left.substr(left.empty() ? 0 : 1);
     if (l.inGrace)
         return "Késés: " + durationSaid(l.seconds) + own +
                ", a türelmi időn belül: nem jár érte levonás.";
-    return "Késés: " + durationSaid(l.seconds) + own + ", −" + counted(l.percent, ',') +
-           "%: " + hundredths(score, ',') + " pont a " + hundredths(l.before, ',') + " helyett.";
+    const long long days = (l.seconds - l.grace + 86399) / 86400;
+    const double full = static_cast<double>(days) * l.perDay;
+    return "Késés: " + durationSaid(l.seconds) + own +
+           ". A levonás minden megkezdett késési napra " + counted(l.perDay, ',') + "%" +
+           (l.grace > 0 ? " (a " + durationSaid(l.grace) + " türelmi idő után)" : "") + ": " +
+           std::to_string(days) + " nap" +
+           (full > l.most
+                ? ", " + counted(full, ',') + "%, de legfeljebb " + counted(l.most, ',') + "%"
+                : "") +
+           ", " + cost;
+}
+
+} // namespace
+
+std::string latenessSaid(const Lateness &l, SaidTo to)
+{
+    if (!l.due)
+        return "";
+    const std::string said = latenessCore(l, to);
+    if (!l.hourTwice)
+        return said;
+    return said + (said.empty() ? "" : " ") +
+           "A munkalapon álló beadási idő abba az órába esik, amely az óra visszaállításakor "
+           "kétszer is eltelt: a korábbit vettem.";
+}
+
+std::string zoneSaid(const LatePolicy &p)
+{
+    if (!p.zone.empty())
+        return p.zone;
+    const std::time_t now = std::time(nullptr);
+    char name[64] = {};
+    const std::tm *t = std::localtime(&now);
+    if (t == nullptr || std::strftime(name, sizeof name, "%Z", t) == 0)
+        return "a gépé";
+    return std::string("a gépé (") + name + ")";
 }
 
 std::string classmatesVariant(const Graded &s)
@@ -523,6 +565,9 @@ void writeGradingHead(std::ostream &out, const Grading &g)
             out << (i > 0 ? ", " : "") << shown(g.variants[i]);
         out << "; a húzás feladatneve: " << shown(g.taskName) << "\n";
     }
+    if (o.late.asked())
+        out << "időzóna, amelyben az eltolás nélküli időket olvastam: " << shown(zoneSaid(o.late))
+            << "\n";
     for (const std::string &l : g.roster.layouts)
         out << "beadások, felismerve: " << shown(l) << "\n";
     for (const std::string &l : g.roster.leftOut)
@@ -735,7 +780,7 @@ void writeGradingText(std::ostream &out, const Grading &g)
     if (g.options.late.asked()) {
         out << "\n" << policySaid(g.options.late) << "\n";
         for (const Graded &s : g.graded) {
-            const std::string said = latenessSaid(s.late, s.score);
+            const std::string said = latenessSaid(s.late, SaidTo::Teacher);
             if (!said.empty())
                 out << "  " << shown(s.name) << ": " << said << "\n";
         }
@@ -743,13 +788,16 @@ void writeGradingText(std::ostream &out, const Grading &g)
     if (g.previous.empty())
         return;
     out << "\na korábbi pontozáshoz (" << shown(g.previous) << ") képest "
-        << (g.changes.empty() ? std::string("senkinek sem változott az eredménye")
-                              : std::to_string(g.changes.size()) + " tanulónak változott")
+        << (g.changes.empty()
+                ? std::string("senkinek sem változott az eredménye")
+                : std::to_string(g.changes.size()) + " tanulónak változott az eredménye")
         << "\n";
+    // Kept for the changes file in its dialect; here with the report's decimal comma.
+    const auto state = [](const std::string &s) { return shown(replaced(s, ".", ",")); };
     for (const Change &c : g.changes)
         out << "  " << shown(c.name) << ": "
-            << (c.before.empty() ? "(nem volt benne)" : shown(c.before)) << " → "
-            << (c.now.empty() ? "(most nincs benne)" : shown(c.now))
+            << (c.before.empty() ? "(nem volt benne)" : state(c.before)) << " → "
+            << (c.now.empty() ? "(most nincs benne)" : state(c.now))
             << (c.parts.empty() ? "" : ", részfeladat: " + c.parts) << "\n";
     for (const Graded &s : g.graded)
         if (s.wouldBe >= 0)

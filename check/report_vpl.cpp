@@ -88,7 +88,7 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
     }
     if (!s.variant.empty())
         out << "<|--\n-" << variantSaid(s) << "\n--|>\n";
-    const std::string late = latenessSaid(s.late, s.score);
+    const std::string late = latenessSaid(s.late);
     if (!late.empty())
         out << "<|--\n-" << late << "\n--|>\n";
     earned *= (100 - s.late.percent) / 100;

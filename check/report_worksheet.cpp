@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "judge.h"
+#include "term.h"
 #include "text.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ bool number(const std::string &cell, double &value, char &decimal)
 // The grade column's header as Moodle's interface languages write it.
 const char *const gradeHeaders[] = {"Grade", "Pont", "Bewertung", "Note", "Calificación"};
 const char *const feedbackHeaders[] = {"Feedback comments"};
-const char *const submittedHeaders[] = {"Last modified (submission)"};
+const char *const submittedHeaders[] = {"Last modified (submission)", "Utolsó módosítás (beadás)"};
 
 std::size_t columnNamed(const Row &head, const char *const *names, std::size_t count)
 {
@@ -80,19 +81,43 @@ std::size_t beforeTheMaximum(const std::vector<Row> &rows)
     return std::string::npos;
 }
 
-// Elsewhere the comments come right after "Last modified (grade)", which an
-// interface language writes as it writes "Last modified (submission)", three
-// columns after the grade: the same words before the brackets.
-std::size_t afterTheGradesDate(const Row &head, std::size_t grade)
+// Elsewhere the hand-in's time is the first column after the grade that
+// holds nothing but Moodle's dates (or "-"), one at least: optional columns
+// (the marker, the marking workflow's state, "Yes" for a grade that can be
+// changed) stand between in some courses, and none of them is a date.
+std::size_t firstDatesAfter(const std::vector<Row> &rows, std::size_t grade)
 {
-    if (grade + 3 >= head.size())
+    if (grade == std::string::npos || rows.empty())
         return std::string::npos;
-    const std::string &submitted = head[grade + 3];
+    for (std::size_t c = grade + 1; c < rows[0].size(); ++c) {
+        bool dates = true, some = false;
+        for (std::size_t r = 1; r < rows.size() && dates; ++r) {
+            if (rows[r].size() == 1 && rows[r][0].empty())
+                continue;
+            const std::string cell = rows[r].size() > c ? trimmed(rows[r][c]) : "";
+            const bool date = readMoodleDate(cell).has_value();
+            some = some || date;
+            dates = date || cell == "-" || cell.empty();
+        }
+        if (dates && some)
+            return c;
+    }
+    return std::string::npos;
+}
+
+// Elsewhere the comments come right after "Last modified (grade)", which an
+// interface language writes as it writes "Last modified (submission)": the
+// same words before the brackets.
+std::size_t afterTheGradesDate(const Row &head, std::size_t submittedAt)
+{
+    if (submittedAt == std::string::npos || submittedAt >= head.size())
+        return std::string::npos;
+    const std::string &submitted = head[submittedAt];
     const std::size_t bracket = submitted.find(" (");
     if (bracket == std::string::npos || bracket == 0)
         return std::string::npos;
     const std::string words = submitted.substr(0, bracket + 2);
-    for (std::size_t c = grade + 4; c + 1 < head.size(); ++c)
+    for (std::size_t c = submittedAt + 1; c + 1 < head.size(); ++c)
         if (head[c].compare(0, words.size(), words) == 0)
             return c + 1;
     return std::string::npos;
@@ -126,11 +151,9 @@ std::map<std::string, std::string> worksheetSubmissionTimes(const std::string &t
     std::map<std::string, std::string> times;
     if (rows.empty())
         return times;
-    // Elsewhere than in English it is the third column after the grade.
     std::size_t column = columnNamed(rows[0], submittedHeaders, std::size(submittedHeaders));
-    const std::size_t grade = gradeColumn(rows);
-    if (column == std::string::npos && grade != std::string::npos)
-        column = grade + 3;
+    if (column == std::string::npos)
+        column = firstDatesAfter(rows, gradeColumn(rows));
     if (column == std::string::npos)
         return times;
     for (std::size_t r = 1; r < rows.size(); ++r)
@@ -153,8 +176,12 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
         throw Failure("a munkalapon nem találom a pontszám oszlopát (Grade, Pont): a Moodle "
                       "feladatának „Értékelőlap letöltése” adja ezt a fájlt");
     std::size_t feedback = columnNamed(head, feedbackHeaders, std::size(feedbackHeaders));
-    if (feedback == std::string::npos)
-        feedback = afterTheGradesDate(head, grade);
+    if (feedback == std::string::npos) {
+        std::size_t submitted = columnNamed(head, submittedHeaders, std::size(submittedHeaders));
+        if (submitted == std::string::npos)
+            submitted = firstDatesAfter(rows, grade);
+        feedback = afterTheGradesDate(head, submitted);
+    }
     w.feedbackColumn = feedback != std::string::npos;
 
     double total = 0;

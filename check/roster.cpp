@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 
 // Built without CMake where libzip's header is missing (MinGW, MSVC): no zip
 // is read, and a zip's row says to unpack it.
@@ -34,11 +35,16 @@ bool isZip(const fs::path &p)
     return lower(p.extension().string()) == ".zip";
 }
 
-// Version control, editors' and macOS's folders hold no one's solution.
+// Version control's, editors' and the systems' own entries hold no one's
+// solution; any other name is someone's, one with a leading dot too (a
+// Moodle folder of a name that starts with one).
 bool skipped(const fs::path &p)
 {
+    static const std::set<std::string> junk = {".git",      ".svn",        ".hg",       ".vscode",
+                                               ".idea",     ".vs",         "__MACOSX",  ".DS_Store",
+                                               "Thumbs.db", "desktop.ini", ".directory"};
     const std::string n = p.filename().string();
-    return n.empty() || n[0] == '.' || n == "__MACOSX";
+    return n.empty() || n == "." || n == ".." || junk.count(n) != 0 || n.rfind("._", 0) == 0;
 }
 
 // A link in what a student handed in (git keeps them) could name any file of
@@ -378,6 +384,36 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
     r.layouts.push_back("források mappája: " + rootShown);
 }
 
+// A file named on its own is its student by its own name, as it is in a
+// folder named, however the path to it was typed: so its variant and its
+// rows in a later grading stay its own. Where two share one, the folder
+// holding each tells them apart; where that does not, the path as typed.
+void ownNames(std::vector<Submission> &all, const std::vector<std::size_t> &named)
+{
+    const auto shared = [&](std::size_t i) {
+        for (const std::size_t j : named)
+            if (j != i && all[j].ownName == all[i].ownName)
+                return true;
+        return false;
+    };
+    std::map<std::size_t, std::string> inFolder; // of those that share theirs
+    for (const std::size_t i : named)
+        if (shared(i)) {
+            const fs::path p = fs::path(all[i].shownAs).lexically_normal();
+            const std::string folder = p.parent_path().filename().string();
+            inFolder[i] = folder.empty() ? p.string() : folder + "/" + p.filename().string();
+        }
+    const auto nameOf = [&](std::size_t j) {
+        return inFolder.count(j) != 0 ? inFolder[j] : all[j].ownName;
+    };
+    for (const auto &[i, name] : inFolder) {
+        bool clash = false;
+        for (const std::size_t j : named)
+            clash = clash || (j != i && nameOf(j) == name);
+        all[i].ownName = clash ? all[i].shownAs : name;
+    }
+}
+
 } // namespace
 
 const char *const notProgram = "nem C++ vagy C forrás (.cpp, .c), és nem is futtatható program";
@@ -385,6 +421,7 @@ const char *const notProgram = "nem C++ vagy C forrás (.cpp, .c), és nem is fu
 Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo)
 {
     Roster r;
+    std::vector<std::size_t> named; // the files named one by one
     std::error_code ec;
     for (const std::string &g : given) {
         if (!fs::exists(g, ec))
@@ -409,13 +446,16 @@ Roster findSubmissions(const std::vector<std::string> &given, const fs::path &un
         } else {
             Submission s;
             s.name = s.source = s.shownAs = s.regrade = g;
+            s.ownName = fs::path(g).filename().string();
             if (!isSource(g) && !isProgram(g)) {
                 s.source.clear();
                 s.problem = notProgram;
             }
             r.submissions.push_back(s);
+            named.push_back(r.submissions.size() - 1);
         }
     }
+    ownNames(r.submissions, named);
     return r;
 }
 

@@ -13,7 +13,10 @@
 namespace check {
 
 struct Submission {
-    std::string name;    // the student's (Moodle, Classroom), or the file's as given
+    std::string name; // the student's (Moodle, Classroom), or the file's as given
+    // A file named alone: who it is, its own name however the path to it was
+    // typed (with its folder's where two share one); empty elsewhere.
+    std::string ownName;
     std::string id;      // Moodle's participant number; empty elsewhere
     std::string source;  // the source or program to grade; empty: nothing to grade
     std::string shownAs; // where it is, relative to what the teacher named

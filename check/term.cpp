@@ -72,22 +72,35 @@ struct Civil {
     }
 };
 
-// In the machine's time zone; nothing where that zone has no such moment
-// (the hour a clock skips in spring).
-std::optional<long long> local(const Civil &c)
+// In the time zone in use; nothing where that zone has no such moment (the
+// hour a clock skips in spring). An hour it has twice (the one it goes back
+// through in autumn) is the earlier, and `twice` says so.
+std::optional<long long> local(const Civil &c, bool *twice = nullptr)
 {
-    std::tm t{};
-    t.tm_year = c.year - 1900;
-    t.tm_mon = c.month - 1;
-    t.tm_mday = c.day;
-    t.tm_hour = c.hour;
-    t.tm_min = c.minute;
-    t.tm_sec = c.second;
-    t.tm_isdst = -1;
-    const std::time_t at = std::mktime(&t);
-    if (at == static_cast<std::time_t>(-1) || t.tm_hour != c.hour || t.tm_mday != c.day)
-        return std::nullopt;
-    return static_cast<long long>(at);
+    std::optional<long long> earliest;
+    int found = 0;
+    for (const int summer : {1, 0}) {
+        std::tm t{};
+        t.tm_year = c.year - 1900;
+        t.tm_mon = c.month - 1;
+        t.tm_mday = c.day;
+        t.tm_hour = c.hour;
+        t.tm_min = c.minute;
+        t.tm_sec = c.second;
+        t.tm_isdst = summer;
+        const std::time_t at = std::mktime(&t);
+        // mktime moves a moment the zone does not have then, and says so.
+        if (at == static_cast<std::time_t>(-1) || t.tm_hour != c.hour || t.tm_mday != c.day ||
+            t.tm_min != c.minute || t.tm_isdst != summer)
+            continue;
+        if (!earliest || static_cast<long long>(at) != *earliest)
+            ++found;
+        earliest =
+            earliest ? std::min(*earliest, static_cast<long long>(at)) : static_cast<long long>(at);
+    }
+    if (twice != nullptr)
+        *twice = found > 1;
+    return earliest;
 }
 
 // Month and weekday names as Moodle's interface languages write them, in
@@ -112,8 +125,56 @@ const Named names[] = {
 
 } // namespace
 
-std::optional<long long> readDateTime(const std::string &given)
+std::string useTimeZone(const std::string &name)
 {
+#ifdef _WIN32
+    (void)name;
+    return "ezen a gépen a feladat-check nem ismeri az IANA időzónákat: adj meg eltolást a "
+           "határidőben (2026-12-20 23:59+01:00)";
+#else
+    // A name of the zone database, never a path out of it.
+    const bool named = !name.empty() && name[0] != '/' && name.find("..") == std::string::npos &&
+                       name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789/_+-") == std::string::npos;
+    const char *folder = std::getenv("TZDIR");
+    const std::string file =
+        std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" +
+        name;
+    std::FILE *f = named ? std::fopen(file.c_str(), "rb") : nullptr;
+    char magic[4] = {};
+    const bool zone =
+        f != nullptr && std::fread(magic, 1, 4, f) == 4 && std::string(magic, 4) == "TZif";
+    if (f != nullptr)
+        std::fclose(f);
+    if (!zone)
+        return "nem ismert időzóna: " + shown(name) +
+               " (így írd: Europe/Budapest; a gépen a tzdata csomag adja őket)";
+    setenv("TZ", name.c_str(), 1);
+    tzset();
+    return "";
+#endif
+}
+
+void useFixedOffset(long long seconds)
+{
+    // POSIX counts the other way: "<+0100>-01:00" is an hour east of UTC.
+    const long long a = seconds < 0 ? -seconds : seconds;
+    char zone[48];
+    std::snprintf(zone, sizeof zone, "<%c%02lld%02lld>%c%02lld:%02lld", seconds < 0 ? '-' : '+',
+                  a / 3600, a % 3600 / 60, seconds < 0 ? '+' : '-', a / 3600, a % 3600 / 60);
+#ifdef _WIN32
+    _putenv_s("TZ", zone);
+    _tzset();
+#else
+    setenv("TZ", zone, 1);
+    tzset();
+#endif
+}
+
+std::optional<long long> readDateTime(const std::string &given, std::optional<long long> *written)
+{
+    if (written != nullptr)
+        written->reset();
     const std::string s = trimmed(given);
     Civil c;
     if (s.size() < 16 || !digitsAt(s, 0, 4, c.year) || s[4] != '-' || !digitsAt(s, 5, 2, c.month) ||
@@ -140,6 +201,8 @@ std::optional<long long> readDateTime(const std::string &given)
             return std::nullopt;
         offset = (zone[0] == '-' ? -1 : 1) * (h * 3600LL + m * 60LL);
     }
+    if (written != nullptr)
+        *written = offset;
     return daysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600LL + c.minute * 60LL +
            c.second - offset;
 }
@@ -172,7 +235,7 @@ std::optional<long long> readDuration(const std::string &given)
     return total;
 }
 
-std::optional<long long> readMoodleDate(const std::string &given)
+std::optional<long long> readMoodleDate(const std::string &given, bool *twice)
 {
     Civil c;
     bool year = false, month = false, day = false, time = false;
@@ -223,7 +286,7 @@ std::optional<long long> readMoodleDate(const std::string &given)
     }
     if (!(year && month && day && time) || !c.valid())
         return std::nullopt;
-    return local(c);
+    return local(c, twice);
 }
 
 std::string momentSaid(long long at)
@@ -249,7 +312,7 @@ std::string durationSaid(long long seconds)
 
 std::string identityOf(const Submission &s)
 {
-    return s.id.empty() ? s.name : s.id;
+    return !s.id.empty() ? s.id : !s.ownName.empty() ? s.ownName : s.name;
 }
 
 std::map<std::string, long long> readTimesFile(const std::string &file, const std::string &column)
@@ -322,6 +385,9 @@ std::vector<std::string> chargeLateness(Grading &g,
         }
         l.due = true;
         l.before = s.score;
+        l.grace = p.grace;
+        l.perDay = p.perDay;
+        l.most = p.most;
         long long at = 0;
         const auto trusted = p.submitted.find(id);
         const auto fromPlatform =
@@ -337,7 +403,8 @@ std::vector<std::string> chargeLateness(Grading &g,
             l.why = s.student.handedInProblem;
         } else if (fromPlatform != platformTimes.end() && !trimmed(fromPlatform->second).empty() &&
                    trimmed(fromPlatform->second) != "-") {
-            const std::optional<long long> read = readMoodleDate(fromPlatform->second);
+            const std::optional<long long> read =
+                readMoodleDate(fromPlatform->second, &l.hourTwice);
             l.known = read.has_value();
             at = read.value_or(0);
             if (!read)
@@ -415,8 +482,11 @@ Previous readPrevious(const std::string &file)
                 parts[k].get<double>() == sub["inputs_run"].get<double>())
                 r.partsRight += part;
         }
-        const std::string id =
-            sub.contains("id") && sub["id"].is_string() ? sub["id"].get<std::string>() : r.name;
+        const std::string id = sub.contains("identity") && sub["identity"].is_string()
+                                   ? sub["identity"].get<std::string>()
+                               : sub.contains("id") && sub["id"].is_string()
+                                   ? sub["id"].get<std::string>()
+                                   : r.name;
         p.rows[id] = r;
     }
     return p;
@@ -507,7 +577,11 @@ void compareWithPrevious(Grading &g, const Previous &p, bool neverLower, char de
     const bool scored = !g.options.points.empty();
     std::set<std::string> seen;
     for (Graded &s : g.graded) {
-        const std::string id = identityOf(s.student);
+        // A grading's JSON from before identities were written kept a file
+        // named alone by its path as typed.
+        const std::string id = p.rows.count(identityOf(s.student)) != 0 || s.student.id.size() > 0
+                                   ? identityOf(s.student)
+                                   : s.name;
         seen.insert(id);
         const auto was = p.rows.find(id);
         if (was != p.rows.end() && neverLower && scored && was->second.scored &&

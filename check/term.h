@@ -13,20 +13,31 @@
 
 namespace check {
 
+// The time zone every date without an offset is read and said in: an IANA
+// name ("Europe/Budapest", summer time included), or a fixed offset in
+// seconds east of UTC. For the whole process, before any date is read.
+// Empty where it is taken; otherwise why not, in Hungarian.
+std::string useTimeZone(const std::string &name);
+void useFixedOffset(long long seconds);
+
 // "2026-12-20 23:59" (seconds, a "T" between, and an offset such as "+01:00"
-// or "Z" may be given), in the machine's time zone unless an offset is: the
-// seconds since the epoch. Nothing where it is no such date.
-std::optional<long long> readDateTime(const std::string &text);
+// or "Z" may be given), in the time zone in use unless an offset is: the
+// seconds since the epoch. Nothing where it is no such date. Where
+// `offset` is given, the offset written, if one was.
+std::optional<long long> readDateTime(const std::string &text,
+                                      std::optional<long long> *offset = nullptr);
 
 // "15m", "2h", "1d", "1h30m", "90s": in seconds. Nothing where it is none.
 std::optional<long long> readDuration(const std::string &text);
 
-// A date as Moodle's interface writes it, in the machine's time zone:
+// A date as Moodle's interface writes it, in the time zone in use:
 // "Monday, 16 December 2024, 10:12 AM", "2024. december 16., hétfő, 10:12",
-// or in German. Nothing where a part of it is not read: never guessed.
-std::optional<long long> readMoodleDate(const std::string &text);
+// or in German. Nothing where a part of it is not read: never guessed. An
+// hour the clocks go through twice (summer time's end) is the earlier, and
+// `twice`, where given, says so.
+std::optional<long long> readMoodleDate(const std::string &text, bool *twice = nullptr);
 
-// A moment in the machine's time zone, "2026-12-20 23:59".
+// A moment in the time zone in use, "2026-12-20 23:59".
 std::string momentSaid(long long at);
 // "1 nap 3 óra", "2 óra 5 perc", "15 perc".
 std::string durationSaid(long long seconds);
@@ -43,11 +54,11 @@ std::map<std::string, long long> readTimesFile(const std::string &file, const st
 // a time from --submitted first, else from `platformTimes` (Moodle's
 // worksheet: by participant number, as written there). Identities of the
 // extensions that are nobody's in the class come back as warnings.
-// How many hand-ins chargeLateness() charged for a time it could not know.
-std::size_t unknownTimesCharged(const Grading &g);
-
 std::vector<std::string> chargeLateness(Grading &g,
                                         const std::map<std::string, std::string> &platformTimes);
+
+// How many hand-ins chargeLateness() charged for a time it could not know.
+std::size_t unknownTimesCharged(const Grading &g);
 
 // An earlier grading as its --json wrote it, a row per student by identity.
 struct Previous {

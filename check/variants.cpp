@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 
 namespace check {
@@ -147,9 +148,21 @@ std::string variantOf(const Variants &v, const Submission &s)
 {
     if (!v.everyone.empty())
         return v.everyone;
-    if (!v.vplVariation.empty())
+    if (!v.vplVariation.empty()) {
+        // VPL compares its variations so: "b " is B.
+        const auto same = [](const std::string &a, const std::string &b) {
+            return a.size() == b.size() &&
+                   std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                       return std::tolower(static_cast<unsigned char>(x)) ==
+                              std::tolower(static_cast<unsigned char>(y));
+                   });
+        };
+        for (const Variant &r : v.rows)
+            if (same(r.name, v.vplVariation))
+                return r.name;
         return v.vplVariation;
-    const std::string id = identityOf(s);
+    }
+    const std::string id = v.vplIdentity.empty() ? identityOf(s) : v.vplIdentity;
     const auto given = v.assigned.find(id);
     return given != v.assigned.end() ? given->second : drawn(v, id).name;
 }
@@ -160,6 +173,13 @@ GradeOptions forVariant(const GradeOptions &o, const Variants &v, const Variant 
     w.variant = which.name;
     w.variantsFile = v.file;
     w.defines = which.defines();
+    // Its numeric parameters are where a `>=` for a `>` shows.
+    for (const auto &[parameter, value] : which.values) {
+        char *end = nullptr;
+        const long long n = std::strtoll(value.c_str(), &end, 10);
+        if (!value.empty() && *end == '\0' && n >= w.kind.domain.lo && n <= w.kind.domain.hi)
+            w.kind.near.push_back(n);
+    }
     w.takes = [&v, name = which.name, first](Submission &s) {
         const std::string own = variantOf(v, s);
         if (v.named(own) == nullptr && first) {

@@ -27,7 +27,8 @@ struct Variants {
     std::string taskName;                        // --task-name: what the drawing mixes in
     std::map<std::string, std::string> assigned; // --assign: identity → variant
     std::string everyone;                        // --variant: every submission this one
-    std::string vplVariation;                    // VPL_VARIATION, under --vpl
+    std::string vplVariation;                    // VPL_VARIATION, under --vpl; empty: none set
+    std::string vplIdentity;                     // MOODLE_USER_ID, under --vpl
     const Variant *named(const std::string &name) const;
 };
 
@@ -45,8 +46,9 @@ std::map<std::string, std::string> readAssignment(const std::string &file);
 // number of variants, picks the row.
 const Variant &drawn(const Variants &v, const std::string &identity);
 
-// The variant a submission has: --variant, else VPL's, else --assign's row
-// for its identity, else the drawing. Its name, which may be no row's.
+// The variant a submission has: --variant, else VPL's (a row of that name
+// in any case), else --assign's row for its identity (VPL's user where it
+// runs), else the drawing. Its name, which may be no row's.
 std::string variantOf(const Variants &v, const Submission &s);
 
 // The options that grade one variant: its macros, its own samples, and its

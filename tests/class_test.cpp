@@ -91,10 +91,12 @@ void moodleClass(const fs::path &root)
     write(root / ("Szabó Ágnes_200005" + f) / "b.cpp", solution());
     write(root / "Varga Zsófi_200006_assignsubmission_onlinetext_" / "onlinetext.html", "<p>x</p>");
     write(root / ("<img src=x onerror=alert(1)>_200007" + f) / "main.cpp", solution());
+    write(root / (".Pont Pál_200008" + f) / "main.cpp", solution());
 }
 
 // name,id,verdict of every row, in order.
-const char *const moodleRows = "<img src=x onerror=alert(1)>,200007,AC\n"
+const char *const moodleRows = ".Pont Pál,200008,AC\n"
+                               "<img src=x onerror=alert(1)>,200007,AC\n"
                                "Kiss  Anna,200001,WA\n"
                                "Kiss Anna,200002,AC\n"
                                "Kovács Éva,123456,AC\n"
@@ -400,15 +402,18 @@ TEST(Class, ALinkInAStudentsRepositoryIsNotFollowed)
         << r.report;
 }
 
-// A Moodle class handed in around its due time (2026-12-20 23:59, 15
-// minutes' grace, 10% a started day): on time, within the grace, 2 hours
-// late, 30 hours late, late but within an extension, and one who handed in
-// nothing. The worksheet's times, in the interface's language, decide.
+// A Moodle class handed in around its due time (2026-12-20 23:59 in
+// Budapest, 15 minutes' grace, 10% a started day): on time, within the
+// grace, 2 hours late, 30 hours late, late but within an extension, and one
+// who handed in nothing. The worksheet's times, in the interface's language
+// and in Budapest's zone as Moodle writes them, decide, on a machine in UTC.
 struct LateSheet {
     const char *name;  // the interface's language
     const char *grade; // its grade column
     std::string head;
     std::vector<std::string> handedIn; // per student below, as that language writes it
+    std::vector<std::string> due;      // the options that give the due time and its zone
+    std::string workflow;              // the marking workflow's cell, with its comma; "": none
 };
 
 const LateSheet lateSheets[] = {
@@ -418,14 +423,30 @@ const LateSheet lateSheets[] = {
      "Utolsó módosítás (beadás),Utolsó módosítás (pont),Visszajelzés megjegyzései\n",
      {"2026. december 20., vasárnap, 23:50", "2026. december 21., hétfő, 0:10",
       "2026. december 21., hétfő, 1:59", "2026. december 22., kedd, 5:59",
-      "2026. december 22., kedd, 20:00", "-"}},
+      "2026. december 22., kedd, 20:00", "-"},
+     {"--due", "2026-12-20 23:59+01:00"},
+     ""},
     {"english",
      "Grade",
      "Identifier,\"Full name\",\"Email address\",Status,Grade,\"Maximum Grade\",\"Grade can be "
      "changed\",\"Last modified (submission)\",\"Last modified (grade)\",\"Feedback comments\"\n",
      {"Sunday, 20 December 2026, 11:50 PM", "Monday, 21 December 2026, 12:10 AM",
       "Monday, 21 December 2026, 1:59 AM", "Tuesday, 22 December 2026, 5:59 AM",
-      "Tuesday, 22 December 2026, 8:00 PM", "-"}},
+      "Tuesday, 22 December 2026, 8:00 PM", "-"},
+     {"--due", "2026-12-20 23:59", "--timezone", "Europe/Budapest"},
+     ""},
+    // The marking workflow on: a column of its own between the fixed ones,
+    // whose "Igen" beside it was once read as the date.
+    {"german_with_the_marking_workflow",
+     "Bewertung",
+     "Identifikator,Vollständiger Name,E-Mail-Adresse,Status,Bewertung,Höchstbewertung,"
+     "Bewertungsworkflow-Status,Bewertung kann geändert werden,Zuletzt geändert (Abgabe),"
+     "Zuletzt geändert (Bewertung),Feedback als Kommentar\n",
+     {"Sonntag, 20. Dezember 2026, 23:50", "Montag, 21. Dezember 2026, 00:10",
+      "Montag, 21. Dezember 2026, 01:59", "Dienstag, 22. Dezember 2026, 05:59",
+      "Dienstag, 22. Dezember 2026, 20:00", "-"},
+     {"--due", "2026-12-20 23:59+01:00"},
+     "Nincs értékelve,"},
 };
 
 void PrintTo(const LateSheet &s, std::ostream *os)
@@ -438,6 +459,7 @@ class LateClass : public ::testing::TestWithParam<LateSheet> {};
 TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
 {
     const LateSheet &l = GetParam();
+    const VariableAt utc("TZ", "UTC");
     TempFolder dir;
     const char *const names[] = {"Időben Ida",   "Türelmi Tibor",  "Kétórás Kata",
                                  "Harminc Hugó", "Hosszabb Hanna", "Semmi Sára"};
@@ -448,9 +470,8 @@ TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
             write(dir.path / "letoltes" /
                       (std::string(names[i]) + "_" + id + "_assignsubmission_file_") / "main.cpp",
                   solution());
-        sheet += "Participant " + id + ",\"" + names[i] +
-                 "\",x@example.org,Submitted,,10.00,Yes,\"" +
-                 l.handedIn[static_cast<std::size_t>(i)] + "\",-,\n";
+        sheet += "Participant " + id + ",\"" + names[i] + "\",x@example.org,Submitted,,10.00," +
+                 l.workflow + "Yes,\"" + l.handedIn[static_cast<std::size_t>(i)] + "\",-,\n";
     }
     const std::string worksheet = dir.add("grades.csv", sheet);
     const std::string extensions =
@@ -461,29 +482,15 @@ TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
         dir.add("beadva.csv", "azonosito,beadva\n499998,2026-12-20 10:00\n");
     const fs::path csv = dir.path / "pontok.csv", feedback = dir.path / "visszajelzes",
                    html = dir.path / "osztaly.html";
-    const Graded r = gradeClass({"--random",
-                                 "10",
-                                 "--points",
-                                 "1,1,1,1",
-                                 "--due",
-                                 "2026-12-20 23:59",
-                                 "--grace",
-                                 "15m",
-                                 "--late-penalty",
-                                 "10",
-                                 "--extensions",
-                                 extensions,
-                                 "--submitted",
-                                 submitted,
-                                 "--worksheet",
-                                 worksheet,
-                                 "--csv",
-                                 csv.string(),
-                                 "--feedback",
-                                 feedback.string(),
-                                 "--html",
-                                 html.string(),
-                                 (dir.path / "letoltes").string()});
+    std::vector<std::string> args = l.due;
+    args.insert(args.end(), {"--random",       "10",          "--points",
+                             "1,1,1,1",        "--grace",     "15m",
+                             "--late-penalty", "10",          "--extensions",
+                             extensions,       "--submitted", submitted,
+                             "--worksheet",    worksheet,     "--csv",
+                             csv.string(),     "--feedback",  feedback.string(),
+                             "--html",         html.string(), (dir.path / "letoltes").string()});
+    const Graded r = gradeClass(args);
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.errors.find("499999 határidejét nem vettem figyelembe: nincs ilyen beadás"),
               std::string::npos)
@@ -506,11 +513,16 @@ TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
     EXPECT_EQ(grades, "10.00 10.00 9.00 8.00 10.00  ") << "scaled to 10, the last left as it was";
     const std::string kata = readFile(
         (feedback / "Kétórás Kata_400003_assignsubmission_file_" / "visszajelzes.txt").string());
-    EXPECT_NE(kata.find("Késés: 2 óra, −10%: 3,60 pont a 4,00 helyett."), std::string::npos)
+    // The rule and its arithmetic: 2 hours is one started day past the grace.
+    EXPECT_NE(kata.find("Késés: 2 óra. A levonás minden megkezdett késési napra 10% (a 15 perc "
+                        "türelmi idő után): 1 nap, −10%: 3,60 pont a 4,00 helyett."),
+              std::string::npos)
         << kata;
     const std::string hugo = readFile(
         (feedback / "Harminc Hugó_400004_assignsubmission_file_" / "visszajelzes.txt").string());
-    EXPECT_NE(hugo.find("Késés: 1 nap 6 óra, −20%: 3,20 pont a 4,00 helyett."), std::string::npos)
+    EXPECT_NE(hugo.find("Késés: 1 nap 6 óra. A levonás minden megkezdett késési napra 10% (a 15 "
+                        "perc türelmi idő után): 2 nap, −20%: 3,20 pont a 4,00 helyett."),
+              std::string::npos)
         << hugo;
     const std::string ida = readFile(
         (feedback / "Időben Ida_400001_assignsubmission_file_" / "visszajelzes.txt").string());
@@ -665,7 +677,7 @@ TEST(Class, AClassroomCloneIsGradedByItsCommits)
         << newestReport;
     const auto [atDue, atDueReport] = graded(true, 0);
     EXPECT_EQ(atDue, "ida AC 4.00 \nkata WA  \nlopo NS  \nnagy NS  \n");
-    EXPECT_NE(atDueReport.find("kata: A határidő utáni 1 commitodat nem pontoztam, a határidő "
+    EXPECT_NE(atDueReport.find("kata: A határidő utáni 1 commitját nem pontoztam, a határidő "
                                "előtti utolsót igen."),
               std::string::npos)
         << atDueReport;
@@ -779,6 +791,41 @@ TEST(Variants, EachStudentIsGradedAgainstTheirOwn)
         << r.report;
 }
 
+// The same hand-ins named as their folder, one by one, and by another path
+// to each are the same students: the same rows, each in the same variant.
+TEST(Variants, AClassIsTheSameStudentsHoweverItIsNamed)
+{
+    TempFolder dir;
+    const std::string table = dir.add("valtozatok.csv", fourVariants);
+    const fs::path root = dir.path / "beadasok";
+    std::vector<std::string> oneByOne, roundabout;
+    for (const std::string n : {"anna", "bela", "cili", "dani", "erik", "feri", "gabi"}) {
+        write(root / (n + ".cpp"), aboveThreshold("10"));
+        oneByOne.push_back((root / (n + ".cpp")).string());
+        roundabout.push_back((root / ".." / "beadasok" / (n + ".cpp")).string());
+    }
+    const fs::path csv = dir.path / "pontok.csv";
+    std::vector<std::string> seen;
+    for (const std::vector<std::string> &named :
+         {std::vector<std::string>{root.string()}, oneByOne, roundabout}) {
+        std::vector<std::string> args = {"--reference", dir.add("ref.cpp", aboveThreshold("K")),
+                                         "--variants",  table,
+                                         "--task-name", "tombok",
+                                         "--random",    "5",
+                                         "--csv",       csv.string()};
+        args.insert(args.end(), named.begin(), named.end());
+        const Graded r = grade(args);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        std::string rows;
+        for (CsvRow &row : csvRows(readFile(csv.string())))
+            rows += fs::path(row["name"]).filename().string() + " " + row["variant"] + "\n";
+        seen.push_back(rows);
+    }
+    EXPECT_EQ(seen[1], seen[0]) << "named one by one";
+    EXPECT_EQ(seen[2], seen[0]) << "named by another path";
+    EXPECT_EQ(seen[0].substr(0, seen[0].find(' ')), "anna.cpp");
+}
+
 // Before any student: a variant whose reference never gives a result class
 // stops the grading, named, and so do a reference that needs a parameter the
 // table does not give, and a known-wrong solution that passes: one that
@@ -800,6 +847,10 @@ const VariantRefusal variantRefusals[] = {
     {"a_known_wrong_solution_right_in_one_variant", "valtozat,K\nA,5\nB,10\n", "K", "10",
      "--must-fail: tiz.cpp hibás megoldásnak kellene lennie, mégis a B változatban minden "
      "bemeneten helyes: a bemenetek túl gyengék, vagy a változat túl könnyű"},
+    // The reference itself among the known-wrong, as each variant builds it.
+    {"a_copy_of_the_reference", "valtozat,K\nA,5\nB,7\n", "K", "K",
+     "--must-fail: tiz.cpp hibás megoldásnak kellene lennie, mégis az A változatban minden "
+     "bemeneten helyes"},
     {"a_known_wrong_solution_that_does_not_compile", "", "10", "10 &&",
      "--must-fail: tiz.cpp nem fordul le, így semmit sem mond a bemenetekről"},
     {"a_known_wrong_solution_that_passes_without_variants", "", "10", "10 && bek[i] < 5000",
@@ -835,18 +886,35 @@ TEST_P(VariantRefusals, StopWithStatusTwoBeforeAnyStudent)
 INSTANTIATE_TEST_SUITE_P(Tables, VariantRefusals, ::testing::ValuesIn(variantRefusals),
                          nameOf<VariantRefusal>);
 
+// The commonest slip, `>=` for `>` at a variant's threshold, known wrong:
+// built with each variant's parameter, it fails in every variant, K = 100
+// too, far from the small numbers most inputs hold.
+TEST(Variants, AKnownWrongSlipAtTheThresholdFailsInEveryVariant)
+{
+    TempFolder dir;
+    write(dir.path / "hibasak" / "egyenlo.cpp", aboveThreshold("K - 1"));
+    const Graded r = grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants",
+                            dir.add("valtozatok.csv", "valtozat,K\nA,10\nB,100\nC,-7\n"),
+                            "--must-fail", (dir.path / "hibasak").string(), "--seed", "1",
+                            dir.add("anna.cpp", aboveThreshold("10"))});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors.find("must-fail"), std::string::npos) << r.errors;
+}
+
 // Under --vpl, VPL's own assignment of its variations decides: the
 // submission right for B is right where VPL gave its student B, wrong where
 // A, and one VPL gave a variation the table lacks is graded nothing, said.
 struct VplVariation {
     const char *name, *variation;
     std::string said;
+    bool right; // graded 10 of 10
 };
 
 const VplVariation vplVariations[] = {
-    {"its_own", "B", "A te változatod: B."},
-    {"a_classmates", "A", "A megoldásod a B változat feladatára helyes, de a tiéd az A."},
-    {"one_the_table_lacks", "Z", "a kiosztott változata (Z) nincs a változatok között"},
+    {"its_own", "B", "A te változatod: B.", true},
+    {"its_own_as_vpl_compares_it", " b ", "A te változatod: B.", true},
+    {"a_classmates", "A", "A megoldásod a B változat feladatára helyes, de a tiéd az A.", false},
+    {"one_the_table_lacks", "Z", "a kiosztott változata (Z) nincs a változatok között", false},
 };
 
 class VplVariations : public ::testing::TestWithParam<VplVariation> {};
@@ -860,9 +928,25 @@ TEST_P(VplVariations, DecideTheVariant)
                             "--random", "20", "--", dir.add("main.cpp", aboveThreshold("5"))});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_NE(r.report.find(GetParam().said), std::string::npos) << r.report;
-    EXPECT_EQ(r.report.find("Grade :=>> 10.00") != std::string::npos,
-              std::string(GetParam().variation) == "B")
-        << r.report;
+    EXPECT_EQ(r.report.find("Grade :=>> 10.00") != std::string::npos, GetParam().right) << r.report;
+}
+
+// An activity with no variations: VPL says "-", and the student's variant
+// is drawn from their Moodle user as --variant-of draws it, never from the
+// file's name, which is every student's.
+TEST(Vpl, WithoutItsVariationsTheUserDrawsTheVariant)
+{
+    TempFolder dir;
+    const std::string table = dir.add("valtozatok.csv", "valtozat,K\nA,10\nB,5\nC,0\n");
+    const VariableAt none("VPL_VARIATION", "-"), user("MOODLE_USER_ID", "4242");
+    const std::string own = variantOf(table, "ref", "4242");
+    const std::map<std::string, std::string> k = {{"A", "10"}, {"B", "5"}, {"C", "0"}};
+    const Graded r =
+        grade({"--vpl", "--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants", table,
+               "--random", "20", "--", dir.add("main.cpp", aboveThreshold(k.at(own)))});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.report.find("A te változatod: " + own + "."), std::string::npos) << r.report;
+    EXPECT_NE(r.report.find("Grade :=>> 10.00"), std::string::npos) << r.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Vpl, VplVariations, ::testing::ValuesIn(vplVariations),
@@ -912,7 +996,8 @@ std::pair<std::string, std::string> moodleReads(const std::string &path,
 // The handouts of two variants for a Moodle class: each variant's text and
 // samples (the shared one and B's own, each .out its own reference's), who
 // has which, and a folder that Moodle's feedback upload gives each
-// participant their own text from, a name with an underscore among them.
+// participant their own text and samples from, whatever their name holds:
+// an underscore, a slash, a backslash, a leading dot, 300 bytes.
 TEST(Variants, TheirHandoutsGoToEachStudent)
 {
     TempFolder dir;
@@ -924,7 +1009,18 @@ TEST(Variants, TheirHandoutsGoToEachStudent)
         "Identifier,Full name,Email address,Status,Grade,Maximum Grade,Grade can be changed,"
         "Last modified (submission),Last modified (grade),Feedback comments\n"
         "Participant 500001,Kiss_Anna,anna@example.org,No submission,,4,Yes,-,-,\n"
-        "Participant 500002,\"=Nagy, Béla\",bela@example.org,No submission,,4,Yes,-,-,\n");
+        "Participant 500002,\"=Nagy, Béla\",bela@example.org,No submission,,4,Yes,-,-,\n"
+        "Participant 500003,Pál/Péter,p@example.org,No submission,,4,Yes,-,-,\n"
+        "Participant 500004,Back\\Slash,b@example.org,No submission,,4,Yes,-,-,\n"
+        "Participant 500005,.Pont Pál,d@example.org,No submission,,4,Yes,-,-,\n"
+        "Participant 500006," +
+            [] {
+                std::string n;
+                for (int i = 0; i < 150; ++i)
+                    n += "Á";
+                return n;
+            }() +
+            ",h@example.org,No submission,,4,Yes,-,-,\n");
     const fs::path out = dir.path / "kiosztas";
     const std::vector<std::string> args = {
         "--reference",
@@ -932,7 +1028,8 @@ TEST(Variants, TheirHandoutsGoToEachStudent)
         "--variants",
         table,
         "--assign",
-        dir.add("kezzel.csv", "azonosito,valtozat\n500001,A\n500002,B\n"),
+        dir.add("kezzel.csv",
+                "azonosito,valtozat\n500001,A\n500002,B\n500003,A\n500004,B\n500005,A\n500006,B\n"),
         "--task-text",
         dir.add("szoveg.txt", "Az első elem, amely nagyobb, mint {K} ({valtozat})\n"),
         "--samples",
@@ -947,28 +1044,41 @@ TEST(Variants, TheirHandoutsGoToEachStudent)
     std::map<std::string, std::string> files = filesIn(out);
     std::map<std::string, std::string> moodle;
     std::string listed;
+    const std::set<std::string> participants = {"500001", "500002", "500003",
+                                                "500004", "500005", "500006"};
     for (const auto &[path, content] : files) {
-        listed += path + "\n";
-        if (path.rfind("moodle/", 0) == 0) {
-            const auto [who, name] = moodleReads(path.substr(7), {"500001", "500002"});
-            moodle[who + " " + name] = content;
+        if (path.rfind("moodle/", 0) != 0) {
+            listed += path + "\n";
+            continue;
         }
+        const std::string folder = path.substr(7, path.find('/', 7) - 7);
+        EXPECT_LE(folder.size(), 255u) << folder;
+        const auto [who, name] = moodleReads(path.substr(7), participants);
+        EXPECT_FALSE(who.empty()) << path << " reaches no participant";
+        moodle[who + " " + name] = content;
     }
     EXPECT_EQ(listed, "A/feladat.txt\nA/samples/elso.in\nA/samples/elso.out\n"
                       "B/feladat.txt\nB/samples/elso.in\nB/samples/elso.out\n"
-                      "B/samples/sajat.in\nB/samples/sajat.out\nkiosztas.csv\nkiosztas.html\n"
-                      "moodle/=Nagy, Béla_500002_assignsubmission_file_/feladat.txt\n"
-                      "moodle/Kiss Anna_500001_assignsubmission_file_/feladat.txt\n");
+                      "B/samples/sajat.in\nB/samples/sajat.out\nkiosztas.csv\nkiosztas.html\n");
+    EXPECT_NE(files.count("moodle/=Nagy, Béla_500002_assignsubmission_file_/feladat.txt"), 0u);
+    EXPECT_NE(files.count("moodle/Kiss Anna_500001_assignsubmission_file_/feladat.txt"), 0u);
     EXPECT_EQ(files["A/feladat.txt"], "Az első elem, amely nagyobb, mint 10 (A)\n");
     EXPECT_EQ(files["A/samples/elso.out"], "3\n3\nNEM\n1 3 ");
     EXPECT_EQ(files["B/samples/elso.out"], "2\n3\nNEM\n1 3 ");
     EXPECT_EQ(files["B/samples/sajat.in"], "2\n6\n1\n");
-    EXPECT_EQ(files["kiosztas.csv"],
+    EXPECT_EQ(files["kiosztas.csv"].substr(0, files["kiosztas.csv"].find("500003")),
               "azonosito,nev,valtozat\n500001,Kiss_Anna,A\n500002,\"'=Nagy, Béla\",B\n");
     EXPECT_NE(files["kiosztas.html"].find("<td>=Nagy, Béla</td><td>B</td>"), std::string::npos);
-    EXPECT_EQ(moodle, (std::map<std::string, std::string>{
-                          {"500001 /feladat.txt", "Az első elem, amely nagyobb, mint 10 (A)\n"},
-                          {"500002 /feladat.txt", "Az első elem, amely nagyobb, mint 5 (B)\n"}}));
+    std::map<std::string, std::string> own;
+    for (const std::string id : {"500001", "500002", "500003", "500004", "500005", "500006"}) {
+        const std::string v = (id.back() - '0') % 2 == 1 ? "A" : "B";
+        for (const std::string f : {"feladat.txt", "samples/elso.in", "samples/elso.out"})
+            own[id + " /" + f] = files[v + "/" + f];
+        if (v == "B")
+            for (const std::string f : {"samples/sajat.in", "samples/sajat.out"})
+                own[id + " /" + f] = files[v + "/" + f];
+    }
+    EXPECT_EQ(moodle, own);
 
     // The list read back as the assignment keeps the class as handed out.
     TempFile none, said, err;
