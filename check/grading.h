@@ -168,6 +168,7 @@ struct Finding {
     bool written = false;            // out of bounds: written, not read (where the tool says)
     char part = '\0';                // the part whose result the second build changed
     std::string input;               // inputName() of the input it showed on
+    std::string inputText;           // that input's first bytes, for the student who cannot replay it
     std::string said;                // the tool's own words, cut
 };
 
@@ -244,7 +245,13 @@ struct Graded {
     std::string variant;      // its own, where the task has variants
     std::string otherVariant; // a classmate's variant it answers right, where its own it does not
     bool otherWhereItEnded = false; // that only on the inputs its runs ended normally (RE, TLE)
-    std::size_t inputsFrom = 0;     // where its variant's inputs start in Grading::inputs
+    // The teacher's own score (--override), which stands in `score`; what the
+    // grading's rules gave is `computed`.
+    bool overridden = false;
+    double computed = 0;
+    std::string overrideReason;
+    double previousScore = -1;  // what --previous gave; -1: none
+    std::size_t inputsFrom = 0; // where its variant's inputs start in Grading::inputs
     // --never-lower: the score this grading gave, below the previous one,
     // which it kept; negative where it kept none.
     double wouldBe = -1;

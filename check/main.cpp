@@ -122,6 +122,9 @@ void writeWorksheet(const std::string &from, const check::Grading &g)
         std::cout << "  beadott, de az értékelőlapon nincs: " << check::shown(n) << "\n";
     for (const std::string &n : w.leftAsItWas)
         std::cout << "  nincs mit pontozni, a pontszámát nem írtam be: " << check::shown(n) << "\n";
+    for (const std::string &n : w.handTyped)
+        std::cout << "  FIGYELEM: kézzel írt pontszámot írtam felül: " << check::shown(n)
+                  << " (ha a sajátodat tartanád meg, add meg a --override fájlban)\n";
 }
 
 int run(const std::vector<std::string> &args)
@@ -212,6 +215,10 @@ int run(const std::vector<std::string> &args)
         previous = check::readPrevious(p.previous);
         check::sameTask(*previous, o);
     }
+    // The teacher's own grades, read before any run, applied after every rule.
+    std::map<std::string, check::Override> overrides;
+    if (!p.overrides.empty())
+        overrides = check::readOverrides(p.overrides);
     // When each handed in, as the platform says, read before any run.
     std::map<std::string, std::string> handedIn;
     if (o.late.asked() && !p.worksheet.empty())
@@ -238,6 +245,8 @@ int run(const std::vector<std::string> &args)
         std::cerr << "feladat-check: figyelem: " << w << "\n";
     if (previous)
         check::compareWithPrevious(g, *previous, p.neverLower, p.dialect->decimal);
+    if (!p.overrides.empty())
+        check::applyOverrides(g, overrides, p.overrides);
     if (p.vpl)
         std::cout << check::gradingVpl(g, environmentNumber("VPL_GRADEMIN", 0),
                                        environmentNumber("VPL_GRADEMAX", 10), vplComment);

@@ -650,7 +650,9 @@ const std::vector<Option> &options()
          "kiosztas.csv-je); akit megnevez, az ezt kapja, a húzás helyett",
          {},
          nullptr,
-         [](P &p, S v) { p.variants.assigned = readAssignment(v); }},
+         [](P &p, S v) {
+             p.variants.assigned = readAssignment(v, &p.variants.assignedWholeClass);
+         }},
         {"--variant",
          nullptr,
          "VÁLTOZAT",
@@ -719,6 +721,17 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S v) { p.previous = v; }},
+        {"--override",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade,
+         false,
+         "a saját pontszámaid: CSV „azonosito,pont,indok” fejléccel; minden szabály (késés, "
+         "--never-lower) után ez érvényes, és a visszajelzés az indokkal együtt mondja",
+         {},
+         nullptr,
+         [](P &p, S v) { p.overrides = v; }},
         {"--changes",
          nullptr,
          "FÁJL",
@@ -1149,6 +1162,8 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("--changes, --never-lower: add meg a korábbi pontozást is (--previous)");
     if (p.neverLower && p.grade.points.empty())
         throw Misuse("--never-lower: add meg a pontokat is (--points A,B,C,D)");
+    if (!p.overrides.empty() && p.grade.points.empty())
+        throw Misuse("--override: add meg a pontokat is (--points A,B,C,D)");
     if (p.grade.allOrNothing && p.grade.points.empty())
         throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
     if ((mode == Grade || mode == WriteHandouts) && p.samplesGiven)

@@ -35,6 +35,9 @@ std::string latenessSaid(const Lateness &l, SaidTo to = SaidTo::Student);
 // The time zone dates without an offset were read in: "Europe/Budapest",
 // "+01:00", "a gépé (CET)".
 std::string zoneSaid(const LatePolicy &p);
+// "A pontszámodat a tanár adta: 3,50 pont (a pontozás szerint 2,75 lett
+// volna). Az indoka: …": for the student; empty where none was given.
+std::string overrideSaid(const Graded &s);
 // "a B változat feladatát oldotta meg, az övé az A": for the teacher.
 std::string classmatesVariant(const Graded &s);
 // "A te változatod: A." and, where it answers a classmate's variant, so: for
@@ -120,6 +123,9 @@ struct Worksheet {
     std::vector<std::string> notInClass;     // rows of students not graded
     std::vector<std::string> notInWorksheet; // students graded without a row
     std::vector<std::string> leftAsItWas;    // nothing to grade (NS): their grade untouched
+    // A grade there that the earlier grading (--previous) did not give:
+    // typed in by hand, and written over here. Each in a sentence.
+    std::vector<std::string> handTyped;
 };
 Worksheet fillWorksheet(const std::string &text, const Grading &g); // throws Failure
 // Every row's participant number and full name (the second column), in order.

@@ -86,6 +86,10 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
     const bool variants = !g.options.variantsFile.empty();
     if (variants)
         csv << sep << "variant" << sep << "other_variant";
+    const bool overrides =
+        std::any_of(g.graded.begin(), g.graded.end(), [](const Graded &s) { return s.overridden; });
+    if (overrides)
+        csv << sep << "score_computed" << sep << "override_reason";
     csv << d.lineEnd;
     for (const Graded &s : g.graded) {
         const bool none = nothingRan(s.verdict);
@@ -117,6 +121,9 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
                         : "");
         if (variants)
             csv << sep << csvField(s.variant, sep) << sep << csvField(s.otherVariant, sep);
+        if (overrides)
+            csv << sep << (s.overridden ? hundredths(s.computed, d.decimal) : "") << sep
+                << csvField(s.overrideReason, sep);
         csv << d.lineEnd;
     }
     return csv.str();

@@ -80,10 +80,12 @@ std::string studentFeedback(const Grading &g, const Graded &s)
     const std::string late = latenessSaid(s.late);
     if (!late.empty())
         out << late << "\n";
-    if (s.wouldBe >= 0)
+    if (s.wouldBe >= 0 && !s.overridden)
         out << "A pontszámod a korábbi pontozásé maradt, " << hundredths(s.score, ',')
             << " pont: ez a pontozás szerint kevesebb, " << hundredths(s.wouldBe, ',')
             << " pont lett volna.\n";
+    if (s.overridden)
+        out << overrideSaid(s) << "\n";
     if (s.verdict == Verdict::NS) {
         out << "\nNem találtam pontozható megoldást: ";
         indented(out, s.compileLog, "");
@@ -157,8 +159,13 @@ std::string studentFeedback(const Grading &g, const Graded &s)
                 << (s.verdict == Verdict::AC ? "helyes, de csak szerencséből" : "ez is hiba")
                 << ", egy másik gépen vagy fordítóval más lehet a kimenete:\n";
         if (!s.findings.empty()) {
-            for (const Finding &f : s.findings)
+            for (const Finding &f : s.findings) {
                 out << "  " << shown(findingSaid(f)) << "\n";
+                if (!f.inputText.empty()) {
+                    out << "  a bemenet:\n";
+                    indented(out, f.inputText, "    ");
+                }
+            }
         }
         if (!s.dialogue)
             out << "\nA kérdések vagy a címkék szövege eltér a feladatban megadottól: "
@@ -201,10 +208,12 @@ std::string feedbackSummary(const Grading &g, const Graded &s)
     const std::string late = latenessSaid(s.late);
     if (!late.empty())
         line += " " + late;
-    if (s.wouldBe >= 0)
+    if (s.wouldBe >= 0 && !s.overridden)
         line += " A pontszámod a korábbi pontozásé maradt, " + hundredths(s.score, ',') +
                 " pont: ez a pontozás szerint kevesebb, " + hundredths(s.wouldBe, ',') +
                 " pont lett volna.";
+    if (s.overridden)
+        line += " " + overrideSaid(s);
     if (!s.findings.empty())
         line +=
             " Nem definiált viselkedés: " + shown(findingSaid(s.findings[0])) +

@@ -191,7 +191,11 @@ std::string gradingHtml(const Grading &g)
             share += partRight(s, k) ? 1 : 0;
         const double key = o.points.empty() ? share : s.score;
         out << "<td data-key=\"" << hundredths(key, '.') << "\">"
-            << (o.points.empty() ? "" : hundredths(s.score, ',')) << "</td>";
+            << (o.points.empty() ? "" : hundredths(s.score, ','));
+        if (s.overridden)
+            out << "<br><small>a tanár pontszáma; a pontozás szerint "
+                << hundredths(s.computed, ',') << ": " << markup(s.overrideReason) << "</small>";
+        out << "</td>";
         if (late)
             out << "<td>" << markup(latenessSaid(s.late, SaidTo::Teacher)) << "</td>";
         out << "</tr>\n";

@@ -118,6 +118,9 @@ std::string gradingJson(const Grading &g)
               << (sub.otherVariant.empty() ? "null" : str(sub.otherVariant));
         if (sub.wouldBe >= 0)
             j << ",\"score_without_previous\":" << hundredths(sub.wouldBe, '.');
+        if (sub.overridden)
+            j << ",\"override\":{\"score_computed\":" << hundredths(sub.computed, '.')
+              << ",\"reason\":" << str(sub.overrideReason) << "}";
         if (g.options.late.asked()) {
             const Lateness &l = sub.late;
             j << ",\"late\":";

@@ -462,6 +462,16 @@ std::string zoneSaid(const LatePolicy &p)
     return std::string("a gépé (") + name + ")";
 }
 
+std::string overrideSaid(const Graded &s)
+{
+    if (!s.overridden)
+        return "";
+    return "A pontszámodat a tanár adta: " + hundredths(s.score, ',') +
+           " pont (a pontozás szerint " + hundredths(s.computed, ',') +
+           " lett volna). Az indoka: " + s.overrideReason +
+           (s.overrideReason.empty() || s.overrideReason.back() == '.' ? "" : ".");
+}
+
 std::string classmatesVariant(const Graded &s)
 {
     return withArticle(s.otherVariant) + " változat feladatát oldotta meg" +
@@ -784,6 +794,15 @@ void writeGradingText(std::ostream &out, const Grading &g)
             if (!said.empty())
                 out << "  " << shown(s.name) << ": " << said << "\n";
         }
+    }
+    if (std::any_of(g.graded.begin(), g.graded.end(),
+                    [](const Graded &s) { return s.overridden; })) {
+        out << "\na saját pontszámaid (--override), minden szabály után:\n";
+        for (const Graded &s : g.graded)
+            if (s.overridden)
+                out << "  " << shown(s.name) << ": " << hundredths(s.score, ',')
+                    << " pont a pontozás szerinti " << hundredths(s.computed, ',')
+                    << " helyett: " << shown(s.overrideReason) << "\n";
     }
     if (g.previous.empty())
         return;

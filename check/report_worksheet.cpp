@@ -5,6 +5,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -214,6 +215,15 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
         // Nothing to grade (only online text, say): whatever the teacher
         // grades by hand there is not overwritten with a 0.
         const bool nothing = s.verdict == Verdict::NS;
+        double was = 0;
+        char wasDecimal = decimal;
+        const double previous = total > 0 ? s.previousScore * maximum / total : 0;
+        if (!nothing && s.previousScore >= 0 && number(trimmed(row[grade]), was, wasDecimal) &&
+            std::fabs(was - previous) > 0.005)
+            w.handTyped.push_back(
+                s.name + ": a munkalapon " + trimmed(row[grade]) + ", a korábbi pontozás " +
+                hundredths(previous, decimal) + " pontot adott, most " +
+                hundredths(total > 0 ? s.score * maximum / total : 0, decimal) + " áll helyette");
         if (!nothing)
             row[grade] = hundredths(total > 0 ? s.score * maximum / total : 0, decimal);
         if (w.feedbackColumn && row.size() > feedback) {

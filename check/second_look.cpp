@@ -378,16 +378,27 @@ SecondBuild::SecondBuild(const std::string &source, const fs::path &folder,
 void SecondBuild::lookAt(const fs::path &file, const std::string &input, const Judged *plain,
                          const std::string &expected, std::size_t acRule, bool outputsCompared)
 {
-    if (!problem.empty())
+    if (!problem.empty() || outOfTime)
         return;
-    const auto found = [&](const Finding &f) {
+    std::string shownText;
+    const auto found = [&](Finding f) {
         for (const Finding &had : findings)
             if (had.kind == f.kind && had.line == f.line && had.variable == f.variable &&
                 had.part == f.part)
                 return;
+        f.inputText = shownText;
         findings.push_back(f);
     };
     const Looked l = runLooked(program, file, runs, limits, box.get());
+    outOfTime = l.kind == Outcome::TimedOut;
+    // "--seed 10" tells a student nothing: the input itself does. The one of
+    // the most elements is said in words instead.
+    const bool described = input.rfind(extremesInput, 0) == 0;
+    if (!described) {
+        shownText = readFile(file);
+        if (shownText.size() > 600)
+            shownText = shownText.substr(0, shownText.find_last_of(" \n", 600)) + " …\n";
+    }
     std::vector<Finding> reported = readReports(l.errors, name, text);
     for (Finding &f : reported) {
         f.input = input;
@@ -428,7 +439,7 @@ const char *const extremesInput = "a legtöbb elemű, szélső értékekből ál
 
 void SecondBuild::lookAtExtremes(const task::Domain &d)
 {
-    if (!problem.empty())
+    if (!problem.empty() || outOfTime)
         return;
     // One past the sequence is outside the array only at the most
     // elements, and sums overflow at the extremes: the largest first, then

@@ -60,6 +60,9 @@ struct SecondBuild {
     std::vector<Finding> findings;
     std::string problem;  // why it was not built; empty: it was
     std::string extremes; // what lookAtExtremes() ran it on, in words
+    // A run of it ran out of time: it looks at nothing more, so that a
+    // program slow in this build alone costs one time limit, not one a run.
+    bool outOfTime = false;
 
 private:
     Program program;

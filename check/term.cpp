@@ -24,6 +24,13 @@ namespace check {
 
 namespace {
 
+std::string numberSaid(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
 std::string lowered(std::string s)
 {
     for (char &c : s)
@@ -427,6 +434,71 @@ std::vector<std::string> chargeLateness(Grading &g,
     return warnings;
 }
 
+std::map<std::string, Override> readOverrides(const std::string &file)
+{
+    std::string text;
+    try {
+        text = readFile(file);
+    } catch (const Failure &) {
+        throw Failure("--override: nem olvasható: " + file);
+    }
+    const std::vector<std::vector<std::string>> rows = tableRows(text);
+    const auto named = [](const std::string &cell) {
+        return replaced(lowered(trimmed(cell)), "ó", "o");
+    };
+    if (rows.empty() || rows[0].size() < 3 || named(rows[0][0]) != "azonosito" ||
+        named(rows[0][1]) != "pont" || named(rows[0][2]) != "indok")
+        throw Failure("--override: " + file + ": az első sora legyen „azonosito,pont,indok”");
+    std::map<std::string, Override> given;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> &row = rows[r];
+        if (blankRow(row))
+            continue;
+        const std::string where = "--override: " + file + " " + std::to_string(r + 1) + ". sora";
+        if (row.size() < 2 || row[0].empty())
+            throw Failure(where + ": nincs benne azonosító");
+        std::string number = row[1];
+        std::replace(number.begin(), number.end(), ',', '.');
+        char *end = nullptr;
+        const double score = std::strtod(number.c_str(), &end);
+        if (number.empty() || *end != '\0' || !std::isfinite(score))
+            throw Failure(where + ": nem pontszám: „" + shown(row[1]) + "”");
+        if (row.size() < 3 || row[2].empty())
+            throw Failure(where + ": írd mellé az indokát is: a tanuló visszajelzése ezt mondja");
+        if (!given.emplace(row[0], Override{score, row[2]}).second)
+            throw Failure(where + ": " + shown(row[0]) + " már egy korábbi sorban is szerepel");
+    }
+    return given;
+}
+
+void applyOverrides(Grading &g, const std::map<std::string, Override> &given,
+                    const std::string &file)
+{
+    double most = 0;
+    for (const double v : g.options.points)
+        most += v;
+    std::map<std::string, Graded *> byIdentity;
+    for (Graded &s : g.graded)
+        byIdentity[identityOf(s.student)] = &s;
+    for (const auto &[id, o] : given) {
+        const auto found = byIdentity.find(id);
+        if (found == byIdentity.end())
+            throw Failure("--override: " + file + ": " + shown(id) +
+                          " nincs a beadások között; semmit sem írtam ki");
+        if (o.score < 0 || o.score > most + 0.005)
+            throw Failure("--override: " + file + ": " + shown(id) + " pontszáma (" +
+                          numberSaid(o.score) + ") nem lehet 0-nál kevesebb és " +
+                          numberSaid(most) + "-nél több; semmit sem írtam ki");
+    }
+    for (const auto &[id, o] : given) {
+        Graded &s = *byIdentity[id];
+        s.overridden = true;
+        s.computed = s.score;
+        s.score = o.score;
+        s.overrideReason = o.reason;
+    }
+}
+
 std::size_t unknownTimesCharged(const Grading &g)
 {
     std::size_t count = 0;
@@ -494,13 +566,6 @@ Previous readPrevious(const std::string &file)
 }
 
 namespace {
-
-std::string numberSaid(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", v);
-    return text;
-}
 
 std::string pointsSaid(const std::vector<double> &points)
 {
@@ -584,6 +649,8 @@ void compareWithPrevious(Grading &g, const Previous &p, bool neverLower, char de
                                    : s.name;
         seen.insert(id);
         const auto was = p.rows.find(id);
+        if (was != p.rows.end() && was->second.scored)
+            s.previousScore = was->second.score;
         if (was != p.rows.end() && neverLower && scored && was->second.scored &&
             s.verdict != Verdict::NS && s.score < was->second.score - 0.005) {
             s.wouldBe = s.score;

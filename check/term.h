@@ -74,6 +74,21 @@ struct Previous {
     std::map<std::string, Row> rows;
 };
 
+// The teacher's own grades (--override): a CSV (comma or semicolon) with the
+// header "azonosito,pont,indok", a score (a decimal point or comma) and a
+// reason on each row, by identity. Throws Failure naming the row.
+struct Override {
+    double score = 0;
+    std::string reason;
+};
+std::map<std::string, Override> readOverrides(const std::string &file);
+
+// Each given grade in place of what the rules gave, after every rule.
+// Throws Failure, before anything is written, for an identity nobody in the
+// class has and a score outside 0 and the points' sum.
+void applyOverrides(Grading &g, const std::map<std::string, Override> &given,
+                    const std::string &file);
+
 // Throws Failure where the file is no grading's JSON, or this build reads none.
 Previous readPrevious(const std::string &file);
 

@@ -108,11 +108,13 @@ std::vector<Variant> readVariants(const std::string &file)
     return variants;
 }
 
-std::map<std::string, std::string> readAssignment(const std::string &file)
+std::map<std::string, std::string> readAssignment(const std::string &file, bool *wholeClass)
 {
     const std::vector<std::vector<std::string>> rows = tableOf(file);
     // Also the list the handouts write, with each student's name between.
     const bool named = !rows.empty() && rows[0].size() == 3 && rows[0][1] == "nev";
+    if (wholeClass != nullptr)
+        *wholeClass = named;
     if (rows.empty() || rows[0].size() != (named ? 3U : 2U) ||
         replaced(rows[0][0], "ó", "o") != "azonosito" || rows[0].back() != "valtozat")
         throw Failure(file + ": az első sora legyen „azonosito,valtozat” (vagy a kiosztás "
@@ -181,6 +183,14 @@ GradeOptions forVariant(const GradeOptions &o, const Variants &v, const Variant 
             w.kind.near.push_back(n);
     }
     w.takes = [&v, name = which.name, first](Submission &s) {
+        // The handouts' list names everyone it was made for: one it does not
+        // name is another class's, or was named otherwise than then.
+        if (first && v.assignedWholeClass && v.vplVariation.empty() && v.everyone.empty() &&
+            v.assigned.count(identityOf(s)) == 0)
+            throw Failure("--assign: " + shown(identityOf(s)) +
+                          (identityOf(s) == s.name ? "" : " (" + shown(s.name) + ")") +
+                          " nincs a kiosztás listájában (--assign): egy másik osztály beadása, "
+                          "vagy a kiosztáskor másképp neveztem meg; semmit sem írtam ki");
         const std::string own = variantOf(v, s);
         if (v.named(own) == nullptr && first) {
             if (s.problem.empty())

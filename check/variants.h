@@ -26,6 +26,7 @@ struct Variants {
     std::vector<Variant> rows;
     std::string taskName;                        // --task-name: what the drawing mixes in
     std::map<std::string, std::string> assigned; // --assign: identity → variant
+    bool assignedWholeClass = false;             // --assign is the handouts' list: everyone
     std::string everyone;                        // --variant: every submission this one
     std::string vplVariation;                    // VPL_VARIATION, under --vpl; empty: none set
     std::string vplIdentity;                     // MOODLE_USER_ID, under --vpl
@@ -37,9 +38,10 @@ struct Variants {
 // parameter that is no identifier, a variant twice, a value missing.
 std::vector<Variant> readVariants(const std::string &file);
 
-// "azonosito,valtozat" (or the handouts' "azonosito,nev,valtozat"):
-// identity → variant name. Throws Failure.
-std::map<std::string, std::string> readAssignment(const std::string &file);
+// "azonosito,valtozat" (or the handouts' "azonosito,nev,valtozat", which
+// lists the whole class: `wholeClass`): identity → variant name. Throws Failure.
+std::map<std::string, std::string> readAssignment(const std::string &file,
+                                                  bool *wholeClass = nullptr);
 
 // The variant drawn for an identity: the 64-bit FNV-1a hash of
 // "TASK\nIDENTITY", through MurmurHash3's 64-bit finalizer, modulo the

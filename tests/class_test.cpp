@@ -886,6 +886,32 @@ TEST_P(VariantRefusals, StopWithStatusTwoBeforeAnyStudent)
 INSTANTIATE_TEST_SUITE_P(Tables, VariantRefusals, ::testing::ValuesIn(variantRefusals),
                          nameOf<VariantRefusal>);
 
+// The handouts' list names the class it was made for: a hand-in it does
+// not name (another class's, or named otherwise) stops the grading before
+// any file is written, naming it; the hand-assigned list names only some.
+TEST(Variants, AHandInTheHandoutsListLacksStopsTheGrading)
+{
+    TempFolder dir;
+    const std::string f = "_assignsubmission_file_";
+    write(dir.path / "letoltes" / ("Anna_500001" + f) / "main.cpp", aboveThreshold("10"));
+    write(dir.path / "letoltes" / ("Bela_500002" + f) / "main.cpp", aboveThreshold("5"));
+    const fs::path csv = dir.path / "pontok.csv";
+    const std::string table = dir.add("valtozatok.csv", "valtozat,K\nA,10\nB,5\n");
+    const auto graded = [&](const std::string &list) {
+        return grade({"--reference", dir.add("ref.cpp", aboveThreshold("K")), "--variants", table,
+                      "--assign", dir.add("lista.csv", list), "--random", "5", "--csv",
+                      csv.string(), (dir.path / "letoltes").string()});
+    };
+    const Graded handedOut = graded("azonosito,nev,valtozat\n500001,Anna,A\n");
+    EXPECT_EQ(handedOut.status, 2);
+    EXPECT_NE(handedOut.errors.find("--assign: 500002 (Bela) nincs a kiosztás listájában"),
+              std::string::npos)
+        << handedOut.errors;
+    EXPECT_FALSE(fs::exists(csv));
+    const Graded byHand = graded("azonosito,valtozat\n500001,A\n");
+    EXPECT_EQ(byHand.status, 0) << byHand.errors;
+}
+
 // The commonest slip, `>=` for `>` at a variant's threshold, known wrong:
 // built with each variant's parameter, it fails in every variant, K = 100
 // too, far from the small numbers most inputs hold.
@@ -1146,6 +1172,67 @@ TEST(Class, TheWorksheetComesBackFilledIn)
     EXPECT_NE(r.report.find("beadott, de az értékelőlapon nincs: Kiss Anna (200002)"),
               std::string::npos)
         << r.report;
+}
+
+// The teacher's own grades (--override) stand after every rule, said with
+// their reason; a grade typed into the worksheet by hand since the earlier
+// grading is named before it is written over; an override for nobody, or
+// past the points, stops before any file is written.
+TEST(Class, TheTeachersOwnGradesStandAndAHandTypedOneIsNamed)
+{
+    TempFolder dir;
+    moodleClass(dir.path / "letoltes");
+    const std::string first = (dir.path / "elso.json").string();
+    ASSERT_EQ(gradeClass({"--random", "20", "--points", "1,1,1,1", "--json", first,
+                          (dir.path / "letoltes").string()})
+                  .status,
+              0);
+    const std::string sheet = dir.add(
+        "grades.csv", "Identifier,\"Full name\",\"Email address\",Status,Grade,\"Maximum Grade\","
+                      "\"Grade can be changed\",\"Last modified (submission)\",\"Last modified "
+                      "(grade)\",\"Feedback comments\"\n"
+                      "Participant 123456,\"Kovács Éva\",eva@example.org,Submitted,9.50,"
+                      "10.00,Yes,\"Monday, 14 December 2026, 10:00 AM\",-,\n"
+                      "Participant 200001,\"Kiss  Anna\",anna@example.org,Submitted,,"
+                      "10.00,Yes,\"Monday, 14 December 2026, 10:00 AM\",-,\n");
+    const fs::path csv = dir.path / "pontok.csv", feedback = dir.path / "visszajelzes";
+    const auto graded = [&](const std::string &overrides) {
+        return gradeClass({"--random", "20", "--points", "1,1,1,1", "--previous", first,
+                           "--worksheet", sheet, "--override", dir.add("sajat.csv", overrides),
+                           "--csv", csv.string(), "--feedback", feedback.string(),
+                           (dir.path / "letoltes").string()});
+    };
+    const Graded r = graded("azonosito,pont,indok\n200001,\"3,5\",Szóban megvédte a b) részt.\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.report.find("FIGYELEM: kézzel írt pontszámot írtam felül: Kovács Éva: a munkalapon "
+                            "9.50, a korábbi pontozás 10.00 pontot adott, most 10.00 áll helyette"),
+              std::string::npos)
+        << r.report;
+    std::map<std::string, CsvRow> byId;
+    for (CsvRow &row : csvRows(readFile(csv.string())))
+        byId[row["id"]] = row;
+    EXPECT_EQ(byId["200001"]["score"], "3.50");
+    EXPECT_EQ(byId["200001"]["override_reason"], "Szóban megvédte a b) részt.");
+    EXPECT_NE(byId["200001"]["score_computed"], "3.50");
+    EXPECT_EQ(byId["123456"]["override_reason"], "");
+    const std::string anna = readFile(
+        (feedback / "Kiss  Anna_200001_assignsubmission_file_" / "visszajelzes.txt").string());
+    EXPECT_NE(anna.find("A pontszámodat a tanár adta: 3,50 pont (a pontozás szerint "),
+              std::string::npos)
+        << anna;
+    EXPECT_NE(anna.find("Az indoka: Szóban megvédte a b) részt."), std::string::npos) << anna;
+    EXPECT_NE(readFile((dir.path / "grades.pontozva.csv").string()).find(",8.75,"),
+              std::string::npos)
+        << "3.50 of 4 is 8.75 of 10";
+
+    for (const std::string &bad : {std::string("azonosito,pont,indok\n999998,2,elírás\n"),
+                                   std::string("azonosito,pont,indok\n200001,5,túl sok\n")}) {
+        fs::remove(csv);
+        const Graded refused = graded(bad);
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.errors.find("--override: "), std::string::npos) << refused.errors;
+        EXPECT_FALSE(fs::exists(csv)) << bad;
+    }
 }
 
 // A Hungarian Moodle's worksheet: the grade column by the maximum after it,

@@ -74,6 +74,7 @@ Grading aClass()
     past.index = 100;
     past.size = 100;
     past.input = "a --seed 8 bemeneten";
+    past.inputText = "100\n7 -3 12\n";
     check::Finding unset;
     unset.kind = check::Finding::Uninitialised;
     unset.part = 'c';
@@ -225,7 +226,9 @@ TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
           "A kérdések vagy a címkék szövege eltér a feladatban megadottól: várt: „Feladat-tema”, "
           "kapott: „Kupac”\n",
           "meghatározott eredménye: itt ez is hiba, egy másik gépen vagy fordítóval más lehet a "
-          "kimenete:\n  az 52. sorban a bek tömb 101. elemét használod"})
+          "kimenete:\n  az 52. sorban a bek tömb 101. elemét használod",
+          // The input itself, which the student can run: "--seed 8" says nothing to them.
+          "(a --seed 8 bemeneten)\n  a bemenet:\n    100\n    7 -3 12\n"})
         EXPECT_NE(text.find(said), std::string::npos) << text;
     EXPECT_EQ(text.find("ref.cpp"), std::string::npos) << "a path of the teacher's: " << text;
 }
