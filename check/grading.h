@@ -168,7 +168,7 @@ struct Finding {
     bool written = false;            // out of bounds: written, not read (where the tool says)
     char part = '\0';                // the part whose result the second build changed
     std::string input;               // inputName() of the input it showed on
-    std::string inputText;           // that input's first bytes, for the student who cannot replay it
+    std::string inputText;           // its first bytes, which a student can run
     std::string said;                // the tool's own words, cut
 };
 
