@@ -6,8 +6,11 @@
 #include "roster.h"
 #include "term.h"
 #include "text.h"
+#include "words.h"
 
+#include <algorithm>
 #include <random>
+#include <set>
 
 namespace check {
 
@@ -58,6 +61,23 @@ std::string moodleFolder(const std::string &name, const std::string &id)
     return folder;
 }
 
+// --assign balanced: the variants dealt in turn over the class shuffled by
+// the task's name, so that their counts are within one of each other and
+// the same class and task name deal the same again.
+void dealInTurn(std::vector<HandedOut> &students, const Variants &v)
+{
+    std::vector<HandedOut *> order;
+    for (HandedOut &s : students)
+        order.push_back(&s);
+    const auto mixed = [&](const HandedOut *s) {
+        return std::make_pair(hashOf(v.taskName + "\n" + s->identity), s->identity);
+    };
+    std::sort(order.begin(), order.end(),
+              [&](const HandedOut *a, const HandedOut *b) { return mixed(a) < mixed(b); });
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i]->variant = v.rows[i % v.rows.size()].name;
+}
+
 std::vector<HandedOut> classOf(const GradeOptions &o, const Variants &v,
                                const std::string &worksheet)
 {
@@ -99,8 +119,30 @@ Handouts makeHandouts(const GradeOptions &o, const Variants &v, const std::strin
             if (in.sample)
                 vh.samples.push_back({in.name, readFile(in.file.string()), in.expected});
         h.variants.push_back(vh);
+        std::set<std::string> left(task::resultClasses().begin(), task::resultClasses().end());
+        for (const Input &in : g.inputs) {
+            std::vector<long long> elements;
+            if (in.sample && readsAs(readFile(in.file), elements))
+                for (const std::string &c : task::classesOf(elements, in.expected))
+                    left.erase(c);
+        }
+        if (!left.empty()) {
+            std::string missed;
+            for (const std::string &c : task::resultClasses())
+                if (left.count(c) != 0)
+                    missed += (missed.empty() ? "" : ", ") + c;
+            h.warnings.push_back(withArticle(which.name) +
+                                 " változat mintái nem adnak ilyen "
+                                 "eredményt: " +
+                                 missed +
+                                 "; a diákok saját ellenőrzése ezeket "
+                                 "nem próbálja ki (adj hozzá mintát a " +
+                                 which.name + "/ mappájában)");
+        }
     }
     h.students = classOf(o, v, worksheet);
+    if (v.balanced)
+        dealInTurn(h.students, v);
     return h;
 }
 

@@ -32,6 +32,9 @@ struct HandedOut {
 struct Handouts {
     std::vector<VariantHandout> variants;
     std::vector<HandedOut> students; // none: no class was named
+    // Variants whose samples miss a class of results, said in a sentence:
+    // their students' own check never tries it.
+    std::vector<std::string> warnings;
 };
 
 // "{NAME}" the parameter's value, "{valtozat}" the variant's name; any other

@@ -165,6 +165,8 @@ int run(const std::vector<std::string> &args)
                                 p.worksheet.empty() ? std::string() : check::readFile(p.worksheet));
         const std::vector<check::HandoutFile> files = check::handoutFiles(h);
         check::writeHandouts(files, p.handouts);
+        for (const std::string &w : h.warnings)
+            std::cerr << "feladat-check: figyelem: " << w << "\n";
         std::cout << "írva: " << check::shown(p.handouts) << " (" << h.variants.size()
                   << " változat";
         if (!h.students.empty())

@@ -651,7 +651,10 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S v) {
-             p.variants.assigned = readAssignment(v, &p.variants.assignedWholeClass);
+             if (v == "balanced")
+                 p.variants.balanced = true;
+             else
+                 p.variants.assigned = readAssignment(v, &p.variants.assignedWholeClass);
          }},
         {"--variant",
          nullptr,
@@ -1162,6 +1165,11 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("--changes, --never-lower: add meg a korábbi pontozást is (--previous)");
     if (p.neverLower && p.grade.points.empty())
         throw Misuse("--never-lower: add meg a pontokat is (--points A,B,C,D)");
+    // The same students in another order, one more or one fewer, would be
+    // dealt other variants: grading takes the list the handouts wrote.
+    if (p.variants.balanced && mode != WriteHandouts)
+        throw Misuse("--assign balanced: csak a kiosztáshoz (--handouts); a pontozáshoz add meg "
+                     "a kiosztás listáját: --assign kiosztas.csv");
     if (!p.overrides.empty() && p.grade.points.empty())
         throw Misuse("--override: add meg a pontokat is (--points A,B,C,D)");
     if (p.grade.allOrNothing && p.grade.points.empty())

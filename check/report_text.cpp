@@ -652,20 +652,22 @@ void writeClassTable(std::ostream &out, const Grading &g)
 {
     const GradeOptions &o = g.options;
     std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> head = {"submission", "verdict", "samples", "random"};
+    // Hungarian, as the report is; a comparison rule's column by the word
+    // --compare takes it by.
+    std::vector<std::string> head = {"beadás", "ítélet", "minták", "generált"};
     if (g.roster.moodle)
-        head.insert(head.begin() + 1, "id");
+        head.insert(head.begin() + 1, "azonosító");
     for (char p : task::parts)
         head.push_back(std::string(1, p));
     for (std::size_t r = 0; r < ruleCount; ++r)
         head.emplace_back(rules[r].name);
     if (!o.points.empty())
-        head.emplace_back("score");
-    head.emplace_back("warnings");
-    head.emplace_back("dialogue");
+        head.emplace_back("pont");
+    head.emplace_back("figyelmeztetés");
+    head.emplace_back("párbeszéd");
     const bool variants = !o.variantsFile.empty();
     if (variants)
-        head.insert(head.begin() + 1, "variant");
+        head.insert(head.begin() + 1, "változat");
     rows.push_back(head);
     for (const Graded &s : g.graded) {
         const bool ce = nothingRan(s.verdict);
@@ -677,11 +679,11 @@ void writeClassTable(std::ostream &out, const Grading &g)
         for (std::size_t k = 0; k < task::partCount; ++k)
             row.push_back(ce ? "-" : ratio(s.partsPassed[k], s.ran));
         for (std::size_t r = 0; r < ruleCount; ++r)
-            row.emplace_back(s.passes[r] ? "yes" : "no");
+            row.emplace_back(s.passes[r] ? "igen" : "nem");
         if (!o.points.empty())
             row.push_back(seconds(s.score));
         row.push_back(std::to_string(s.warnings));
-        row.emplace_back(ce ? "-" : s.dialogue ? "yes" : "no");
+        row.emplace_back(ce ? "-" : s.dialogue ? "igen" : "nem");
         if (variants)
             row.insert(row.begin() + 1, s.variant.empty() ? "-" : shown(s.variant));
         rows.push_back(row);

@@ -27,6 +27,7 @@ struct Variants {
     std::string taskName;                        // --task-name: what the drawing mixes in
     std::map<std::string, std::string> assigned; // --assign: identity → variant
     bool assignedWholeClass = false;             // --assign is the handouts' list: everyone
+    bool balanced = false;                       // --assign balanced: in turn, for the handouts
     std::string everyone;                        // --variant: every submission this one
     std::string vplVariation;                    // VPL_VARIATION, under --vpl; empty: none set
     std::string vplIdentity;                     // MOODLE_USER_ID, under --vpl

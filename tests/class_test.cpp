@@ -886,6 +886,45 @@ TEST_P(VariantRefusals, StopWithStatusTwoBeforeAnyStudent)
 INSTANTIATE_TEST_SUITE_P(Tables, VariantRefusals, ::testing::ValuesIn(variantRefusals),
                          nameOf<VariantRefusal>);
 
+// --assign balanced deals the variants in turn over the class shuffled by
+// the task's name: three variants over ten students are 4, 3 and 3, and
+// the same again; it is for the handouts alone, whose list grading takes.
+TEST(Variants, HandedOutBalancedTheirCountsAreWithinOne)
+{
+    TempFolder dir;
+    std::string sheet =
+        "Identifier,Full name,Email address,Status,Grade,Maximum Grade,Grade can be "
+        "changed,Last modified (submission),Last modified (grade),Feedback "
+        "comments\n";
+    for (int i = 0; i < 10; ++i)
+        sheet += "Participant " + std::to_string(700001 + i) + ",Diák " + std::to_string(i) +
+                 ",d@example.org,No submission,,4,Yes,-,-,\n";
+    const std::vector<std::string> args = {
+        "--reference", dir.add("ref.cpp", aboveThreshold("K")),
+        "--variants",  dir.add("valtozatok.csv", "valtozat;K\nA;10\nB;5\nC;0\n"),
+        "--assign",    "balanced",
+        "--task-text", dir.add("szoveg.txt", "{valtozat}\n"),
+        "--worksheet", dir.add("grades.csv", sheet)};
+    std::vector<std::string> lists;
+    for (const char *folder : {"egyszer", "megint"}) {
+        std::vector<std::string> these = args;
+        these.insert(these.end(), {"--handouts", (dir.path / folder).string()});
+        const Graded r = grade(these, true);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        lists.push_back(readFile((dir.path / folder / "kiosztas.csv").string()));
+    }
+    EXPECT_EQ(lists[1], lists[0]);
+    std::map<std::string, int> counts;
+    for (CsvRow &row : csvRows(lists[0]))
+        ++counts[row["valtozat"]];
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"A", 4}, {"B", 3}, {"C", 3}})) << lists[0];
+    const Graded grading = grade({"--reference", args[1], "--variants", args[3], "--assign",
+                                  "balanced", dir.add("anna.cpp", aboveThreshold("10"))});
+    EXPECT_EQ(grading.status, 2);
+    EXPECT_NE(grading.errors.find("--assign balanced: csak a kiosztáshoz"), std::string::npos)
+        << grading.errors;
+}
+
 // The handouts' list names the class it was made for: a hand-in it does
 // not name (another class's, or named otherwise) stops the grading before
 // any file is written, naming it; the hand-assigned list names only some.
@@ -1067,6 +1106,10 @@ TEST(Variants, TheirHandoutsGoToEachStudent)
     // The second look is grading's: handouts are made without it.
     const Graded r = grade(args, true);
     ASSERT_EQ(r.status, 0) << r.errors;
+    // One sample, and B's own besides: neither reaches every class of results.
+    EXPECT_NE(r.errors.find("figyelem: az A változat mintái nem adnak ilyen eredményt: "),
+              std::string::npos)
+        << r.errors;
     std::map<std::string, std::string> files = filesIn(out);
     std::map<std::string, std::string> moodle;
     std::string listed;
