@@ -34,6 +34,8 @@ struct LatePolicy {
     // The student's own due time (--extensions) and their hand-in's time
     // (--submitted), by identity (identityOf).
     std::map<std::string, long long> extensions, submitted;
+    // Extensions written as "+2d": past the task's own due time, by identity.
+    std::map<std::string, long long> extensionsAfterDue;
     // --at-due: each clone as it stood at its student's due time.
     bool atDue = false;
     bool asked() const { return dueGiven || !extensions.empty(); }

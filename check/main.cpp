@@ -12,6 +12,7 @@
 // the checker's own.
 
 #include "cache.h"
+#include "config.h"
 #include "files.h"
 #include "grade.h"
 #include "handouts.h"
@@ -137,8 +138,13 @@ int run(const std::vector<std::string> &args)
                                         "this->size() (which is 7)");
         });
 #endif
-    const check::Mode mode = check::modeOf(args);
-    check::Parsed p = check::parse(mode, args);
+    const std::vector<std::string> words = check::withConfig(args);
+    const check::Mode mode = check::modeOf(words);
+    check::Parsed p = check::parse(mode, words);
+    if (!p.writeConfig.empty() && !p.help) {
+        check::writeWhole(p.writeConfig, check::configText(words, p.writeConfig));
+        std::cerr << "feladat-check: a kapcsolók írva: " << check::shown(p.writeConfig) << "\n";
+    }
     if (p.help) {
         std::cout << check::usage();
         return 0;

@@ -586,7 +586,8 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S v) {
-             p.grade.late.extensions = readTimesFile(v, "hatarido");
+             p.grade.late.extensions =
+                 readTimesFile(v, "hatarido", &p.grade.late.extensionsAfterDue);
              p.grade.late.extensionsFile = v;
          }},
         {"--submitted",
@@ -724,6 +725,29 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S v) { p.previous = v; }},
+        {"--config",
+         nullptr,
+         "FÁJL",
+         C::File,
+         CheckSamples | Grade | WriteExpected | VariantOf | WriteHandouts,
+         false,
+         "a feladat kapcsolói egy TOML fájlból (feladat.toml): a kulcsok a hosszú kapcsolók "
+         "„--” nélkül (late-penalty = 10, points = \"1,1,1,1\"), egy kapcsoló true, egy "
+         "többször megadható tömb; az útvonalak a fájl mappájához képest értendők; amit a "
+         "parancssor is megad, ott a parancssoré",
+         {},
+         nullptr,
+         [](P &, S) {}},
+        {"--write-config",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade | WriteHandouts,
+         false,
+         "e futás kapcsolóit (a beadások nélkül) ilyen fájlba írja, a --config így veszi vissza",
+         {},
+         nullptr,
+         [](P &p, S v) { p.writeConfig = v; }},
         {"--override",
          nullptr,
          "FÁJL",
@@ -1153,7 +1177,14 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse("--worksheet: add meg a pontokat is (--points A,B,C,D)");
     if (p.grade.protocol != Protocol::Testlib && p.grade.checkers.empty())
         throw Misuse("--checker-protocol: add meg az ellenőrzőt is (--checker)");
-    const LatePolicy &late = p.grade.late;
+    LatePolicy &late = p.grade.late;
+    // "+2d": two days past this task's own due time, so that one file holds a
+    // student's accommodation for the whole term.
+    if (!late.extensionsAfterDue.empty() && !late.dueGiven)
+        throw Misuse("--extensions: a „+2d” alakú hosszabbítás a határidőhöz képest értendő: add "
+                     "meg a határidőt is (--due)");
+    for (const auto &[id, after] : late.extensionsAfterDue)
+        late.extensions[id] = late.due + after;
     if (late.asked() && p.grade.points.empty())
         throw Misuse("--due, --extensions: a késés a pontszámból von le, add meg a pontokat is "
                      "(--points A,B,C,D)");

@@ -31,6 +31,7 @@ struct Parsed {
     std::string source;             // --source: the program's own, for the samples' second look
     std::string previous, changes;  // --previous, --changes
     std::string overrides;          // --override: the teacher's own grades' file
+    std::string writeConfig;        // --write-config: where this grading's options go
     Variants variants;              // --variants and how they are handed out; no rows: none
     std::string variantOf;          // --variant-of: the identity whose variant to say
     std::string handouts, taskText; // --handouts, --task-text

@@ -322,7 +322,8 @@ std::string identityOf(const Submission &s)
     return !s.id.empty() ? s.id : !s.ownName.empty() ? s.ownName : s.name;
 }
 
-std::map<std::string, long long> readTimesFile(const std::string &file, const std::string &column)
+std::map<std::string, long long> readTimesFile(const std::string &file, const std::string &column,
+                                               std::map<std::string, long long> *relative)
 {
     std::string text;
     try {
@@ -345,14 +346,23 @@ std::map<std::string, long long> readTimesFile(const std::string &file, const st
         const std::string where = file + " " + std::to_string(r + 1) + ". sora";
         const std::string id = row.empty() ? "" : row[0];
         const std::string date = row.size() < 2 ? "" : row[1];
+        if (id.empty())
+            throw Failure(where + ": nincs benne azonosító");
+        if (relative != nullptr && !trimmed(date).empty() && trimmed(date)[0] == '+') {
+            const std::optional<long long> after = readDuration(trimmed(date).substr(1));
+            if (!after)
+                throw Failure(where + ": nem időtartam: „" + shown(date) +
+                              "” (így írd: +2d, +36h, vagy egy dátum)");
+            if (times.count(id) != 0 || !relative->emplace(id, *after).second)
+                throw Failure(where + ": " + shown(id) + " már egy korábbi sorban is szerepel");
+            continue;
+        }
         std::optional<long long> at = readDateTime(date);
         if (!at)
             at = readMoodleDate(date);
-        if (id.empty())
-            throw Failure(where + ": nincs benne azonosító");
         if (!at)
             throw Failure(where + ": nem dátum: „" + shown(date) + "” (így írd: 2026-12-20 23:59)");
-        if (!times.emplace(id, *at).second)
+        if ((relative != nullptr && relative->count(id) != 0) || !times.emplace(id, *at).second)
             throw Failure(where + ": " + shown(id) + " már egy korábbi sorban is szerepel");
     }
     return times;

@@ -476,7 +476,7 @@ TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
     const std::string worksheet = dir.add("grades.csv", sheet);
     const std::string extensions =
         dir.add("hosszabbitas.csv",
-                "azonosito;hatarido\n400005;2026-12-23 12:00\n499999;2026-12-24 12:00\n");
+                "azonosito;hatarido\n400005;+2d\n499999;2026-12-24 12:00\n");
     // A typo's row: that student's time would go unread without a word.
     const std::string submitted =
         dir.add("beadva.csv", "azonosito,beadva\n499998,2026-12-20 10:00\n");
@@ -1275,6 +1275,80 @@ TEST(Class, TheTeachersOwnGradesStandAndAHandTypedOneIsNamed)
         EXPECT_EQ(refused.status, 2) << bad;
         EXPECT_NE(refused.errors.find("--override: "), std::string::npos) << refused.errors;
         EXPECT_FALSE(fs::exists(csv)) << bad;
+    }
+}
+
+// A task's settings kept in its folder (feladat.toml): graded from another
+// folder, its relative paths still hold, and the class comes out to the
+// byte as the same command line grades it; the command line wins over the
+// file; --write-config writes a file that reads back the same; a key
+// misspelt, a value of the wrong kind or a key of another mode is refused
+// with its line, and nothing graded.
+TEST(Class, ATasksFileGradesAsItsCommandLineDoes)
+{
+    TempFolder dir;
+    moodleClass(dir.path / "letoltes");
+    const fs::path task = dir.path / "feladat1";
+    write(task / "ref.cpp", solution());
+    write(task / "mintak" / "pelda.in", "3\n5 -2 7\n");
+    write(task / "feladat.toml", "# az 1. feladat\n"
+                                 "reference = \"ref.cpp\"\n"
+                                 "samples = \"mintak\"\n"
+                                 "compare = \"tokens\"\n"
+                                 "points = \"1,1,1,1\"\n"
+                                 "random = 20\n"
+                                 "seed = 3\n"
+                                 "all-or-nothing = true\n");
+    const fs::path csv = dir.path / "pontok.csv";
+    const auto graded = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--csv", csv.string(), (dir.path / "letoltes").string()});
+        std::vector<std::string> command = graderCommand();
+        command.insert(command.end(), args.begin(), args.end());
+        TempFile in, out, err;
+        Graded g;
+        g.status = runCommand(command, in.path, out.path, err.path, 900, dir.path.string());
+        g.report = out.read();
+        g.errors = err.read();
+        return std::make_pair(g, g.status == 0 ? readFile(csv.string()) : std::string());
+    };
+    // The file's keys come in its table's order, which the replay column shows.
+    const auto [byFile, fromFile] = graded({"--config", "feladat1/feladat.toml"});
+    ASSERT_EQ(byFile.status, 0) << byFile.errors;
+    const auto [byHand, fromCommandLine] =
+        graded({"--all-or-nothing", "--compare", "tokens", "--points", "1,1,1,1", "--random", "20",
+                "--reference", (task / "ref.cpp").string(), "--samples", (task / "mintak").string(),
+                "--seed", "3"});
+    ASSERT_EQ(byHand.status, 0) << byHand.errors;
+    EXPECT_EQ(fromFile, fromCommandLine);
+
+    const auto [wins, winning] = graded({"--config", (task / "feladat.toml").string(), "--random",
+                                         "10", "--write-config", (task / "masolat.toml").string()});
+    ASSERT_EQ(wins.status, 0) << wins.errors;
+    EXPECT_NE(winning, fromFile);
+    EXPECT_NE(readFile((task / "masolat.toml").string()).find("random = \"10\"\n"),
+              std::string::npos);
+    EXPECT_NE(readFile((task / "masolat.toml").string()).find("reference = \"ref.cpp\"\n"),
+              std::string::npos)
+        << "a path relative to the file's folder";
+    const auto [again, fromCopy] = graded({"--config", (task / "masolat.toml").string()});
+    EXPECT_EQ(again.status, 0) << again.errors << readFile((task / "masolat.toml").string());
+    EXPECT_EQ(fromCopy, winning);
+
+    struct Refused {
+        const char *line, *said;
+    };
+    for (const Refused &bad :
+         {Refused{"late-penalti = 10\n", "3. sora: ismeretlen kulcs: late-penalti"},
+          Refused{"all-or-nothing = \"igen\"\n",
+                  "3. sora: --all-or-nothing kapcsoló, true vagy false legyen"},
+          Refused{"source = \"main.cpp\"\n", "3. sora: --source: itt nem"}}) {
+        write(task / "rossz.toml",
+              "reference = \"ref.cpp\"\npoints = \"1,1,1,1\"\n" + std::string(bad.line));
+        fs::remove(csv);
+        const auto [refused, none] = graded({"--config", (task / "rossz.toml").string()});
+        EXPECT_EQ(refused.status, 2) << bad.line;
+        EXPECT_NE(refused.errors.find(bad.said), std::string::npos) << refused.errors;
+        EXPECT_FALSE(fs::exists(csv)) << bad.line;
     }
 }
 

@@ -207,7 +207,7 @@ TEST(Grading, ASubmissionNamedLikeAnOptionIsGradedAfterTheOptionsEnd)
     command.insert(command.end(), {"--reference", ref, "--random", "3", "--", "-x.cpp"});
     EXPECT_EQ(runCommand(command, in.path, out.path, err.path, 300, dir.path.string()), 0)
         << err.read();
-    EXPECT_NE(out.read().find("-x.cpp      AC"), std::string::npos) << out.read();
+    EXPECT_NE(out.read().find("-x.cpp  AC"), std::string::npos) << out.read();
 }
 
 TEST(Grading, TheSmallestFailingInputIsShownAndReplays)
