@@ -35,6 +35,12 @@ bool rightWhereRan(const Graded &s, std::size_t k)
            s.partsPassed[k] == s.ran && !partRight(s, k);
 }
 
+const ShowInputsRow showInputsRows[3] = {
+    {ShowInputs::All, "all", "minden hibás részfeladatnál egy bemenetet, a várt és a kapott sort"},
+    {ShowInputs::Smallest, "smallest", "csak a legkisebb hibás bemenetet"},
+    {ShowInputs::None, "none", "egyet sem: csak azt, melyik részfeladat és hányszor hibás"},
+};
+
 const FindingKind findingKinds[] = {
     {Finding::Uninitialised, "uninitialised"}, {Finding::OutOfBounds, "out_of_bounds"},
     {Finding::Overflow, "signed_overflow"},    {Finding::DivisionByZero, "division_by_zero"},

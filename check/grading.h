@@ -44,6 +44,16 @@ struct LatePolicy {
     double unknownPercent() const { return perDay > 0 ? most : 0; }
 };
 
+// What of a failing input the student's feedback shows: each failing
+// part's (the smallest found where there is one), the smallest alone, or
+// none: only which part failed and how often.
+enum class ShowInputs { All, Smallest, None };
+struct ShowInputsRow {
+    ShowInputs show;
+    const char *name, *gloss; // --show-inputs's value, and what it shows
+};
+extern const ShowInputsRow showInputsRows[3];
+
 struct GradeOptions {
     std::string reference;
     std::string secondReference; // empty: none; else it must agree with the first everywhere
@@ -66,6 +76,7 @@ struct GradeOptions {
     bool requireDialogue = false;  // a dialogue other than the reference's is at least PE
     std::vector<Checker> checkers; // the teacher's; none: the compare rule alone
     bool secondLook = true;        // false: --no-ub-check
+    ShowInputs showInputs = ShowInputs::All;
     // The submissions are the teacher's own (--must-fail): built with the
     // variant's parameters, as the reference is.
     bool teachersOwn = false;

@@ -53,7 +53,7 @@ std::string moodleFolder(const std::string &name, const std::string &id)
                 own.resize(start - 1);
         }
     }
-    const std::string folder = own + tail;
+    std::string folder = own + tail;
     if (moodleParticipant(folder) != id)
         throw Failure("a Moodle mappája nem olvasható vissza a résztvevőre (" + shown(name) +
                       ", azonosító: " + shown(id) +
@@ -67,6 +67,7 @@ std::string moodleFolder(const std::string &name, const std::string &id)
 void dealInTurn(std::vector<HandedOut> &students, const Variants &v)
 {
     std::vector<HandedOut *> order;
+    order.reserve(students.size());
     for (HandedOut &s : students)
         order.push_back(&s);
     const auto mixed = [&](const HandedOut *s) {

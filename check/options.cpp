@@ -82,6 +82,14 @@ std::vector<Choice> protocolChoices()
     return c;
 }
 
+std::vector<Choice> showInputsChoices()
+{
+    std::vector<Choice> c;
+    for (const ShowInputsRow &r : showInputsRows)
+        c.push_back({r.name, r.gloss});
+    return c;
+}
+
 std::vector<Choice> dialectChoices()
 {
     std::vector<Choice> c;
@@ -382,6 +390,21 @@ const std::vector<Option> &options()
                                   std::find(std::begin(task::parts), std::end(task::parts), v[0]) !=
                                       std::end(task::parts);
              p.checkerArguments.emplace_back(forPart ? v[0] : '\0', forPart ? v.substr(2) : v);
+         }},
+        {"--show-inputs", nullptr, "MIT", C::Choice, Grade, false,
+         "mennyit lát a tanuló a hibás bemenetekből a visszajelzésben, a munkalapon és a "
+         "VPL-ben: {}",
+         showInputsChoices(),
+         [](const P &d) {
+             for (const ShowInputsRow &r : showInputsRows)
+                 if (r.show == d.grade.showInputs)
+                     return std::string(r.name);
+             return std::string();
+         },
+         [](P &p, S v) {
+             for (const ShowInputsRow &r : showInputsRows)
+                 if (v == r.name)
+                     p.grade.showInputs = r.show;
          }},
         {"--checker-protocol", nullptr, "P", C::Choice, Grade, true, "az ellenőrző hívása: {}",
          protocolChoices(),
@@ -1240,7 +1263,16 @@ std::string usage()
 
 std::string manualPage(const std::string &version)
 {
-    std::string m = ".TH FELADAT-CHECK 1 \"\" \"feladat-check " + troff(version) +
+    // man reads the page in the locale's encoding, Latin-1 where there is
+    // none (a login with no LANG): this line tells it the page's own.
+    // Where the locale's characters lack a letter of the page (Latin-1 has
+    // no ő nor ű), the nearest one it has.
+    std::string m = "'\\\" -*- coding: UTF-8 -*-\n"
+                    ".fchar \\[u006F_030B] \\[:o]\n.fchar \\[u004F_030B] \\[:O]\n"
+                    ".fchar \\[u0075_030B] \\[:u]\n.fchar \\[u0055_030B] \\[:U]\n"
+                    ".fchar \\[u2026] ...\n"
+                    ".TH FELADAT-CHECK 1 \"\" \"feladat-check " +
+                    troff(version) +
                     "\" \"Felhasználói parancsok\"\n"
                     ".nh\n"
                     ".SH NÉV\n"

@@ -110,9 +110,14 @@ std::string studentFeedback(const Grading &g, const Graded &s)
                     << " esetben helyes)";
             out << "\n";
         }
+        const ShowInputs show = g.options.showInputs;
+        if (show == ShowInputs::None && !s.failures.empty())
+            out << "\nA hibás bemeneteket ennél a feladatnál a tanár nem mutatja meg.\n";
         for (const PartFailure &f : s.failures) {
             // The smallest input found, where there is one for this part.
             const bool small = s.smallest.part == f.part;
+            if (show == ShowInputs::None || (show == ShowInputs::Smallest && !small))
+                continue;
             const std::string input = small ? s.smallest.input : f.input;
             out << "\n"
                 << (small ? "A legkisebb bemenet, amelyen " : "Egy bemenet, amelyen ")
@@ -161,7 +166,7 @@ std::string studentFeedback(const Grading &g, const Graded &s)
         if (!s.findings.empty()) {
             for (const Finding &f : s.findings) {
                 out << "  " << shown(findingSaid(f)) << "\n";
-                if (!f.inputText.empty()) {
+                if (!f.inputText.empty() && g.options.showInputs != ShowInputs::None) {
                     out << "  a bemenet:\n";
                     indented(out, f.inputText, "    ");
                 }

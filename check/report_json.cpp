@@ -72,13 +72,15 @@ std::string gradingJson(const Grading &g)
         return l + "]";
     };
     // As given, so that a later grading compares its own with them exactly.
-    std::string points = "null";
+    std::string points = g.options.points.empty() ? "null" : "[";
     for (std::size_t k = 0; k < g.options.points.size(); ++k) {
         char value[32];
         std::snprintf(value, sizeof value, "%.15g", g.options.points[k]);
-        points =
-            (k == 0 ? "[" : points + ",") + value + (k + 1 == g.options.points.size() ? "]" : "");
+        points += (k == 0 ? "" : ",");
+        points += value;
     }
+    if (!g.options.points.empty())
+        points += "]";
     j << "{\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
       << ",\"points\":" << points << ",\"extra_inputs\":" << g.extra
       << ",\"classes_unreached\":" << list(g.unreached) << ",\"variants\":" << list(g.variants)

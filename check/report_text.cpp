@@ -288,6 +288,11 @@ void writeSamplesText(std::ostream &out, const SamplesCheck &c, const Limits &li
         out << "(" << verdictLegend() << ")\n";
     if (own > 0)
         out << own << " mintából " << right << " helyes\n";
+    // "Every sample right" is not the grade, and must not read as one.
+    if (own > 0 && right == static_cast<int>(own) && c.findings.empty())
+        out << "a pontozáskor a tanár a mintákon kívül még sok (alapesetben 200) másik bemeneten "
+               "is kipróbálja minden részfeladatodat: a helyes minták még nem jelentik, hogy "
+               "mindegyik helyes\n";
 }
 
 namespace {
@@ -442,7 +447,7 @@ std::string latenessSaid(const Lateness &l, SaidTo to)
 {
     if (!l.due)
         return "";
-    const std::string said = latenessCore(l, to);
+    std::string said = latenessCore(l, to);
     if (!l.hourTwice)
         return said;
     return said + (said.empty() ? "" : " ") +

@@ -60,10 +60,13 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
                                    : points * passed / s.ran;
         if (nothingRan(s.verdict))
             continue;
-        const bool right = passed == s.ran;
-        out << "<|--\n-" << partName(part) << " részfeladat: " << (right ? "helyes" : "hibás")
+        const bool right = partRight(s, k);
+        out << "<|--\n-" << partName(part) << " részfeladat: "
+            << (right                 ? "helyes"
+                : rightWhereRan(s, k) ? "nem futott végig"
+                                      : "hibás")
             << " (" << s.ran << " bemenetből " << counted(passed, ',') << " helyes)\n";
-        if (!right && s.smallest.part == part) {
+        if (!right && s.smallest.part == part && o.showInputs != ShowInputs::None) {
             const Shrunk &m = s.smallest;
             out << "A legkisebb bemenet, amelyen hibás:\n";
             quoted(out, m.input);

@@ -396,8 +396,10 @@ void SecondBuild::lookAt(const fs::path &file, const std::string &input, const J
     const bool described = input.rfind(extremesInput, 0) == 0;
     if (!described) {
         shownText = readFile(file);
-        if (shownText.size() > 600)
-            shownText = shownText.substr(0, shownText.find_last_of(" \n", 600)) + " …\n";
+        if (shownText.size() > 600) {
+            const std::size_t end = shownText.find_last_of(" \n", 600);
+            shownText.replace(end == std::string::npos ? 600 : end, std::string::npos, " …\n");
+        }
     }
     std::vector<Finding> reported = readReports(l.errors, name, text);
     for (Finding &f : reported) {

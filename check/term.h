@@ -50,8 +50,9 @@ std::string identityOf(const Submission &s);
 // each row: by identity. Where `relative` is given, a row may hold "+2d",
 // "+36h" instead (a time after the task's due), which goes there. Throws
 // Failure naming the row that is not read.
-std::map<std::string, long long> readTimesFile(const std::string &file, const std::string &column,
-                                               std::map<std::string, long long> *relative = nullptr);
+std::map<std::string, long long>
+readTimesFile(const std::string &file, const std::string &column,
+              std::map<std::string, long long> *relative = nullptr);
 
 // Each graded submission's lateness, its score lowered by what it costs:
 // a time from --submitted first, else from `platformTimes` (Moodle's

@@ -475,8 +475,7 @@ TEST_P(LateClass, PaysForEachStartedDayPastTheDueTimeAndTheGrace)
     }
     const std::string worksheet = dir.add("grades.csv", sheet);
     const std::string extensions =
-        dir.add("hosszabbitas.csv",
-                "azonosito;hatarido\n400005;+2d\n499999;2026-12-24 12:00\n");
+        dir.add("hosszabbitas.csv", "azonosito;hatarido\n400005;+2d\n499999;2026-12-24 12:00\n");
     // A typo's row: that student's time would go unread without a word.
     const std::string submitted =
         dir.add("beadva.csv", "azonosito,beadva\n499998,2026-12-20 10:00\n");

@@ -114,7 +114,7 @@ std::vector<std::string> sorted(std::vector<std::string> v)
 std::vector<Choices> choiceRows()
 {
     Choices compare{"--compare", {}}, protocol{"--checker-protocol", {}},
-        dialect{"--csv-dialect", {}}, part{"--part", {}};
+        dialect{"--csv-dialect", {}}, part{"--part", {}}, show{"--show-inputs", {}};
     for (std::size_t r = 0; r < check::ruleCount; ++r)
         compare.choices.push_back(check::rules[r].name);
     for (std::size_t i = 0; i < check::protocolCount; ++i)
@@ -123,7 +123,9 @@ std::vector<Choices> choiceRows()
         dialect.choices.push_back(check::csvDialects[i].name);
     for (char p : check::task::parts)
         part.choices.emplace_back(1, p);
-    return {compare, protocol, dialect, part};
+    for (const check::ShowInputsRow &r : check::showInputsRows)
+        show.choices.emplace_back(r.name);
+    return {compare, protocol, dialect, part, show};
 }
 
 const check::Option &row(const std::string &name)

@@ -233,6 +233,53 @@ TEST(Feedback, TellsTheStudentWhatFailedAndWhatToTry)
     EXPECT_EQ(text.find("ref.cpp"), std::string::npos) << "a path of the teacher's: " << text;
 }
 
+// How much of a failing input a student sees, as the teacher chose: each
+// failing part's, the smallest alone, or none (which part and how often only).
+struct Shown {
+    const char *name;
+    check::ShowInputs show;
+    bool smallest, other; // the smallest (b's) input shown; c's shown
+};
+
+const Shown showns[] = {
+    {"all", check::ShowInputs::All, true, true},
+    {"smallest", check::ShowInputs::Smallest, true, false},
+    {"none", check::ShowInputs::None, false, false},
+};
+
+class ShownInputs : public ::testing::TestWithParam<Shown> {};
+
+TEST_P(ShownInputs, AreAsTheTeacherChose)
+{
+    Grading g = aClass();
+    g.options.showInputs = GetParam().show;
+    Graded &bela = g.graded[1];
+    check::PartFailure b, c;
+    b.part = 'b';
+    b.input = "4\n1 2 3 4\n";
+    c.part = 'c';
+    c.input = "2\n-5 6\n";
+    c.expected = "IGEN";
+    c.actual = "NEM";
+    bela.failures = {b, c};
+    bela.partsPassed[2] = 2;
+    bela.smallest.part = 'b';
+    bela.smallest.input = "1\n0\n";
+    bela.findings[0].inputText = "100\n7 -3 12\n";
+    const std::string text = check::studentFeedback(g, bela);
+    EXPECT_EQ(text.find("    1\n    0\n") != std::string::npos, GetParam().smallest) << text;
+    EXPECT_EQ(text.find("-5 6") != std::string::npos, GetParam().other) << text;
+    EXPECT_EQ(text.find("7 -3 12") != std::string::npos, GetParam().show != check::ShowInputs::None)
+        << text;
+    EXPECT_EQ(text.find("nem mutatja meg") != std::string::npos,
+              GetParam().show == check::ShowInputs::None)
+        << text;
+    EXPECT_NE(text.find("  c) hibás (3 bemenetből 2 esetben helyes)"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Feedback, ShownInputs, ::testing::ValuesIn(showns),
+                         [](const ::testing::TestParamInfo<Shown> &p) { return p.param.name; });
+
 // A part the teacher's checker could not decide on is neither right nor
 // wrong in any writer, while a part wrong elsewhere stays wrong.
 TEST(Feedback, APartTheCheckerLeftUndecidedIsNotCalledWrong)
@@ -410,7 +457,11 @@ struct SamplesLook {
 };
 
 const SamplesLook samplesLooks[] = {
-    {"nothing_found", false, "", "1 mintából 1 helyes\n"},
+    {"nothing_found", false, "",
+     "1 mintából 1 helyes\n"
+     "a pontozáskor a tanár a mintákon kívül még sok (alapesetben 200) másik bemeneten is "
+     "kipróbálja minden részfeladatodat: a helyes minták még nem jelentik, hogy mindegyik "
+     "helyes\n"},
     {"right_by_luck", true, "",
      "a hibakeresőkkel másodszor is lefordított program szerint:\n"
      "  az 52. sorban a bek tömb 101. elemét használod, pedig csak 100 eleme van (a legtöbb "
@@ -425,7 +476,10 @@ const SamplesLook samplesLooks[] = {
      "a második fordítás, a szerencsés helyesség keresése itt nem futott: a fordító (g++) nem "
      "fordít a hibakeresőkkel (cannot find -lasan). MinGW-vel és MSVC-vel nem is futhat, nincs "
      "hozzá könyvtáruk. A minták eredményét ez nem érinti.\n"
-     "1 mintából 1 helyes\n"},
+     "1 mintából 1 helyes\n"
+     "a pontozáskor a tanár a mintákon kívül még sok (alapesetben 200) másik bemeneten is "
+     "kipróbálja minden részfeladatodat: a helyes minták még nem jelentik, hogy mindegyik "
+     "helyes\n"},
 };
 
 void PrintTo(const SamplesLook &r, std::ostream *os)
