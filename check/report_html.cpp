@@ -1,7 +1,9 @@
 #include "report.h"
+#include "statistics.h"
 #include "words.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace check {
@@ -29,6 +31,9 @@ pre { background: #f4f4f4; padding: .4em .6em; margin: .3em 0; white-space: pre-
 section { border-top: 1px solid #999; page-break-inside: avoid; }
 section:target { outline: 3px solid #6666ff; }
 .sort { font-weight: normal; }
+table.hisztogram td { text-align: left; border: none; }
+span.sav { display: inline-block; height: .9em; background: #6666ff; vertical-align: middle;
+  -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 @media print { .sort, .how { display: none; } }
 )";
 
@@ -226,6 +231,37 @@ std::string gradingHtml(const Grading &g)
         out << "<td></td>" << (late ? "<td></td>" : "") << "</tr>";
     }
     out << "</tfoot>\n</table>\n";
+    // How the class did: the scores' spread as bars, then each variant's.
+    const Statistics st = statisticsOf(g);
+    if (!st.histogram.empty() && st.all.count > 0) {
+        out << "<h2>Pontszámok</h2>\n<p>átlag " << hundredths(st.all.mean, ',') << ", medián "
+            << hundredths(st.all.median, ',') << " pont, " << st.all.count
+            << " beadás</p>\n<table class=\"hisztogram\">\n";
+        int tallest = 1;
+        for (const int c : st.histogram)
+            tallest = std::max(tallest, c);
+        for (std::size_t b = 0; b < st.histogram.size(); ++b)
+            out << "<tr><th>" << b << "–" << (b + 1 == st.histogram.size() ? "" : "<") << b + 1
+                << "</th><td><span class=\"sav\" style=\"width:" << 20 * st.histogram[b] / most
+                << "em\"></span> " << st.histogram[b] << "</td></tr>\n";
+        out << "</table>\n";
+    }
+    if (!st.variants.empty()) {
+        out << "<h2>Változatonként</h2>\n<table class=\"valtozatok\">\n<thead><tr><th>változat"
+               "</th><th>beadás</th><th>átlag</th><th>medián</th>";
+        for (const char p : task::parts)
+            out << "<th>" << p << ") helyes</th>";
+        out << "</tr></thead>\n<tbody>\n";
+        for (const auto &[name, s] : st.variants) {
+            out << "<tr><td>" << markup(name) << "</td><td>" << s.count << "</td><td>"
+                << (o.points.empty() || s.count == 0 ? "" : hundredths(s.mean, ',')) << "</td><td>"
+                << (o.points.empty() || s.count == 0 ? "" : hundredths(s.median, ',')) << "</td>";
+            for (std::size_t k = 0; k < task::partCount; ++k)
+                out << "<td>" << std::lround(s.partsPassed[k] * 100) << "%</td>";
+            out << "</tr>\n";
+        }
+        out << "</tbody>\n</table>\n";
+    }
     for (std::size_t i = 0; i < g.graded.size(); ++i)
         submissionSection(out, g.graded[i], i, g.options.limits);
     out << "</body>\n</html>\n";

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "statistics.h"
 #include "term.h"
 
 #include <cstdio>
@@ -197,7 +198,32 @@ std::string gradingJson(const Grading &g)
         }
         j << "]}";
     }
-    j << "\n]}\n";
+    j << "\n],\"statistics\":";
+    const Statistics st = statisticsOf(g);
+    const auto spread = [&](const Spread &s) {
+        std::string t = "{\"count\":" + std::to_string(s.count) +
+                        ",\"mean\":" + hundredths(s.mean, '.') +
+                        ",\"median\":" + hundredths(s.median, '.') + ",\"parts_passed\":{";
+        for (std::size_t k = 0; k < task::partCount; ++k)
+            t += std::string(k ? "," : "") + "\"" + task::parts[k] +
+                 "\":" + hundredths(s.partsPassed[k], '.');
+        return t + "}}";
+    };
+    j << "{\"histogram\":[";
+    for (std::size_t b = 0; b < st.histogram.size(); ++b)
+        j << (b ? "," : "") << "{\"from\":" << b << ",\"count\":" << st.histogram[b] << "}";
+    j << "],\"class\":" << spread(st.all) << ",\"variants\":{";
+    for (std::size_t v = 0; v < st.variants.size(); ++v)
+        j << (v ? "," : "") << str(st.variants[v].first) << ":" << spread(st.variants[v].second);
+    j << "},\"wrong\":{";
+    for (std::size_t k = 0; k < task::partCount; ++k) {
+        j << (k ? "," : "") << "\"" << task::parts[k] << "\":[";
+        for (std::size_t w = 0; w < st.wrong[k].size(); ++w)
+            j << (w ? "," : "") << "{\"line\":" << str(st.wrong[k][w].first)
+              << ",\"count\":" << st.wrong[k][w].second << "}";
+        j << "]";
+    }
+    j << "}}}\n";
     return j.str();
 }
 

@@ -1,10 +1,12 @@
 #include "report.h"
 
+#include "statistics.h"
 #include "term.h"
 #include "text.h"
 #include "words.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -787,6 +789,33 @@ void writeGradingText(std::ostream &out, const Grading &g)
                "(azonosito,beadva), és pontozd újra\n";
     out << "\n";
     writeClassTable(out, g);
+    // Two lines of how the class did: the spread, each part's and variant's.
+    const Statistics st = statisticsOf(g);
+    if (st.all.count > 1) {
+        const auto shares = [](const Spread &s) {
+            std::string t;
+            for (std::size_t k = 0; k < task::partCount; ++k)
+                t += std::string(k ? ", " : "") + task::parts[k] + ") " +
+                     std::to_string(static_cast<int>(std::lround(s.partsPassed[k] * 100))) + "%";
+            return t;
+        };
+        out << "\nosztály: " << st.all.count << " beadás";
+        if (!g.options.points.empty())
+            out << ", átlag " << hundredths(st.all.mean, ',') << ", medián "
+                << hundredths(st.all.median, ',') << " pont";
+        out << "; minden bemeneten helyes: " << shares(st.all) << "\n";
+        if (!st.variants.empty()) {
+            out << "változatonként:";
+            for (std::size_t v = 0; v < st.variants.size(); ++v) {
+                const Spread &s = st.variants[v].second;
+                out << (v ? ";" : "") << " " << shown(st.variants[v].first) << " " << s.count
+                    << " beadás";
+                if (!g.options.points.empty() && s.count > 0)
+                    out << ", átlag " << hundredths(s.mean, ',');
+            }
+            out << "\n";
+        }
+    }
     bool anyDifference = false;
     for (const Graded &s : g.graded)
         if (!(s.verdict == Verdict::AC && s.warnings == 0 && s.dialogue && !s.errorsCut &&
