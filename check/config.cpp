@@ -38,17 +38,19 @@ std::string keyOf(const Option &o)
     return name.substr(name.find_first_not_of('-'));
 }
 
+bool isPath(const Option &o)
+{
+    return o.completes == Completes::File || o.completes == Completes::Folder;
+}
+
+#ifndef FELADAT_NO_TOML
+
 const Option *keyed(const std::string &key)
 {
     for (const Option &o : options())
         if (key == keyOf(o))
             return &o;
     return nullptr;
-}
-
-bool isPath(const Option &o)
-{
-    return o.completes == Completes::File || o.completes == Completes::Folder;
 }
 
 // The options a command line names, by their long names, up to "--".
@@ -62,8 +64,6 @@ std::set<std::string> namedIn(const std::vector<std::string> &args)
         }
     return named;
 }
-
-#ifndef FELADAT_NO_TOML
 
 std::string lineOf(const toml::node &n)
 {
@@ -118,6 +118,7 @@ std::vector<std::string> withConfig(const std::vector<std::string> &args)
     if (file.empty())
         return args;
 #ifdef FELADAT_NO_TOML
+    (void)at;
     throw Misuse("--config: ez a feladat-check TOML olvasó nélkül fordult (libtomlplusplus-dev), "
                  "add meg a kapcsolókat a parancssorban");
 #else

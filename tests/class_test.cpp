@@ -1543,7 +1543,7 @@ TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
     int rows = 0;
     for (std::size_t at = html.find("<tr>", body); at < end; at = html.find("<tr>", at + 1))
         ++rows;
-    EXPECT_EQ(rows, 8);
+    EXPECT_EQ(rows, 9);
     EXPECT_NE(html.find(">Kovács Éva</a>"), std::string::npos);
     // The folder named as markup is text on the page, and no element.
     EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
@@ -1556,7 +1556,7 @@ TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
     EXPECT_NE(html.find("<pre>2\n0 0\n</pre><pre>várt:   1↵\nkapott: 2↵", detail),
               std::string::npos)
         << html.substr(detail, 600);
-    EXPECT_NE(html.find("<td>4 / 8</td>"), std::string::npos) << "b: 4 of the 8 students";
+    EXPECT_NE(html.find("<td>5 / 9</td>"), std::string::npos) << "b: 5 of the 9 students";
 }
 
 // Who has which, on screen and on paper: a name that is markup is text.
