@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace check {
@@ -263,7 +264,10 @@ struct Graded {
     bool overridden = false;
     double computed = 0;
     std::string overrideReason;
-    double previousScore = -1;  // what --previous gave; -1: none
+    double previousScore = -1; // what --previous gave; -1: none
+    // The teacher's sentence for a known mistake (--must-fail's NAME.txt)
+    // this row makes, by part.
+    std::vector<std::pair<char, std::string>> hints;
     std::size_t inputsFrom = 0; // where its variant's inputs start in Grading::inputs
     // --never-lower: the score this grading gave, below the previous one,
     // which it kept; negative where it kept none.

@@ -231,8 +231,9 @@ int run(const std::vector<std::string> &args)
     std::map<std::string, std::string> handedIn;
     if (o.late.asked() && !p.worksheet.empty())
         handedIn = check::worksheetSubmissionTimes(check::readFile(p.worksheet));
+    std::vector<check::KnownMistake> mistakes;
     if (p.variants.rows.empty() && !o.mustFail.empty())
-        check::checkMustFail(o, {});
+        mistakes = check::checkMustFail(o, {});
     check::Progress progress;
     o.progress = [&progress](std::size_t done, std::size_t total) { progress.graded(done, total); };
     // VPL's own assignment of its variations decides there; "-" is VPL's
@@ -249,6 +250,8 @@ int run(const std::vector<std::string> &args)
     check::Grading g =
         p.variants.rows.empty() ? check::grade(o) : check::gradeByVariant(o, p.variants);
     progress.stop();
+    if (p.variants.rows.empty())
+        check::giveHints(g, mistakes);
     for (const std::string &w : check::chargeLateness(g, handedIn))
         std::cerr << "feladat-check: figyelem: " << w << "\n";
     if (previous)

@@ -152,6 +152,9 @@ std::string studentFeedback(const Grading &g, const Graded &s)
             out << "Ez nem a te hibád, hanem a tanár ellenőrzőjéé: a tanár kijavítja, és újra "
                    "pontozza a beadásodat.\n";
         }
+        for (const auto &[part, sentence] : s.hints)
+            out << "\nTipp " << withArticle(partName(part))
+                << " részfeladathoz: " << shown(sentence) << "\n";
         const bool undefinedBehaviour =
             std::any_of(s.findings.begin(), s.findings.end(),
                         [](const Finding &f) { return f.kind != Finding::NotBuilt; });
@@ -219,6 +222,9 @@ std::string feedbackSummary(const Grading &g, const Graded &s)
                 " pont lett volna.";
     if (s.overridden)
         line += " " + overrideSaid(s);
+    for (const auto &[part, sentence] : s.hints)
+        line += " Tipp " + withArticle(partName(part)) + " részfeladathoz: " + shown(sentence) +
+                (sentence.empty() || sentence.back() == '.' ? "" : ".");
     if (!s.findings.empty())
         line +=
             " Nem definiált viselkedés: " + shown(findingSaid(s.findings[0])) +

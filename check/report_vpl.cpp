@@ -83,6 +83,9 @@ std::string gradingVpl(const Grading &g, double gradeMin, double gradeMax,
         }
         out << "--|>\n";
     }
+    for (const auto &[part, sentence] : s.hints)
+        out << "<|--\n-Tipp " << withArticle(partName(part)) << " részfeladathoz\n"
+            << shown(sentence) << "\n--|>\n";
     if (!s.findings.empty()) {
         out << "<|--\n-Nem definiált viselkedés: ahol helyes, ott is csak szerencséből\n";
         for (const Finding &f : s.findings)

@@ -234,7 +234,8 @@ bool rightWhereItEnded(const Graded &g)
 
 } // namespace
 
-Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &which)
+Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &which,
+                       std::vector<KnownMistake> *mistakes)
 {
     GradeOptions check = forVariant(o, v, which, false);
     check.takes = [](Submission &) { return false; };
@@ -259,7 +260,9 @@ Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &
         std::vector<std::string> names;
         for (const Variant &r : v.rows)
             names.push_back(r.name);
-        checkMustFail(check, names);
+        std::vector<KnownMistake> known = checkMustFail(check, names);
+        if (mistakes != nullptr)
+            *mistakes = std::move(known);
     }
     return g;
 }
@@ -275,7 +278,9 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
     each.jobs = std::max(1U, o.jobs / std::max(1U, threads));
     signWith(o.mergeKey);
     // Every variant's reference on its own inputs before any student.
-    forEach(count, threads, [&](std::size_t i) { checkedVariant(each, v, v.rows[i]); });
+    std::vector<std::vector<KnownMistake>> mistakes(count);
+    forEach(count, threads,
+            [&](std::size_t i) { checkedVariant(each, v, v.rows[i], &mistakes[i]); });
 
     // How far each variant's grading is, told as one class's.
     std::vector<std::atomic<std::size_t>> done(count), total(count);
@@ -293,6 +298,7 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
         if (o.progress)
             w.progress = [&told, i](std::size_t d, std::size_t t) { told(i, d, t); };
         graded[i] = grade(w);
+        giveHints(graded[i], mistakes[i]);
     });
     Grading all = graded[0];
     all.graded.clear(), all.inputs.clear(), all.doubts.clear();

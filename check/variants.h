@@ -7,6 +7,7 @@
 #define FELADAT_CHECK_VARIANTS_H
 
 #include "grading.h"
+#include "must_fail.h"
 
 #include <map>
 #include <string>
@@ -61,7 +62,9 @@ GradeOptions forVariant(const GradeOptions &o, const Variants &v, const Variant 
 // A variant's reference on its samples and generated inputs, with no
 // student: its answers must reach every class of results, and none of the
 // known-wrong solutions (--must-fail) may pass. Throws Failure naming it.
-Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &which);
+// The known mistakes of its --must-fail sentences come back in `mistakes`.
+Grading checkedVariant(const GradeOptions &o, const Variants &v, const Variant &which,
+                       std::vector<KnownMistake> *mistakes = nullptr);
 
 // The class graded variant by variant. Before any student: every variant's
 // reference builds and its answers reach every class of results, else

@@ -1351,6 +1351,37 @@ TEST(Class, ATasksFileGradesAsItsCommandLineDoes)
     }
 }
 
+// A known mistake with the teacher's sentence beside it: the student who
+// makes it (the same wrong lines on the same inputs, however it is written)
+// reads the sentence under that part; one wrong in b another way, and one
+// right, do not.
+TEST(Class, AKnownMistakesHintReachesOnlyWhoMakesIt)
+{
+    TempFolder dir;
+    write(dir.path / "hibasak" / "utolso.cpp", wrongB());
+    write(dir.path / "hibasak" / "utolso.txt",
+          "A b) részben az első legnagyobbat kell megadni, nem az utolsót.\n");
+    std::string another = solution();
+    const std::string from = "bek[i] > bek[bMaxI]";
+    another.replace(another.find(from), from.size(), "bek[i] < bek[bMaxI]");
+    std::string rewritten = wrongB();
+    rewritten.replace(rewritten.find("bek[i] >= bek[bMaxI]"), 20, "!(bek[i] < bek[bMaxI])");
+    write(dir.path / "letoltes" / "anna.cpp", rewritten);
+    write(dir.path / "letoltes" / "bela.cpp", another);
+    write(dir.path / "letoltes" / "cili.cpp", solution());
+    const fs::path feedback = dir.path / "visszajelzes";
+    const Graded r =
+        gradeClass({"--random", "30", "--must-fail", (dir.path / "hibasak").string(), "--feedback",
+                    feedback.string(), (dir.path / "letoltes").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string hint = "Tipp a b) részfeladathoz: A b) részben az első legnagyobbat kell "
+                             "megadni, nem az utolsót.";
+    EXPECT_NE(readFile((feedback / "anna.cpp.txt").string()).find(hint), std::string::npos)
+        << readFile((feedback / "anna.cpp.txt").string());
+    EXPECT_EQ(readFile((feedback / "bela.cpp.txt").string()).find("Tipp"), std::string::npos);
+    EXPECT_EQ(readFile((feedback / "cili.cpp.txt").string()).find("Tipp"), std::string::npos);
+}
+
 // A Hungarian Moodle's worksheet: the grade column by the maximum after it,
 // the comments by their place after the grade's date, whatever they are called.
 TEST(Class, AWorksheetInAnotherLanguageGetsItsComments)
