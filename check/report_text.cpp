@@ -18,11 +18,13 @@ namespace {
 const char *const noSuchLine = "[nincs ilyen sor]"; // the output ended before it
 
 // What the verdicts' letters mean, each once.
+// The verdicts a samples check may give, for its legend.
 std::string verdictLegend()
 {
     std::string s;
     for (std::size_t i = 0; i < verdictCount; ++i)
-        s += std::string(i == 0 ? "" : ", ") + verdicts[i].word + ": " + verdicts[i].meaning;
+        if (verdicts[i].ofSamples)
+            s += std::string(s.empty() ? "" : ", ") + verdicts[i].word + ": " + verdicts[i].meaning;
     return s;
 }
 

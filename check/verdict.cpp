@@ -4,15 +4,15 @@ namespace check {
 
 // clang-format off
 const VerdictInfo verdicts[] = {
-    {Verdict::AC,  "AC",  "elfogadva",      0},
-    {Verdict::PE,  "PE",  "formai hiba",    10},
-    {Verdict::WA,  "WA",  "rossz válasz",   11},
-    {Verdict::TLE, "TLE", "időtúllépés",    12},
-    {Verdict::RE,  "RE",  "futási hiba",    13},
+    {Verdict::AC,  "AC",  "elfogadva",      0,  true},
+    {Verdict::PE,  "PE",  "formai hiba",    10, true},
+    {Verdict::WA,  "WA",  "rossz válasz",   11, true},
+    {Verdict::TLE, "TLE", "időtúllépés",    12, true},
+    {Verdict::RE,  "RE",  "futási hiba",    13, true},
     // The grading's own status: the checker must be mended, whatever else the class did.
-    {Verdict::JE,  "JE",  "az ellenőrző nem tudott dönteni", 2},
-    {Verdict::CE,  "CE",  "fordítási hiba", 14},
-    {Verdict::NS,  "NS",  "nincs mit pontozni", 15},
+    {Verdict::JE,  "JE",  "az ellenőrző nem tudott dönteni", 2, false},
+    {Verdict::CE,  "CE",  "fordítási hiba", 14, false},
+    {Verdict::NS,  "NS",  "nincs mit pontozni", 15, false},
 };
 // clang-format on
 const std::size_t verdictCount = sizeof verdicts / sizeof verdicts[0];

@@ -24,6 +24,7 @@ struct VerdictInfo {
     const char *word;    // as reports print it
     const char *meaning; // for a legend, in Hungarian
     int status;          // grading's exit status with --verdict-status
+    bool ofSamples;      // a samples check may give it (it runs a built program, no checker)
 };
 
 extern const VerdictInfo verdicts[];

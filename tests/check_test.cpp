@@ -158,6 +158,11 @@ TEST(Checker, ReportsEverySampleAndCountsTheRightOnes)
     EXPECT_NE(c.out.find("d.in (a bemenet)"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("??   e.in.txt: nem minta"), std::string::npos) << c.out;
     EXPECT_NE(c.out.find("4 mintából 1 helyes"), std::string::npos) << c.out;
+    // The legend says only what a samples check gives: no checker, no compiler here.
+    EXPECT_NE(c.out.find("(AC: elfogadva, PE: formai hiba, WA: rossz válasz, TLE: időtúllépés, "
+                         "RE: futási hiba)"),
+              std::string::npos)
+        << c.out;
     // Which build it checked, so that a student sees the new one ran.
     EXPECT_NE(c.out.find("ellenőrzött program: "), std::string::npos) << c.out;
     EXPECT_NE(c.out.find(" (fordítva: 20"), std::string::npos) << c.out;
