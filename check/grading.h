@@ -30,7 +30,8 @@ struct LatePolicy {
     std::string extensionsFile; // --extensions, as named
     std::string submittedFile;  // --submitted, as named
     // The time zone dates without an offset are read in, as the report says
-    // it: --timezone's name, or the due time's offset ("+01:00"); empty: the machine's.
+    // it: --timezone's name, the due time's offset ("+01:00"), or "a gépé
+    // (Europe/Budapest)"; empty where no date is read.
     std::string zone;
     // The student's own due time (--extensions) and their hand-in's time
     // (--submitted), by identity (identityOf).
@@ -212,6 +213,7 @@ struct Lateness {
     long long dueAt = 0;    // its due time
     bool extended = false;  // its own due time (--extensions)
     long long seconds = 0;  // past its due time; 0: on time
+    long long days = 0;     // the started days past the grace it was charged for
     bool inGrace = false;   // past it, but within the grace
     double percent = 0;     // taken off the score
     double before = 0;      // the score before it

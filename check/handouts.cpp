@@ -132,13 +132,10 @@ Handouts makeHandouts(const GradeOptions &o, const Variants &v, const std::strin
             for (const std::string &c : task::resultClasses())
                 if (left.count(c) != 0)
                     missed += (missed.empty() ? "" : ", ") + c;
-            h.warnings.push_back(withArticle(which.name) +
-                                 " változat mintái nem adnak ilyen "
-                                 "eredményt: " +
-                                 missed +
-                                 "; a diákok saját ellenőrzése ezeket "
-                                 "nem próbálja ki (adj hozzá mintát a " +
-                                 which.name + "/ mappájában)");
+            h.warnings.push_back(
+                withArticle(which.name) + " változat mintái nem adnak ilyen eredményt: " + missed +
+                "; a diákok saját ellenőrzése ezeket nem próbálja ki (adj hozzá mintát a " +
+                which.name + "/ mappájában)");
         }
     }
     h.students = classOf(o, v, worksheet);

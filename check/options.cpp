@@ -561,7 +561,8 @@ const std::vector<Option> &options()
          "nélküli idejei értendők, a nyári időszámítással együtt: Europe/Budapest",
          {},
          [](const P &) { return std::string("a --due eltolása, ha van, különben a gépé"); },
-         [](P &p, S v) { p.grade.late.zone = v; }},
+         // Taken before any date is read, wherever it stands (zoneBeforeDates).
+         [](P &, S) {}},
         {"--grace",
          nullptr,
          "IDŐ",
@@ -1075,8 +1076,10 @@ std::string zoneBeforeDates(const std::vector<std::string> &args)
         return named;
     }
     std::optional<long long> offset;
-    if (due.empty() || !readDateTime(due, &offset) || !offset)
-        return "";
+    if (due.empty() || !readDateTime(due, &offset) || !offset) {
+        const std::string own = machineZone();
+        return "a gépé" + (own.empty() ? std::string() : " (" + own + ")");
+    }
     useFixedOffset(*offset);
     const long long a = *offset < 0 ? -*offset : *offset;
     char said[48];

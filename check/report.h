@@ -32,9 +32,6 @@ std::string shrunkReplayCommand(const Grading &g, const Graded &s);
 // Empty where there is nothing to say: no due time, or handed in on time.
 enum class SaidTo { Student, Teacher };
 std::string latenessSaid(const Lateness &l, SaidTo to = SaidTo::Student);
-// The time zone dates without an offset were read in: "Europe/Budapest",
-// "+01:00", "a gépé (CET)".
-std::string zoneSaid(const LatePolicy &p);
 // "A pontszámodat a tanár adta: 3,50 pont (a pontozás szerint 2,75 lett
 // volna). Az indoka: …": for the student; empty where none was given.
 std::string overrideSaid(const Graded &s);

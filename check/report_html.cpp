@@ -241,8 +241,8 @@ std::string gradingHtml(const Grading &g)
         for (const int c : st.histogram)
             tallest = std::max(tallest, c);
         for (std::size_t b = 0; b < st.histogram.size(); ++b)
-            out << "<tr><th>" << b << "–" << (b + 1 == st.histogram.size() ? "" : "<") << b + 1
-                << "</th><td><span class=\"sav\" style=\"width:" << 20 * st.histogram[b] / most
+            out << "<tr><th>" << b << "–" << (b + 1 == st.histogram.size() ? "" : "&lt;") << b + 1
+                << "</th><td><span class=\"sav\" style=\"width:" << 20 * st.histogram[b] / tallest
                 << "em\"></span> " << st.histogram[b] << "</td></tr>\n";
         out << "</table>\n";
     }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <sstream>
 
 namespace check {
@@ -17,8 +16,7 @@ namespace {
 
 const char *const noSuchLine = "[nincs ilyen sor]"; // the output ended before it
 
-// What the verdicts' letters mean, each once.
-// The verdicts a samples check may give, for its legend.
+// What the letters of the verdicts a samples check may give mean, each once.
 std::string verdictLegend()
 {
     std::string s;
@@ -433,12 +431,11 @@ std::string latenessCore(const Lateness &l, SaidTo to)
     if (l.inGrace)
         return "Késés: " + durationSaid(l.seconds) + own +
                ", a türelmi időn belül: nem jár érte levonás.";
-    const long long days = (l.seconds - l.grace + 86399) / 86400;
-    const double full = static_cast<double>(days) * l.perDay;
+    const double full = static_cast<double>(l.days) * l.perDay;
     return "Késés: " + durationSaid(l.seconds) + own +
            ". A levonás minden megkezdett késési napra " + counted(l.perDay, ',') + "%" +
            (l.grace > 0 ? " (a " + durationSaid(l.grace) + " türelmi idő után)" : "") + ": " +
-           std::to_string(days) + " nap" +
+           std::to_string(l.days) + " nap" +
            (full > l.most
                 ? ", " + counted(full, ',') + "%, de legfeljebb " + counted(l.most, ',') + "%"
                 : "") +
@@ -457,18 +454,6 @@ std::string latenessSaid(const Lateness &l, SaidTo to)
     return said + (said.empty() ? "" : " ") +
            "A munkalapon álló beadási idő abba az órába esik, amely az óra visszaállításakor "
            "kétszer is eltelt: a korábbit vettem.";
-}
-
-std::string zoneSaid(const LatePolicy &p)
-{
-    if (!p.zone.empty())
-        return p.zone;
-    const std::time_t now = std::time(nullptr);
-    char name[64] = {};
-    const std::tm *t = std::localtime(&now);
-    if (t == nullptr || std::strftime(name, sizeof name, "%Z", t) == 0)
-        return "a gépé";
-    return std::string("a gépé (") + name + ")";
 }
 
 std::string overrideSaid(const Graded &s)
@@ -585,7 +570,7 @@ void writeGradingHead(std::ostream &out, const Grading &g)
         out << "; a húzás feladatneve: " << shown(g.taskName) << "\n";
     }
     if (o.late.asked())
-        out << "időzóna, amelyben az eltolás nélküli időket olvastam: " << shown(zoneSaid(o.late))
+        out << "időzóna, amelyben az eltolás nélküli időket olvastam: " << shown(o.late.zone)
             << "\n";
     for (const std::string &l : g.roster.layouts)
         out << "beadások, felismerve: " << shown(l) << "\n";

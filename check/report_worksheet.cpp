@@ -134,6 +134,13 @@ std::size_t gradeColumn(const std::vector<Row> &rows)
     return grade != std::string::npos ? grade : beforeTheMaximum(rows);
 }
 
+// The hand-in's time: by its name, else by what its cells hold.
+std::size_t submittedColumn(const std::vector<Row> &rows)
+{
+    const std::size_t named = columnNamed(rows[0], submittedHeaders, std::size(submittedHeaders));
+    return named != std::string::npos ? named : firstDatesAfter(rows, gradeColumn(rows));
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> worksheetParticipants(const std::string &text)
@@ -152,9 +159,7 @@ std::map<std::string, std::string> worksheetSubmissionTimes(const std::string &t
     std::map<std::string, std::string> times;
     if (rows.empty())
         return times;
-    std::size_t column = columnNamed(rows[0], submittedHeaders, std::size(submittedHeaders));
-    if (column == std::string::npos)
-        column = firstDatesAfter(rows, gradeColumn(rows));
+    const std::size_t column = submittedColumn(rows);
     if (column == std::string::npos)
         return times;
     for (std::size_t r = 1; r < rows.size(); ++r)
@@ -177,12 +182,8 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
         throw Failure("a munkalapon nem találom a pontszám oszlopát (Grade, Pont): a Moodle "
                       "feladatának „Értékelőlap letöltése” adja ezt a fájlt");
     std::size_t feedback = columnNamed(head, feedbackHeaders, std::size(feedbackHeaders));
-    if (feedback == std::string::npos) {
-        std::size_t submitted = columnNamed(head, submittedHeaders, std::size(submittedHeaders));
-        if (submitted == std::string::npos)
-            submitted = firstDatesAfter(rows, grade);
-        feedback = afterTheGradesDate(head, submitted);
-    }
+    if (feedback == std::string::npos)
+        feedback = afterTheGradesDate(head, submittedColumn(rows));
     w.feedbackColumn = feedback != std::string::npos;
 
     double total = 0;

@@ -178,6 +178,21 @@ void useFixedOffset(long long seconds)
 #endif
 }
 
+std::string machineZone()
+{
+    const char *tz = std::getenv("TZ");
+    if (tz != nullptr && *tz != '\0')
+        return tz[0] == ':' ? tz + 1 : tz;
+#ifndef _WIN32
+    std::error_code ec;
+    const std::string target = fs::read_symlink("/etc/localtime", ec).string();
+    const std::size_t at = target.find("zoneinfo/");
+    if (!ec && at != std::string::npos)
+        return target.substr(at + 9);
+#endif
+    return "";
+}
+
 std::optional<long long> readDateTime(const std::string &given, std::optional<long long> *written)
 {
     if (written != nullptr)
@@ -322,22 +337,40 @@ std::string identityOf(const Submission &s)
     return !s.id.empty() ? s.id : !s.ownName.empty() ? s.ownName : s.name;
 }
 
-std::map<std::string, long long> readTimesFile(const std::string &file, const std::string &column,
-                                               std::map<std::string, long long> *relative)
+namespace {
+
+// A small table file of the teacher's whose first row is `header`, as a
+// spreadsheet may spell it (any case, "ó" as "o"): its rows, the header's
+// too. Its messages start with `prefix`.
+std::vector<std::vector<std::string>> headedTable(const std::string &file,
+                                                  const std::vector<std::string> &header,
+                                                  const std::string &prefix)
 {
     std::string text;
     try {
         text = readFile(file);
     } catch (const Failure &) {
-        throw Failure("nem olvasható: " + file);
+        throw Failure(prefix + "nem olvasható: " + file);
     }
-    const std::vector<std::vector<std::string>> rows = tableRows(text);
-    const auto named = [](const std::string &cell) {
-        return replaced(lowered(trimmed(cell)), "ó", "o");
-    };
-    if (rows.empty() || rows[0].size() < 2 || named(rows[0][0]) != "azonosito" ||
-        named(rows[0][1]) != column)
-        throw Failure(file + ": az első sora legyen „azonosito," + column + "”");
+    std::vector<std::vector<std::string>> rows = tableRows(text);
+    bool headed = !rows.empty() && rows[0].size() >= header.size();
+    for (std::size_t c = 0; headed && c < header.size(); ++c)
+        headed = replaced(lowered(trimmed(rows[0][c])), "ó", "o") == header[c];
+    if (!headed) {
+        std::string said;
+        for (const std::string &h : header)
+            said += (said.empty() ? "" : ",") + h;
+        throw Failure(prefix + file + ": az első sora legyen „" + said + "”");
+    }
+    return rows;
+}
+
+} // namespace
+
+std::map<std::string, long long> readTimesFile(const std::string &file, const std::string &column,
+                                               std::map<std::string, long long> *relative)
+{
+    const std::vector<std::vector<std::string>> rows = headedTable(file, {"azonosito", column}, "");
     std::map<std::string, long long> times;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string> &row = rows[r];
@@ -434,8 +467,8 @@ std::vector<std::string> chargeLateness(Grading &g,
             l.seconds = at - l.dueAt;
             l.inGrace = l.seconds <= p.grace;
             if (!l.inGrace) {
-                const long long days = (l.seconds - p.grace + 86399) / 86400;
-                l.percent = std::min(p.most, static_cast<double>(days) * p.perDay);
+                l.days = (l.seconds - p.grace + 86399) / 86400;
+                l.percent = std::min(p.most, static_cast<double>(l.days) * p.perDay);
             }
         }
         s.score = l.before * (100 - l.percent) / 100;
@@ -446,19 +479,8 @@ std::vector<std::string> chargeLateness(Grading &g,
 
 std::map<std::string, Override> readOverrides(const std::string &file)
 {
-    std::string text;
-    try {
-        text = readFile(file);
-    } catch (const Failure &) {
-        throw Failure("--override: nem olvasható: " + file);
-    }
-    const std::vector<std::vector<std::string>> rows = tableRows(text);
-    const auto named = [](const std::string &cell) {
-        return replaced(lowered(trimmed(cell)), "ó", "o");
-    };
-    if (rows.empty() || rows[0].size() < 3 || named(rows[0][0]) != "azonosito" ||
-        named(rows[0][1]) != "pont" || named(rows[0][2]) != "indok")
-        throw Failure("--override: " + file + ": az első sora legyen „azonosito,pont,indok”");
+    const std::vector<std::vector<std::string>> rows =
+        headedTable(file, {"azonosito", "pont", "indok"}, "--override: ");
     std::map<std::string, Override> given;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string> &row = rows[r];
@@ -513,7 +535,7 @@ std::size_t unknownTimesCharged(const Grading &g)
 {
     std::size_t count = 0;
     for (const Graded &s : g.graded)
-        count += s.late.due && !s.late.known && s.late.percent > 0 ? 1 : 0;
+        count += s.late.due && !s.late.known && s.late.percent > 0 && !s.overridden ? 1 : 0;
     return count;
 }
 
@@ -654,7 +676,7 @@ void compareWithPrevious(Grading &g, const Previous &p, bool neverLower, char de
     for (Graded &s : g.graded) {
         // A grading's JSON from before identities were written kept a file
         // named alone by its path as typed.
-        const std::string id = p.rows.count(identityOf(s.student)) != 0 || s.student.id.size() > 0
+        const std::string id = p.rows.count(identityOf(s.student)) != 0 || !s.student.id.empty()
                                    ? identityOf(s.student)
                                    : s.name;
         seen.insert(id);

@@ -19,6 +19,8 @@ namespace check {
 // Empty where it is taken; otherwise why not, in Hungarian.
 std::string useTimeZone(const std::string &name);
 void useFixedOffset(long long seconds);
+// The machine's own zone by name ("Europe/Budapest"), where it says one.
+std::string machineZone();
 
 // "2026-12-20 23:59" (seconds, a "T" between, and an offset such as "+01:00"
 // or "Z" may be given), in the time zone in use unless an offset is: the
@@ -61,7 +63,8 @@ readTimesFile(const std::string &file, const std::string &column,
 std::vector<std::string> chargeLateness(Grading &g,
                                         const std::map<std::string, std::string> &platformTimes);
 
-// How many hand-ins chargeLateness() charged for a time it could not know.
+// How many hand-ins chargeLateness() charged for a time it could not know,
+// and whose score the teacher did not give by hand (--override).
 std::size_t unknownTimesCharged(const Grading &g);
 
 // An earlier grading as its --json wrote it, a row per student by identity.

@@ -184,9 +184,10 @@ GradeOptions forVariant(const GradeOptions &o, const Variants &v, const Variant 
     }
     w.takes = [&v, name = which.name, first](Submission &s) {
         // The handouts' list names everyone it was made for: one it does not
-        // name is another class's, or was named otherwise than then.
+        // name is another class's, or was named otherwise than then. A row
+        // with nothing to grade (a stray file of a download) needs no variant.
         if (first && v.assignedWholeClass && v.vplVariation.empty() && v.everyone.empty() &&
-            v.assigned.count(identityOf(s)) == 0)
+            s.problem.empty() && v.assigned.count(identityOf(s)) == 0)
             throw Failure("--assign: " + shown(identityOf(s)) +
                           (identityOf(s) == s.name ? "" : " (" + shown(s.name) + ")") +
                           " nincs a kiosztás listájában (--assign): egy másik osztály beadása, "

@@ -309,6 +309,21 @@ TEST(Feedback, APartTheCheckerLeftUndecidedIsNotCalledWrong)
     EXPECT_NE(page.find("<td class=\"bad\"><a href=\"#t0-d\">✗ 2/3</a></td>"), std::string::npos);
 }
 
+// The class page's bars of the scores' spread: the tallest bin the whole
+// width, the others in proportion to it; nothing handed in is in none.
+TEST(Page, ShowsTheSpreadOfTheScores)
+{
+    const std::string page = check::gradingHtml(aClass());
+    EXPECT_NE(page.find("<tr><th>0–&lt;1</th><td><span class=\"sav\" style=\"width:10em\"></span> "
+                        "1</td></tr>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<tr><th>3–4</th><td><span class=\"sav\" style=\"width:20em\"></span> "
+                        "2</td></tr>"),
+              std::string::npos)
+        << page;
+}
+
 // Nothing handed in is no score: the worksheet leaves that grade as it was,
 // and the feedback says none either.
 TEST(Feedback, NothingToGradeHasNoScore)
