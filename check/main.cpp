@@ -180,6 +180,19 @@ int run(const std::vector<std::string> &args)
         std::cout << ")\n";
         return 0;
     }
+    if (mode == check::TermGradebook) {
+        const check::Term t = check::readTerm(o.submissions);
+        if (!p.csv.empty())
+            check::writeWhole(p.csv, check::termCsv(t, *p.dialect));
+        if (!p.html.empty())
+            check::writeWhole(p.html, check::termHtml(t));
+        std::cout << "a félév pontjai: " << t.rows.size() << " tanuló, " << t.tasks.size()
+                  << " feladat\n";
+        for (const std::string &f : {p.csv, p.html})
+            if (!f.empty())
+                std::cout << "írva: " << check::shown(f) << "\n";
+        return 0;
+    }
     if (mode == check::CheckSamples) {
         check::SamplesCheck c =
             check::checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
@@ -250,8 +263,10 @@ int run(const std::vector<std::string> &args)
     check::Grading g =
         p.variants.rows.empty() ? check::grade(o) : check::gradeByVariant(o, p.variants);
     progress.stop();
-    if (p.variants.rows.empty())
+    if (p.variants.rows.empty()) {
+        g.taskName = p.variants.taskName;
         check::giveHints(g, mistakes);
+    }
     for (const std::string &w : check::chargeLateness(g, handedIn))
         std::cerr << "feladat-check: figyelem: " << w << "\n";
     if (previous)

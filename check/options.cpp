@@ -176,6 +176,7 @@ const char *const synopsis[] = {
     "feladat-check --reference REF --write-expected MAPPA",
     "feladat-check --reference REF --variants TÁBLA --handouts MAPPA [kapcsolók]",
     "feladat-check --variants TÁBLA --task-name NÉV --variant-of AZONOSÍTÓ",
+    "feladat-check --term [--csv FÁJL] [--html FÁJL] PONTOZÁS.json...",
 };
 
 // Options of the samples' check first; those of grading alone after.
@@ -301,7 +302,7 @@ const std::vector<Option> &options()
          "-h",
          nullptr,
          C::Nothing,
-         all,
+         all | TermGradebook,
          false,
          "ez a súgó",
          {},
@@ -311,7 +312,7 @@ const std::vector<Option> &options()
          nullptr,
          nullptr,
          C::Nothing,
-         all,
+         all | TermGradebook,
          false,
          "a feladat-check változata",
          {},
@@ -660,8 +661,8 @@ const std::vector<Option> &options()
          C::Nothing,
          Grade | VariantOf | WriteHandouts,
          false,
-         "a feladat neve, amelyből (a tanuló azonosítójával együtt) a változatát húzza; más "
-         "név más húzás",
+         "a feladat neve, amelyből (a tanuló azonosítójával együtt) a változatát húzza (más "
+         "név más húzás), és amelyen a félév pontjai (--term) az oszlopát nevezik",
          {},
          [](const P &) { return std::string("a mintamegoldás fájlneve, kiterjesztés nélkül"); },
          [](P &p, S v) { p.variants.taskName = v; }},
@@ -833,14 +834,15 @@ const std::vector<Option> &options()
          nullptr,
          "FÁJL",
          C::File,
-         Grade,
+         Grade | TermGradebook,
          false,
          "az eredmények CSV-ben is",
          {},
          nullptr,
          [](P &p, S v) { p.csv = v; }},
-        {"--csv-dialect", nullptr, "FAJTA", C::Choice, Grade, false, "a CSV fajtája: {}",
-         dialectChoices(), [](const P &d) { return std::string(d.dialect->name); },
+        {"--csv-dialect", nullptr, "FAJTA", C::Choice, Grade | TermGradebook, false,
+         "a CSV fajtája: {}", dialectChoices(),
+         [](const P &d) { return std::string(d.dialect->name); },
          [](P &p, S v) {
              for (std::size_t i = 0; i < csvDialectCount; ++i)
                  if (v == csvDialects[i].name)
@@ -877,11 +879,23 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S v) { p.worksheet = v; }},
+        {"--term",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         TermGradebook,
+         false,
+         "pontozás helyett a félév pontjai: a megadott fájlok a feladatok pontozásai (a --json "
+         "írja őket), tanulónként egy sor, feladatonként egy oszlop, az összeg és az aránya a "
+         "legtöbbhöz; a --csv és a --html fájlba írja",
+         {},
+         nullptr,
+         [](P &p, S) { p.term = true; }},
         {"--html",
          nullptr,
          "FÁJL",
          C::File,
-         Grade,
+         Grade | TermGradebook,
          false,
          "az osztály eredménye egy weboldalon: tanulók és részfeladatok",
          {},
@@ -1051,6 +1065,8 @@ Mode modeOf(const std::vector<std::string> &args)
             return VariantOf;
         if (a == "--handouts")
             return WriteHandouts;
+        if (a == "--term")
+            return TermGradebook;
     }
     return expected ? WriteExpected : reference ? Grade : CheckSamples;
 }
@@ -1161,6 +1177,13 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
     p.grade.limits.outputBytes = outputCap;
     p.grade.limits.processes = processCap;
     const std::size_t given = p.grade.submissions.size();
+    if (mode == TermGradebook) {
+        if (given == 0)
+            throw Misuse("--term: add meg a feladatok pontozásait (a --json kapcsoló írja őket)");
+        if (p.csv.empty() && p.html.empty())
+            throw Misuse("--term: add meg, hova írjam: --csv FÁJL, --html FÁJL");
+        return p;
+    }
     if (mode == CheckSamples && given != 1)
         throw Misuse(given == 0 ? "nincs megadva a program" : "egy programot adj meg, nem többet");
     if (mode == Grade && given == 0)
@@ -1182,10 +1205,9 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
             throw Misuse("--handouts: az osztályt vagy a --worksheet, vagy a letöltés adja, "
                          "nem mindkettő");
     }
-    const bool anyVariant = !p.variants.taskName.empty() || !p.variants.assigned.empty() ||
-                            !p.variants.everyone.empty();
+    const bool anyVariant = !p.variants.assigned.empty() || !p.variants.everyone.empty();
     if (anyVariant && p.variants.rows.empty())
-        throw Misuse("--task-name, --assign, --variant: add meg a változatokat is (--variants)");
+        throw Misuse("--assign, --variant: add meg a változatokat is (--variants)");
     for (const auto &[id, name] : p.variants.assigned)
         if (p.variants.named(name) == nullptr) {
             std::string said = "--assign: " + id;

@@ -23,7 +23,14 @@ struct Misuse : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum Mode { CheckSamples = 1, Grade = 2, WriteExpected = 4, VariantOf = 8, WriteHandouts = 16 };
+enum Mode {
+    CheckSamples = 1,
+    Grade = 2,
+    WriteExpected = 4,
+    VariantOf = 8,
+    WriteHandouts = 16,
+    TermGradebook = 32
+};
 
 struct Parsed {
     GradeOptions grade;
@@ -36,6 +43,7 @@ struct Parsed {
     std::string variantOf;          // --variant-of: the identity whose variant to say
     std::string handouts, taskText; // --handouts, --task-text
     bool neverLower = false;
+    bool term = false; // --term: the gradings given make the term's gradebook
     bool samplesGiven = false, seedGiven = false, verdictStatus = false, vpl = false;
     bool help = false, version = false;
     std::size_t part = task::partCount; // --part: only this one's line; partCount: all

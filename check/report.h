@@ -3,6 +3,7 @@
 #ifndef FELADAT_CHECK_REPORT_H
 #define FELADAT_CHECK_REPORT_H
 
+#include "gradebook.h"
 #include "grading.h"
 #include "judge.h"
 #include "samples.h"
@@ -80,6 +81,11 @@ extern const std::size_t csvDialectCount;
 std::string gradingCsv(const Grading &g, const CsvDialect &d = csvDialects[0]);
 // Who changed since --previous: identity, name, before, now, the parts.
 std::string changesCsv(const Grading &g, const CsvDialect &d);
+// The term's gradebook: a row per student, a score and a note per task, the
+// total, the most there was and the share of it; an empty cell where the
+// student had nothing graded.
+std::string termCsv(const Term &t, const CsvDialect &d);
+std::string termHtml(const Term &t);
 // A score as gradebooks show it: two decimals, with this decimal mark.
 std::string hundredths(double value, char decimal);
 // A count of inputs, where a checker's points may make it a fraction: "7",

@@ -144,4 +144,29 @@ std::string changesCsv(const Grading &g, const CsvDialect &d)
     return csv.str();
 }
 
+std::string termCsv(const Term &t, const CsvDialect &d)
+{
+    const char sep = d.separator;
+    std::ostringstream csv;
+    if (d.byteOrderMark)
+        csv << "\xEF\xBB\xBF";
+    csv << "azonosito" << sep << "nev";
+    for (const TermTask &task : t.tasks)
+        csv << sep << csvField(task.name, sep) << sep << csvField(task.name + "_megjegyzes", sep);
+    csv << sep << "osszesen" << sep << "maximum" << sep << "szazalek" << d.lineEnd;
+    for (const TermRow &r : t.rows) {
+        csv << csvField(r.identity, sep) << sep << csvField(r.name, sep);
+        for (const TermCell &c : r.cells) {
+            std::string note = c.late ? "késett" : "";
+            if (c.overridden)
+                note += note.empty() ? "tanári pont" : ", tanári pont";
+            csv << sep << (c.given ? hundredths(c.score, d.decimal) : "") << sep
+                << csvField(note, sep);
+        }
+        csv << sep << hundredths(r.total, d.decimal) << sep << hundredths(t.most, d.decimal) << sep
+            << hundredths(t.most > 0 ? 100 * r.total / t.most : 0, d.decimal) << d.lineEnd;
+    }
+    return csv.str();
+}
+
 } // namespace check

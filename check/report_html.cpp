@@ -268,4 +268,46 @@ std::string gradingHtml(const Grading &g)
     return out.str();
 }
 
+std::string termHtml(const Term &t)
+{
+    std::ostringstream out;
+    out << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<title>feladat-check: a félév pontjai</title>\n<style>" << style << "</style>\n<script>"
+        << script << "</script>\n</head>\n<body>\n"
+        << "<h1>A félév pontjai</h1>\n<p>" << t.tasks.size() << " feladat, összesen "
+        << hundredths(t.most, ',') << " pont. A „–” cellában nincs pontszám: arra a feladatra "
+        << "a tanuló nem adott be semmit. „késett”: a pontszám a késés levonása utáni. „tanári "
+        << "pont”: a pontszámot a tanár adta.</p>\n"
+        << "<table id=\"osztaly\">\n<thead><tr>"
+        << "<th><button type=\"button\" onclick=\"sortBy(0, false)\">név"
+           "<span class=\"sort\"> ▾</span></button></th><th>azonosító</th>";
+    for (const TermTask &task : t.tasks)
+        out << "<th>" << markup(task.name) << "<br><small>(max. " << hundredths(task.most, ',')
+            << ")</small></th>";
+    out << "<th><button type=\"button\" onclick=\"sortBy(" << t.tasks.size() + 2
+        << ", true)\">összesen<span class=\"sort\"> ▾</span></button></th><th>arány</th>"
+        << "</tr></thead>\n<tbody>\n";
+    for (const TermRow &r : t.rows) {
+        out << "<tr><td class=\"name\" data-key=\"" << markup(r.name) << "\">" << markup(r.name)
+            << "</td><td>" << markup(r.identity) << "</td>";
+        for (const TermCell &c : r.cells) {
+            if (!c.given) {
+                out << "<td class=\"none\">–</td>";
+                continue;
+            }
+            out << "<td>" << hundredths(c.score, ',');
+            if (c.late)
+                out << "<br><small>késett</small>";
+            if (c.overridden)
+                out << "<br><small>tanári pont</small>";
+            out << "</td>";
+        }
+        const double share = t.most > 0 ? 100 * r.total / t.most : 0;
+        out << "<td data-key=\"" << hundredths(r.total, '.') << "\">" << hundredths(r.total, ',')
+            << "</td><td>" << hundredths(share, ',') << "%</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n</body>\n</html>\n";
+    return out.str();
+}
+
 } // namespace check

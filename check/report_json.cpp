@@ -82,7 +82,8 @@ std::string gradingJson(const Grading &g)
     }
     if (!g.options.points.empty())
         points += "]";
-    j << "{\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
+    j << "{\"task\":" << (g.taskName.empty() ? "null" : str(g.taskName))
+      << ",\"reference\":" << str(g.options.reference) << ",\"seed\":" << g.options.seed
       << ",\"points\":" << points << ",\"extra_inputs\":" << g.extra
       << ",\"classes_unreached\":" << list(g.unreached) << ",\"variants\":" << list(g.variants)
       << ",\"outside_task\":" << (g.outsideTask ? "true" : "false")

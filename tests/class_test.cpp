@@ -601,6 +601,101 @@ TEST(Class, GradedAgainWithAnotherDueDateRunsNothingAndSaysWhoChanged)
         << earlier.report;
 }
 
+// The term's gradebook made of these gradings' JSON, as a teacher's shell runs it.
+Graded term(const std::vector<std::string> &args)
+{
+    std::vector<std::string> command = {CHECKER_PATH, "--term"};
+    command.insert(command.end(), args.begin(), args.end());
+    TempFile in, out, err;
+    Graded g;
+    g.status = runCommand(command, in.path, out.path, err.path, 60);
+    g.report = out.read();
+    g.errors = err.read();
+    return g;
+}
+
+// The term's gradebook: a row a student, a column a task; who skipped a task
+// has an empty cell there, and a late or the teacher's own score says so.
+TEST(Class, TheTermsGradebookAddsUpEveryTask)
+{
+    TempFolder dir;
+    const auto student = [&](const std::string &task, const std::string &name,
+                             const std::string &id, const std::string &source) {
+        write(dir.path / task / (name + "_" + id + "_assignsubmission_file_") / "main.cpp", source);
+    };
+    student("elso", "Időben Ida", "400001", solution());
+    student("elso", "Kétórás Kata", "400002", wrongB());
+    student("elso", "Harminc Hugó", "400003", wrongB());
+    student("masodik", "Időben Ida", "400001", solution());
+    student("masodik", "Kétórás Kata", "400002", solution());
+    const std::string first = (dir.path / "elso.json").string(),
+                      second = (dir.path / "masodik.json").string();
+    Graded r =
+        gradeClass({"--random", "10", "--points", "1,1,1,1", "--task-name", "Első feladat",
+                    "--override", dir.add("sajat.csv", "azonosito,pont,indok\n400003,2.5,szóban\n"),
+                    "--json", first, (dir.path / "elso").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    r = gradeClass({"--random", "10", "--points", "2,2,2,2", "--due", "2026-12-20 23:59",
+                    "--late-penalty", "10", "--submitted",
+                    dir.add("beadva.csv", "azonosito,beadva\n400001,2026-12-20 22:00\n"
+                                          "400002,2026-12-21 10:00\n"),
+                    "--json", second, (dir.path / "masodik").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const fs::path csv = dir.path / "felev.csv";
+    r = term({"--csv", csv.string(), first, second});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.report, "a félév pontjai: 3 tanuló, 2 feladat\nírva: " + csv.string() + "\n");
+    EXPECT_EQ(readFile(csv.string()),
+              "azonosito,nev,Első feladat,Első feladat_megjegyzes,masodik,masodik_megjegyzes,"
+              "osszesen,maximum,szazalek\n"
+              "400003,Harminc Hugó,2.50,tanári pont,,,2.50,12.00,20.83\n"
+              "400001,Időben Ida,4.00,,8.00,,12.00,12.00,100.00\n"
+              "400002,Kétórás Kata,3.82,,7.20,késett,11.02,12.00,91.83\n");
+}
+
+struct TermRefusal {
+    const char *name;
+    std::string json; // the second task's grading
+    const char *said;
+};
+
+void PrintTo(const TermRefusal &t, std::ostream *os)
+{
+    *os << t.name;
+}
+
+class TermRefusals : public ::testing::TestWithParam<TermRefusal> {};
+
+TEST_P(TermRefusals, WriteNothing)
+{
+    TempFolder dir;
+    const std::string one = dir.add(
+        "egy.json", "{\"task\":\"egy\",\"points\":[1,1,1,1],\"submissions\":[{\"name\":\"A\","
+                    "\"identity\":\"1\",\"verdict\":\"AC\",\"score\":4}]}");
+    const std::string other = dir.add("ketto.json", GetParam().json);
+    const fs::path csv = dir.path / "felev.csv";
+    const Graded r = term({"--csv", csv.string(), one, other});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find(GetParam().said), std::string::npos) << r.errors;
+    EXPECT_FALSE(fs::exists(csv));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Term, TermRefusals,
+    ::testing::Values(
+        TermRefusal{"no_grading", "{\"rows\":[]}", "nem egy pontozás JSON-ja"},
+        TermRefusal{"without_points", "{\"task\":\"ketto\",\"points\":null,\"submissions\":[]}",
+                    "pontok nélkül készült"},
+        TermRefusal{"the_same_task_twice",
+                    "{\"task\":\"egy\",\"points\":[1,1,1,1],\"submissions\":[]}",
+                    "ugyanannak a feladatnak (egy) a pontozása"},
+        TermRefusal{"one_student_twice",
+                    "{\"task\":\"ketto\",\"points\":[1],\"submissions\":["
+                    "{\"name\":\"A\",\"identity\":\"1\",\"verdict\":\"AC\",\"score\":1},"
+                    "{\"name\":\"A\",\"identity\":\"1\",\"verdict\":\"WA\",\"score\":0}]}",
+                    "két sor ugyanannak a tanulónak (1)"}),
+    nameOf<TermRefusal>);
+
 #ifndef _WIN32
 // Commits `file` into the clone at `folder` with the time `when`, by git
 // itself, with no configuration of the machine's.
@@ -1628,6 +1723,52 @@ TEST(ClassReport, WhoHasWhichPrintsEveryNameAsText)
         << err.read();
     for (const char *words : {"Azonosító", "Kovács Éva", "<img src=x onerror=alert(1)>"})
         EXPECT_NE(text.read().find(words), std::string::npos) << words << "\n" << text.read();
+}
+
+// The term's gradebook on screen and on paper: a task skipped is a dash, no
+// 0, and a name that is markup is text.
+TEST(ClassReport, TheTermsGradebookPrintsASkippedTaskAsNoScore)
+{
+    const std::string chromium = needed(CHROMIUM_PATH, "chromium"),
+                      pdftotext = needed(PDFTOTEXT_PATH, "poppler-utils");
+    if (chromium.empty() || pdftotext.empty())
+        GTEST_SKIP() << "no chromium or pdftotext here";
+    TempFolder dir;
+    const std::string one = dir.add(
+        "egy.json", "{\"task\":\"tombok\",\"points\":[1,1,1,1],\"submissions\":["
+                    "{\"name\":\"Kovács Éva\",\"identity\":\"1\",\"verdict\":\"AC\",\"score\":4},"
+                    "{\"name\":\"<img src=x onerror=alert(1)>\",\"identity\":\"2\","
+                    "\"verdict\":\"WA\",\"score\":1.5,\"late\":{\"seconds\":60}}]}");
+    const std::string two =
+        dir.add("ketto.json", "{\"task\":\"keresés\",\"points\":[2,2,2,2],\"submissions\":["
+                              "{\"name\":\"Kovács Éva\",\"identity\":\"1\",\"verdict\":\"NS\","
+                              "\"score\":0}]}");
+    const fs::path page = dir.path / "felev.html", pdf = dir.path / "felev.pdf";
+    const Graded r = term({"--html", page.string(), one, two});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    TempFile in, dom, text, err;
+    const std::string profile = "--user-data-dir=" + (dir.path / "profile").string();
+    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu", profile,
+                          "--dump-dom", "file://" + page.string()},
+                         in.path, dom.path, err.path, 120),
+              0)
+        << err.read();
+    EXPECT_EQ(dom.read().find("<img"), std::string::npos) << dom.read();
+    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu", profile,
+                          "--no-pdf-header-footer", "--print-to-pdf=" + pdf.string(),
+                          "file://" + page.string()},
+                         in.path, dom.path, err.path, 120),
+              0)
+        << err.read();
+    ASSERT_EQ(runCommand({pdftotext, "-layout", pdf.string(), "-"}, in.path, text.path, err.path),
+              0)
+        << err.read();
+    const std::string printed = text.read();
+    for (const char *words : {"A félév pontjai", "keresés", "8,00)", "<img src=x onerror", "késett",
+                              "1,50", "12,50%", "33,33%"})
+        EXPECT_NE(printed.find(words), std::string::npos) << words << "\n" << printed;
+    // Neither student has a score for the second task: both cells are dashes.
+    EXPECT_EQ(printed.find("0,00 "), std::string::npos) << printed;
 }
 
 // On paper: the headings are there, the score says out of how many, and a
