@@ -704,7 +704,8 @@ Grading grade(const GradeOptions &o)
                                            : std::string("nincs FELADAT_CACHE és HOME sem")) +
                       ")");
     Scratch scratch;
-    gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked");
+    gr.roster = findSubmissions(o.submissions, scratch.path / "unpacked",
+                                o.rosterFile.empty() ? nullptr : &o.listed);
     takeTimes(gr, scratch.path / "at-due");
     leaveOutReferences(gr);
     keepOwnShard(gr);

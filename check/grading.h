@@ -88,6 +88,10 @@ struct GradeOptions {
     std::function<void(std::size_t done, std::size_t total)> progress;
     Protocol protocol = Protocol::Testlib;
     std::vector<std::string> submissions; // as named: files, folders, zips
+    // --roster: the teacher's list of whose each file is, read by it alone;
+    // `rosterFile` empty: none.
+    std::string rosterFile;
+    std::vector<Listed> listed;
     // Only the shard-th of `shards` parts of them, split by their names.
     unsigned shard = 1, shards = 1;
     // Other machines' cache folders, each of a part: their results come first.

@@ -98,8 +98,9 @@ std::vector<HandedOut> classOf(const GradeOptions &o, const Variants &v,
     if (o.submissions.empty())
         return students;
     Scratch scratch;
-    for (const Submission &s :
-         findSubmissions(o.submissions, scratch.path / "unpacked").submissions)
+    for (const Submission &s : findSubmissions(o.submissions, scratch.path / "unpacked",
+                                               o.rosterFile.empty() ? nullptr : &o.listed)
+                                   .submissions)
         students.push_back({identityOf(s), s.name, variantOf(v, s),
                             s.id.empty() ? std::string() : moodleFolder(s.name, s.id)});
     return students;

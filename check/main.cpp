@@ -88,7 +88,9 @@ void tryOutputs(const check::Parsed &p)
         if (!f->empty())
             files.emplace_back(*f);
     if (!p.worksheet.empty()) {
-        check::fillWorksheet(check::readFile(p.worksheet), check::Grading());
+        check::Grading none;
+        none.taskName = p.variants.taskName;
+        check::fillWorksheet(check::readFile(p.worksheet), none);
         files.push_back(filledWorksheet(p.worksheet));
     }
     if (!p.feedback.empty()) {
@@ -263,6 +265,19 @@ int run(const std::vector<std::string> &args)
     check::Grading g =
         p.variants.rows.empty() ? check::grade(o) : check::gradeByVariant(o, p.variants);
     progress.stop();
+    // Canvas's download names a student by a short form of the name; its
+    // gradebook has it whole.
+    if (!p.worksheet.empty()) {
+        const std::map<std::string, std::string> names =
+            check::gradebookNames(check::readFile(p.worksheet));
+        for (check::Graded &s : g.graded)
+            if (const auto n = names.find(s.student.id); !s.student.id.empty() && n != names.end())
+                s.name = n->second;
+        if (!names.empty())
+            std::stable_sort(
+                g.graded.begin(), g.graded.end(),
+                [](const check::Graded &a, const check::Graded &b) { return a.name < b.name; });
+    }
     if (p.variants.rows.empty()) {
         g.taskName = p.variants.taskName;
         check::giveHints(g, mistakes);

@@ -879,6 +879,21 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S v) { p.worksheet = v; }},
+        {"--roster",
+         nullptr,
+         "FÁJL",
+         C::File,
+         Grade | WriteHandouts,
+         false,
+         "a névsor (CSV: azonosito,nev,fajl és ha kell, beadva): ki melyik fájlt adta be a "
+         "megadott egyetlen mappában vagy ZIP-ben, és mikor; a fájlok nevéből így semmit nem "
+         "talál ki (Google Classroom, Teams és bármely más letöltés)",
+         {},
+         nullptr,
+         [](P &p, S v) {
+             p.grade.rosterFile = v;
+             p.grade.listed = readRoster(v);
+         }},
         {"--term",
          nullptr,
          nullptr,
@@ -1188,6 +1203,8 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         throw Misuse(given == 0 ? "nincs megadva a program" : "egy programot adj meg, nem többet");
     if (mode == Grade && given == 0)
         throw Misuse("nincs megadva beadás");
+    if (!p.grade.rosterFile.empty() && given != 1)
+        throw Misuse("--roster: egy mappát vagy ZIP-et adj meg, a névsor fájljai abban vannak");
     if (mode == WriteExpected && (given != 0 || p.samplesGiven))
         throw Misuse("a --write-expected mellé csak a --reference kell");
     if (mode == VariantOf) {

@@ -131,6 +131,9 @@ struct Worksheet {
     std::vector<std::string> handTyped;
 };
 Worksheet fillWorksheet(const std::string &text, const Grading &g); // throws Failure
+// Canvas's gradebook export: each student's name by user id; none where the
+// text is no such export.
+std::map<std::string, std::string> gradebookNames(const std::string &text);
 // Every row's participant number and full name (the second column), in order.
 std::vector<std::pair<std::string, std::string>> worksheetParticipants(const std::string &text);
 // Each row's "Last modified (submission)", as written, by participant number.

@@ -81,8 +81,14 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
     csv << sep << "score" << sep << "warnings" << sep << "first_failed" << sep << "replay" << sep
         << "dialogue" << sep << "undefined_behaviour";
     const bool late = g.options.late.asked();
+    // Without a due time of the teacher's, the platform's own word on who was late.
+    const bool platformLate =
+        !late && std::any_of(g.graded.begin(), g.graded.end(),
+                             [](const Graded &s) { return s.student.platformLate; });
     if (late)
         csv << sep << "late" << sep << "penalty";
+    if (platformLate)
+        csv << sep << "late";
     const bool variants = !g.options.variantsFile.empty();
     if (variants)
         csv << sep << "variant" << sep << "other_variant";
@@ -119,6 +125,8 @@ std::string gradingCsv(const Grading &g, const CsvDialect &d)
                 << (s.late.due && (s.late.known || s.late.percent > 0)
                         ? counted(s.late.percent, d.decimal)
                         : "");
+        if (platformLate)
+            csv << sep << (s.student.platformLate ? "LATE" : "");
         if (variants)
             csv << sep << csvField(s.variant, sep) << sep << csvField(s.otherVariant, sep);
         if (overrides)

@@ -149,8 +149,7 @@ std::string gradingHtml(const Grading &g)
     for (const std::string &l : g.roster.layouts)
         out << "<p>beadások, felismerve: " << markup(l) << "</p>\n";
     for (const std::string &l : g.roster.leftOut)
-        out << "<p>kihagyva, mert sem C++ forrás, sem ZIP, sem egy tanuló mappája: " << markup(l)
-            << "</p>\n";
+        out << "<p>" << markup(leftOutSaid(g.roster)) << ": " << markup(l) << "</p>\n";
     out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, ? az ellenőrző nem tudott "
            "dönteni, – nem futott.<span "
            "class=\"how\"> Egy cellára kattintva a tanuló részletei nyílnak meg.</span></p>\n";

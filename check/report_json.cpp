@@ -98,6 +98,7 @@ std::string gradingJson(const Grading &g)
           << ",\"id\":" << (sub.student.id.empty() ? "null" : str(sub.student.id))
           << ",\"identity\":" << str(identityOf(sub.student))
           << ",\"submission\":" << str(sub.student.shownAs)
+          << (sub.student.platformLate ? ",\"platform_late\":true" : "")
           << ",\"verdict\":" << str(word(sub.verdict));
         if (ce) {
             j << ",\"samples_passed\":null,\"random_passed\":null";

@@ -575,8 +575,14 @@ void writeGradingHead(std::ostream &out, const Grading &g)
     for (const std::string &l : g.roster.layouts)
         out << "beadások, felismerve: " << shown(l) << "\n";
     for (const std::string &l : g.roster.leftOut)
-        out << "kihagyva, mert sem C++ forrás, sem ZIP, sem egy tanuló mappája: " << shown(l)
-            << "\n";
+        out << leftOutSaid(g.roster) << ": " << shown(l) << "\n";
+    std::string late;
+    for (const Graded &s : g.graded)
+        if (s.student.platformLate)
+            late += (late.empty() ? "" : ", ") + shown(s.name);
+    if (!late.empty())
+        out << "a Canvas szerint késve adta be (LATE): " << late
+            << (o.late.asked() ? "; a levonás a --due szerint jár" : "") << "\n";
     for (const std::string &r : g.referencesLeftOut)
         out << "a beadások között a mintamegoldás is ott volt, azt nem pontoztam: " << shown(r)
             << "\n";

@@ -168,12 +168,152 @@ std::map<std::string, std::string> worksheetSubmissionTimes(const std::string &t
     return times;
 }
 
+namespace {
+
+// Canvas's gradebook export: "Student,ID,SIS User ID,SIS Login ID,…", then a
+// column per assignment "TITLE (ID)" among its own, a row "Points Possible"
+// under the header.
+bool canvasGradebook(const std::vector<Row> &rows)
+{
+    return !rows.empty() && rows[0].size() >= 2 && trimmed(rows[0][0]) == "Student" &&
+           trimmed(rows[0][1]) == "ID";
+}
+
+// "Tömbök (1234)": "Tömbök"; empty where the header names no assignment.
+std::string assignmentTitle(const std::string &header)
+{
+    const std::string h = trimmed(header);
+    const std::size_t open = h.rfind(" (");
+    if (open == std::string::npos || h.back() != ')' || open + 3 > h.size() - 1)
+        return "";
+    for (std::size_t i = open + 2; i + 1 < h.size(); ++i)
+        if (h[i] < '0' || h[i] > '9')
+            return "";
+    return h.substr(0, open);
+}
+
+std::string rewritten(const std::string &text, const std::vector<Row> &rows)
+{
+    const std::string lineEnd = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    // The header as it came: the platform finds its columns by these names.
+    const std::size_t headEnd = text.find('\n');
+    std::string out = text.substr(0, headEnd == std::string::npos ? text.size() : headEnd + 1);
+    if (headEnd == std::string::npos)
+        out += lineEnd;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const Row &row = rows[r];
+        for (std::size_t c = 0; c < row.size(); ++c)
+            out += (c ? "," : "") + written(row[c]);
+        out += lineEnd;
+    }
+    return out;
+}
+
+Worksheet fillCanvas(const std::string &text, std::vector<Row> rows, const Grading &g)
+{
+    Worksheet w;
+    const Row &head = rows[0];
+    std::vector<std::size_t> assignments;
+    std::size_t column = std::string::npos;
+    for (std::size_t c = 2; c < head.size(); ++c)
+        if (!assignmentTitle(head[c]).empty()) {
+            assignments.push_back(c);
+            if (!g.taskName.empty() && assignmentTitle(head[c]) == g.taskName)
+                column = c;
+        }
+    if (column == std::string::npos && assignments.size() == 1 && g.taskName.empty())
+        column = assignments[0];
+    if (column == std::string::npos) {
+        std::string listed;
+        for (const std::size_t c : assignments)
+            listed += (listed.empty() ? "" : ", ") + shown(assignmentTitle(head[c]));
+        throw Failure(
+            "a Canvas-jegyzőkönyvben " +
+            (assignments.empty() ? std::string("nincs feladat oszlopa („CÍM (szám)”)")
+             : g.taskName.empty()
+                 ? "több feladat oszlopa van (" + listed + "): a --task-name mondja meg, melyik ez"
+                 : "nincs „" + shown(g.taskName) + "” feladat oszlopa (van: " + listed + ")"));
+    }
+    double total = 0;
+    for (double p : g.options.points)
+        total += p;
+    double possible = 0;
+    char decimal = '.';
+    bool possibleGiven = false;
+    std::set<std::string> ids;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const Row &row = rows[r];
+        if (!row.empty() && trimmed(row[0]) == "Points Possible") {
+            possibleGiven = row.size() > column && number(trimmed(row[column]), possible, decimal);
+            continue;
+        }
+        const std::string id = row.size() > 1 ? trimmed(row[1]) : "";
+        if (!id.empty() && !ids.insert(id).second)
+            throw Failure("a Canvas-jegyzőkönyvben két sor is a " + shown(id) +
+                          " azonosítójú tanulóé");
+    }
+    if (!possibleGiven || possible <= 0)
+        throw Failure("a Canvas-jegyzőkönyvben nincs a fejléc alatt „Points Possible” sor, amely "
+                      "megmondja a feladat pontszámát");
+    std::map<std::string, const Graded *> byId;
+    for (const Graded &s : g.graded)
+        if (!s.student.id.empty())
+            byId[s.student.id] = &s;
+        else
+            w.notInWorksheet.push_back(s.name);
+    std::set<std::string> matched;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        Row &row = rows[r];
+        const std::string first = row.empty() ? "" : trimmed(row[0]);
+        const std::string id = row.size() > 1 ? trimmed(row[1]) : "";
+        if (first == "Points Possible" || id.empty())
+            continue;
+        const auto found = byId.find(id);
+        if (found == byId.end()) {
+            w.notInClass.push_back(first);
+            continue;
+        }
+        matched.insert(id);
+        const Graded &s = *found->second;
+        if (s.verdict == Verdict::NS) {
+            w.leftAsItWas.push_back(s.name);
+            continue;
+        }
+        if (row.size() <= column)
+            row.resize(column + 1);
+        row[column] = hundredths(total > 0 ? s.score * possible / total : 0, decimal);
+        ++w.filled;
+    }
+    for (const auto &s : byId)
+        if (matched.count(s.first) == 0)
+            w.notInWorksheet.push_back(s.second->name + " (" + s.first + ")");
+    w.text = rewritten(text, rows);
+    return w;
+}
+
+} // namespace
+
+std::map<std::string, std::string> gradebookNames(const std::string &text)
+{
+    std::map<std::string, std::string> names;
+    const std::vector<Row> rows = csvRows(text, startsWithBom(text) ? 3 : 0, ',');
+    if (!canvasGradebook(rows))
+        return names;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (rows[r].size() > 1 && !trimmed(rows[r][1]).empty() &&
+            trimmed(rows[r][0]) != "Points Possible")
+            names[trimmed(rows[r][1])] = trimmed(rows[r][0]);
+    return names;
+}
+
 Worksheet fillWorksheet(const std::string &text, const Grading &g)
 {
     Worksheet w;
     const bool bom = startsWithBom(text);
     const std::size_t from = bom ? 3 : 0;
     std::vector<Row> rows = csvRows(text, from, ',');
+    if (canvasGradebook(rows))
+        return fillCanvas(text, rows, g);
     if (rows.empty() || rows[0].size() < 2)
         throw Failure("a munkalap üres, vagy nem vesszővel tagolt CSV");
     const Row &head = rows[0];
@@ -241,18 +381,7 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
     for (const auto &s : byId)
         if (matched.count(s.first) == 0)
             w.notInWorksheet.push_back(s.second->name + " (" + s.first + ")");
-    const std::string lineEnd = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    // The header as it came: Moodle finds its columns by these names.
-    const std::size_t headEnd = text.find('\n');
-    w.text = text.substr(0, headEnd == std::string::npos ? text.size() : headEnd + 1);
-    if (headEnd == std::string::npos)
-        w.text += lineEnd;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const Row &row = rows[r];
-        for (std::size_t c = 0; c < row.size(); ++c)
-            w.text += (c ? "," : "") + written(row[c]);
-        w.text += lineEnd;
-    }
+    w.text = rewritten(text, rows);
     return w;
 }
 

@@ -1,6 +1,7 @@
 #include "roster.h"
 
 #include "platform.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -297,6 +298,140 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
     r.moodle = true;
 }
 
+// Canvas names each file of a download NAME[_LATE]_USER_ATTACHMENT_FILE:
+// NAME the student's sortable name in lower case with every character but
+// letters, digits and "_" taken out ("kovácséva"), LATE where Canvas
+// counted it late, USER the user's id ("anon_…" for an anonymous
+// assignment), ATTACHMENT the file's id, FILE the student's own name for it,
+// which Canvas makes main-1.cpp on a resubmission.
+const std::regex
+    canvasFile("^([\\s\\S]*?)_?(LATE_)?(anon_[A-Za-z0-9]+|[0-9]+)_([0-9]+)_([\\s\\S]+)$");
+
+bool canvasEntry(const fs::path &e, std::smatch &m, std::string &name)
+{
+    name = e.filename().string();
+    std::error_code ec;
+    return !fs::is_directory(e, ec) && std::regex_match(name, m, canvasFile);
+}
+
+// As Moodle's: Canvas's when most entries are in its form.
+bool canvasLayout(const std::vector<fs::path> &entries)
+{
+    const auto inForm = std::count_if(entries.begin(), entries.end(), [](const fs::path &e) {
+        std::smatch m;
+        std::string n;
+        return canvasEntry(e, m, n);
+    });
+    return 2 * static_cast<std::size_t>(inForm) > entries.size();
+}
+
+void addCanvas(Roster &r, const std::vector<fs::path> &entries, const std::string &rootShown,
+               const fs::path &root, const fs::path &unpackTo)
+{
+    struct Student {
+        Submission s;
+        std::vector<std::pair<fs::path, std::string>> files; // and each one's own name
+    };
+    std::map<std::string, Student> students; // by user id
+    std::vector<std::string> order;
+    for (const fs::path &e : entries) {
+        std::smatch m;
+        std::string n;
+        if (!canvasEntry(e, m, n)) {
+            r.leftOut.push_back(relative(e, root, rootShown));
+            continue;
+        }
+        Student &st = students[m[3]];
+        if (st.s.id.empty()) {
+            st.s.name = m[1];
+            st.s.id = m[3];
+            order.push_back(m[3]);
+        }
+        st.s.platformLate = st.s.platformLate || m[2].matched;
+        st.files.emplace_back(e, m[5]);
+    }
+    for (const std::string &id : order) {
+        Student &st = students[id];
+        const fs::path own = freshFolder(unpackTo);
+        std::string problem;
+        std::error_code ec;
+        for (const auto &[file, name] : st.files) {
+            const fs::path to = own / name;
+            if (isLink(file))
+                problem = linkProblem(file);
+            else if (fs::exists(to, ec) || !fs::copy_file(file, to, ec))
+                problem = "egy beadott fájlját nem tudtam a többi mellé tenni: " +
+                          relative(file, root, rootShown);
+        }
+        findSource(st.s, own, rootShown, unpackTo);
+        if (!problem.empty()) {
+            st.s.source.clear();
+            st.s.problem = problem;
+        }
+        // Shown and graded again by the download's own file name.
+        for (const auto &[file, name] : st.files)
+            if (st.s.problem.empty() && st.s.source == (own / name).string()) {
+                st.s.shownAs = relative(file, root, rootShown);
+                st.s.regrade = file.string();
+            }
+        if (st.s.shownAs.empty() || st.s.shownAs == rootShown)
+            st.s.shownAs = relative(st.files[0].first, root, rootShown);
+        r.submissions.push_back(st.s);
+    }
+    std::sort(r.submissions.end() - static_cast<std::ptrdiff_t>(order.size()), r.submissions.end(),
+              [](const Submission &a, const Submission &b) {
+                  return a.name != b.name ? a.name < b.name : a.id < b.id;
+              });
+    r.layouts.push_back("Canvas: " + rootShown);
+}
+
+// The teacher's list names the files: nothing is guessed from their names.
+void addListed(Roster &r, const fs::path &root, const std::string &rootShown,
+               const std::vector<Listed> &listed, const fs::path &unpackTo)
+{
+    std::set<std::string> named; // the download's top entries some row names
+    std::error_code ec;
+    for (const Listed &l : listed) {
+        Submission s;
+        s.id = l.identity;
+        s.name = l.name.empty() ? l.identity : l.name;
+        s.handedInKnown = l.handedInKnown;
+        s.handedIn = l.handedIn;
+        const fs::path path = root / fs::path(l.file);
+        s.shownAs = l.file.empty() ? rootShown : relative(path, root, rootShown);
+        if (!l.file.empty())
+            named.insert(fs::path(l.file).begin()->string());
+        if (l.file.empty()) {
+            s.problem = "a névsor szerint nem adott be semmit";
+        } else if (isLink(path)) {
+            s.problem = linkProblem(path);
+        } else if (!fs::exists(path, ec)) {
+            s.problem = "nincs ilyen fájl a letöltésben: " + shown(l.file);
+        } else if (fs::is_directory(path, ec)) {
+            findSource(s, path, s.shownAs, unpackTo);
+        } else if (isZip(path)) {
+            const fs::path into = freshFolder(unpackTo);
+            Allowance allowance(studentUnpackCap);
+            const std::string why = unpackZip(path, into, allowance);
+            if (why.empty())
+                findSource(s, into, s.shownAs, unpackTo);
+            else
+                s.problem = "nem olvasható ZIP: " + why;
+        } else if (isSource(path.string()) || isProgram(path.string())) {
+            s.source = s.regrade = path.string();
+        } else {
+            s.problem = notProgram;
+        }
+        r.submissions.push_back(s);
+    }
+    for (const fs::path &e : children(root))
+        if (named.count(e.filename().string()) == 0)
+            r.leftOut.push_back(relative(e, root, rootShown) +
+                                (fs::is_directory(e, ec) ? "/" : ""));
+    r.layouts.push_back("névsor szerint: " + rootShown);
+    r.listed = true;
+}
+
 // GitHub Classroom clones each student's repository as ASSIGNMENT-LOGIN.
 std::string classroomPrefix(const std::vector<fs::path> &folders)
 {
@@ -325,6 +460,10 @@ void addFolder(Roster &r, const fs::path &root, const std::string &rootShown,
     const std::vector<fs::path> entries = children(root);
     if (moodleLayout(entries)) {
         addMoodle(r, entries, rootShown, root, unpackTo);
+        return;
+    }
+    if (canvasLayout(entries)) {
+        addCanvas(r, entries, rootShown, root, unpackTo);
         return;
     }
     std::vector<fs::path> folders, files;
@@ -416,17 +555,56 @@ void ownNames(std::vector<Submission> &all, const std::vector<std::size_t> &name
 
 } // namespace
 
+std::string leftOutSaid(const Roster &r)
+{
+    return r.listed ? "kihagyva, mert a névsor egyik sora sem nevezi meg"
+                    : "kihagyva, mert sem C++ forrás, sem ZIP, sem egy tanuló mappája";
+}
+
 const char *const notProgram = "nem C++ vagy C forrás (.cpp, .c), és nem is futtatható program";
 
-Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo)
+Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo,
+                       const std::vector<Listed> *listed)
 {
     Roster r;
+    if (listed != nullptr) {
+        std::error_code ec;
+        if (given.size() != 1 || !fs::exists(given[0], ec))
+            throw Failure(given.size() != 1
+                              ? "--roster: egy mappát vagy ZIP-et adj meg, a névsor fájljai abban "
+                                "vannak"
+                              : "nincs ilyen fájl: " + given[0]);
+        fs::path root = given[0];
+        if (!fs::is_directory(root, ec)) {
+            root = freshFolder(unpackTo);
+            Allowance allowance(downloadUnpackCap);
+            const std::string why = unpackZip(given[0], root, allowance);
+            if (!why.empty())
+                throw Failure("nem olvasható ZIP: " + given[0] + ": " + why);
+        }
+        addListed(r, root, given[0], *listed, unpackTo);
+        // What came out of the teacher's zip goes with the scratch folder.
+        for (Submission &s : r.submissions)
+            if (root != given[0] && s.regrade.rfind(root.string(), 0) == 0)
+                s.regrade.clear();
+        return r;
+    }
     std::vector<std::size_t> named; // the files named one by one
     std::error_code ec;
     for (const std::string &g : given) {
         if (!fs::exists(g, ec))
             throw Failure("nincs ilyen fájl: " + g);
-        if (fs::is_directory(g, ec)) {
+        const fs::path alone = fs::path(g).lexically_normal();
+        const fs::path own = alone.filename().empty() ? alone.parent_path() : alone;
+        std::smatch m;
+        const std::string ownName = own.filename().string();
+        if (fs::is_directory(g, ec) && !isLink(own) && moodleEntry(own, ownName, m)) {
+            // One student's folder of a Moodle download, named alone: still
+            // that student, by the folder's name.
+            const fs::path parent = own.parent_path();
+            addMoodle(r, {own}, parent.string(), parent.empty() ? fs::path(".") : parent, unpackTo);
+            r.layouts.back() = "Moodle, egy tanuló mappája: " + g;
+        } else if (fs::is_directory(g, ec)) {
             addFolder(r, g, g, unpackTo);
         } else if (isZip(g)) {
             const fs::path into = freshFolder(unpackTo);

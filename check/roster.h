@@ -1,6 +1,7 @@
 // The class to grade, from what the teacher names: sources and programs, or
 // the folder or zip a learning platform hands over (Moodle's "download all
-// submissions", GitHub Classroom's clones, a plain folder of sources).
+// submissions", Canvas's "Download Submissions", GitHub Classroom's clones,
+// a plain folder of sources), or a download read by the teacher's list.
 #ifndef FELADAT_CHECK_ROSTER_H
 #define FELADAT_CHECK_ROSTER_H
 
@@ -17,7 +18,7 @@ struct Submission {
     // A file named alone: who it is, its own name however the path to it was
     // typed (with its folder's where two share one); empty elsewhere.
     std::string ownName;
-    std::string id;      // Moodle's participant number; empty elsewhere
+    std::string id; // Moodle's participant number, Canvas's user id, the list's; empty elsewhere
     std::string source;  // the source or program to grade; empty: nothing to grade
     std::string shownAs; // where it is, relative to what the teacher named
     std::string regrade; // what to name to grade it again: the source, or the zip it came in
@@ -29,7 +30,18 @@ struct Submission {
     bool handedInKnown = false;
     long long handedIn = 0;
     std::string handedInProblem;
-    int newerLeftOut = 0; // --at-due: commits after the due time, not graded
+    int newerLeftOut = 0;      // --at-due: commits after the due time, not graded
+    bool platformLate = false; // the platform counted it late (Canvas's LATE)
+};
+
+// A row of the teacher's own list (--roster): who handed in which file of
+// the download, and, where said, when.
+struct Listed {
+    std::string identity, name;
+    std::string file; // inside the download, as a relative path; empty: nothing handed in
+    bool handedInKnown = false;
+    long long handedIn = 0;
+    int line = 0; // in the list's file
 };
 
 struct Roster {
@@ -37,10 +49,14 @@ struct Roster {
     // Per folder or zip named: its layout as recognised, "Moodle: PATH".
     std::vector<std::string> layouts;
     bool moodle = false; // some of it came in Moodle's layout
+    bool listed = false; // read by the teacher's list (--roster)
     // Entries of a folder or zip named that are no one's row (neither a
     // source, a zip nor a student's folder), as shown.
     std::vector<std::string> leftOut;
 };
+
+// Why an entry of a folder named is no one's row, as the reports say it.
+std::string leftOutSaid(const Roster &r);
 
 // Why a file named is not graded: neither a source nor a program.
 extern const char *const notProgram;
@@ -48,7 +64,10 @@ extern const char *const notProgram;
 // Zips are unpacked below `unpackTo`, which the caller keeps for the grading.
 // Throws Failure for a name that is missing, and for a folder of no known
 // layout that holds nothing to grade.
-Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo);
+// With `listed`, the one folder or zip given is read by that list alone: a
+// row each, in its order, and whatever no row names is left out.
+Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo,
+                       const std::vector<Listed> *listed = nullptr);
 
 // The bytes that some zips may unpack to, all together.
 struct Allowance {

@@ -401,6 +401,53 @@ std::map<std::string, long long> readTimesFile(const std::string &file, const st
     return times;
 }
 
+std::vector<Listed> readRoster(const std::string &file)
+{
+    const std::vector<std::vector<std::string>> rows =
+        headedTable(file, {"azonosito", "nev", "fajl"}, "--roster: ");
+    const bool times =
+        rows[0].size() >= 4 && replaced(lowered(trimmed(rows[0][3])), "ó", "o") == "beadva";
+    std::vector<Listed> listed;
+    std::set<std::string> ids, files;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::vector<std::string> &row = rows[r];
+        if (blankRow(row))
+            continue;
+        const std::string where = "--roster: " + file + " " + std::to_string(r + 1) + ". sora";
+        const auto field = [&](std::size_t c) { return c < row.size() ? trimmed(row[c]) : ""; };
+        Listed l;
+        l.identity = field(0);
+        l.name = field(1);
+        l.file = field(2);
+        l.line = static_cast<int>(r + 1);
+        if (l.identity.empty())
+            throw Failure(where + ": nincs benne azonosító");
+        if (!ids.insert(l.identity).second)
+            throw Failure(where + ": " + shown(l.identity) + " már egy korábbi sorban is szerepel");
+        const fs::path path = fs::path(l.file).lexically_normal();
+        const bool climbs = std::any_of(path.begin(), path.end(),
+                                        [](const fs::path &part) { return part == ".."; });
+        if (!l.file.empty() && (path.is_absolute() || path.has_root_name() || climbs))
+            throw Failure(where + ": a fájl a letöltés mappáján belüli út legyen, nem " +
+                          shown(l.file));
+        if (!l.file.empty() && !files.insert(path.generic_string()).second)
+            throw Failure(where + ": " + shown(l.file) +
+                          " fájlt egy korábbi sor is megnevezi: kié?");
+        if (times && !field(3).empty()) {
+            std::optional<long long> at = readDateTime(field(3));
+            if (!at)
+                at = readMoodleDate(field(3));
+            if (!at)
+                throw Failure(where + ": nem dátum: „" + shown(field(3)) +
+                              "” (így írd: 2026-12-20 23:59)");
+            l.handedInKnown = true;
+            l.handedIn = *at;
+        }
+        listed.push_back(l);
+    }
+    return listed;
+}
+
 std::vector<std::string> chargeLateness(Grading &g,
                                         const std::map<std::string, std::string> &platformTimes)
 {

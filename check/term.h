@@ -56,6 +56,13 @@ std::map<std::string, long long>
 readTimesFile(const std::string &file, const std::string &column,
               std::map<std::string, long long> *relative = nullptr);
 
+// The teacher's list of who handed in which file (--roster): a CSV (comma
+// or semicolon) with the header "azonosito,nev,fajl" and, where a fourth
+// column "beadva" is there, when, in its rows. Throws Failure naming the row
+// that is not read: no identity, an identity or a file twice, a file outside
+// the download (absolute, or through ".."), a date that is none.
+std::vector<Listed> readRoster(const std::string &file);
+
 // Each graded submission's lateness, its score lowered by what it costs:
 // a time from --submitted first, else from `platformTimes` (Moodle's
 // worksheet: by participant number, as written there). Identities of the

@@ -809,6 +809,175 @@ std::string variantOf(const std::string &table, const std::string &task, const s
     return v;
 }
 
+// Canvas's download, named as Canvas names each file, and its gradebook
+// filled in: the user id is who a row is, the gradebook gives the name.
+TEST(Class, ACanvasDownloadIsGradedByItsUsersIntoItsGradebook)
+{
+    TempFolder dir;
+    const fs::path root = dir.path / "canvas";
+    write(root / "kovácséva_12345_901_main.cpp", solution());
+    write(root / "kissanna_LATE_12346_902_main-1.cpp", solution());
+    write(root / "nagybéla_12347_903_main-1.cpp", solution());
+    write(root / "nagybéla_12347_904_olvass_el.txt", "kész\n");
+    write(root / "tóthödön_LATE_12348_905_main-2.cpp", wrongB());
+    write(root / "szabóágnes_12349_906_a.cpp", solution());
+    write(root / "szabóágnes_12349_907_b.cpp", solution());
+    // Every variant the same task: each row's variant shows what it was drawn from.
+    const std::string table = dir.add("valtozatok.csv", "valtozat;K\nA;10\nB;10\nC;10\n");
+    const std::string gradebook = dir.add(
+        "gradebook.csv", "Student,ID,SIS User ID,SIS Login ID,Section,Tömbök (555),Keresés (556),"
+                         "Current Score\n"
+                         "    Points Possible,,,,,10.00,5.00,(read only)\n"
+                         "\"Kovács, Éva\",12345,,kovacs.eva,9.A,,4.00,\n"
+                         "\"Kiss, Anna\",12346,,kiss.anna,9.A,,,\n"
+                         "\"Nagy, Béla\",12347,,nagy.bela,9.A,,,\n"
+                         "\"Tóth, Ödön\",12348,,toth.odon,9.A,,,\n"
+                         "\"Szabó, Ágnes\",12349,,szabo.agnes,9.A,,,\n"
+                         "\"Varga, Zsófi\",12350,,varga.zsofi,9.A,,,\n");
+    std::vector<std::string> downloads = {root.string()};
+#ifdef HAVE_ZIP
+    std::vector<Entry> entries;
+    for (const fs::directory_entry &e : fs::directory_iterator(root))
+        entries.push_back({e.path().filename().string(), readFile(e.path())});
+    makeZip(dir.path / "submissions.zip", entries);
+    downloads.push_back((dir.path / "submissions.zip").string());
+#endif
+    for (const std::string &download : downloads) {
+        SCOPED_TRACE(download);
+        const fs::path csv = dir.path / "pontok.csv";
+        const Graded r =
+            gradeClass({"--random", "10", "--points", "1,1,1,1", "--variants", table, "--task-name",
+                        "Tömbök", "--worksheet", gradebook, "--csv", csv.string(), download});
+        ASSERT_EQ(r.status, 0) << r.errors;
+        EXPECT_NE(r.report.find("beadások, felismerve: Canvas: "), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find("a Canvas szerint késve adta be (LATE): Kiss, Anna, Tóth, Ödön"),
+                  std::string::npos)
+            << r.report;
+        std::string rows;
+        for (CsvRow &row : csvRows(readFile(csv.string()))) {
+            rows += row["name"] + "," + row["id"] + "," + row["verdict"] + "," + row["late"] + "\n";
+            EXPECT_EQ(row["variant"], variantOf(table, "Tömbök", row["id"])) << row["name"];
+        }
+        EXPECT_EQ(rows, "Kiss, Anna,12346,AC,LATE\n"
+                        "Kovács, Éva,12345,AC,\n"
+                        "Nagy, Béla,12347,AC,\n"
+                        "Szabó, Ágnes,12349,NS,\n"
+                        "Tóth, Ödön,12348,WA,LATE\n");
+        const std::string filled = readFile((dir.path / "gradebook.pontozva.csv").string());
+        EXPECT_EQ(filled.substr(0, filled.find("\"Tóth")),
+                  "Student,ID,SIS User ID,SIS Login ID,Section,Tömbök (555),Keresés (556),"
+                  "Current Score\n"
+                  "    Points Possible,,,,,10.00,5.00,(read only)\n"
+                  "\"Kovács, Éva\",12345,,kovacs.eva,9.A,10.00,4.00,\n"
+                  "\"Kiss, Anna\",12346,,kiss.anna,9.A,10.00,,\n"
+                  "\"Nagy, Béla\",12347,,nagy.bela,9.A,10.00,,\n");
+        EXPECT_NE(filled.find("\"Szabó, Ágnes\",12349,,szabo.agnes,9.A,,,\n"
+                              "\"Varga, Zsófi\",12350,,varga.zsofi,9.A,,,\n"),
+                  std::string::npos)
+            << filled;
+    }
+}
+
+// Any other platform's download through the teacher's list: the list says
+// whose each file is, and nothing is guessed from the names.
+TEST(Class, ARosterSaysWhoseEachFileIs)
+{
+    TempFolder dir;
+    const fs::path root = dir.path / "letoltes";
+    // Saved on Windows: every line ends in CR LF, the list's too.
+    std::string crlf = solution();
+    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
+        crlf.insert(at, "\r");
+    write(root / "beadas01.cpp", crlf);
+    write(root / "beadas02.cpp", wrongB());
+    write(root / "Kiss Anna_200001_assignsubmission_file_main.cpp", solution());
+    write(root / "jegyzet.txt", "nem beadás\n");
+    const std::string roster =
+        dir.add("nevsor.csv", "azonosito,nev,fajl,beadva\r\n"
+                              "k01,Kovács Éva,beadas01.cpp,2026-12-20 10:00\r\n"
+                              "k02,Kiss Anna,beadas02.cpp,2026-12-21 10:00\r\n"
+                              "k03,Nagy Béla,beadas03.cpp,\r\n");
+    const fs::path csv = dir.path / "pontok.csv";
+    const Graded r = gradeClass({"--random", "10", "--points", "1,1,1,1", "--due",
+                                 "2026-12-20 23:59", "--late-penalty", "10", "--roster", roster,
+                                 "--csv", csv.string(), root.string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::string rows;
+    for (CsvRow &row : csvRows(readFile(csv.string())))
+        rows += row["name"] + "," + row["id"] + "," + row["verdict"] + "," + row["late"] + "\n";
+    EXPECT_EQ(rows, "Kovács Éva,k01,AC,\n"
+                    "Kiss Anna,k02,WA,10 óra 1 perc\n"
+                    "Nagy Béla,k03,NS,\n");
+    EXPECT_NE(r.report.find("nincs ilyen fájl a letöltésben: beadas03.cpp"), std::string::npos)
+        << r.report;
+    for (const char *file : {"jegyzet.txt", "Kiss Anna_200001_assignsubmission_file_main.cpp"})
+        EXPECT_NE(r.report.find(std::string("kihagyva, mert a névsor egyik sora sem nevezi meg: ") +
+                                (root / file).string()),
+                  std::string::npos)
+            << file << "\n"
+            << r.report;
+}
+
+struct PlatformRefusal {
+    const char *name;
+    std::vector<std::string> options; // beside a Canvas class of one
+    const char *said;
+};
+
+void PrintTo(const PlatformRefusal &t, std::ostream *os)
+{
+    *os << t.name;
+}
+
+class PlatformRefusals : public ::testing::TestWithParam<PlatformRefusal> {};
+
+TEST_P(PlatformRefusals, WriteNothing)
+{
+    TempFolder dir;
+    const fs::path root = dir.path / "canvas";
+    write(root / "kovácséva_12345_901_main.cpp", solution());
+    write(root / "kissanna_12346_902_main.cpp", solution());
+    std::vector<std::string> args = {"--points", "1,1,1,1", "--csv",
+                                     (dir.path / "pontok.csv").string()};
+    for (const std::string &o : GetParam().options)
+        args.push_back(o.rfind("file:", 0) == 0 ? dir.add("file.csv", o.substr(5)) : o);
+    args.push_back(root.string());
+    const Graded r = gradeClass(args);
+    EXPECT_EQ(r.status, 2) << r.report;
+    EXPECT_NE(r.errors.find(GetParam().said), std::string::npos) << r.errors;
+    EXPECT_FALSE(fs::exists(dir.path / "pontok.csv"));
+    EXPECT_FALSE(fs::exists(dir.path / "file.pontozva.csv"));
+}
+
+const char *const canvasHead = "Student,ID,SIS User ID,SIS Login ID,Section,";
+
+INSTANTIATE_TEST_SUITE_P(
+    Class, PlatformRefusals,
+    ::testing::Values(
+        PlatformRefusal{"a_gradebook_without_the_tasks_column",
+                        {"--task-name", "Tömbök", "--worksheet",
+                         std::string("file:") + canvasHead +
+                             "Keresés (556)\n    Points Possible,,,,,5\n\"Kovács, Éva\","
+                             "12345,,,,\n"},
+                        "nincs „Tömbök” feladat oszlopa (van: Keresés)"},
+        PlatformRefusal{
+            "a_gradebook_of_two_tasks_unnamed",
+            {"--worksheet", std::string("file:") + canvasHead + "Tömbök (555),Keresés (556)\n"},
+            "a --task-name mondja meg, melyik ez"},
+        PlatformRefusal{
+            "a_gradebook_with_one_student_twice",
+            {"--worksheet", std::string("file:") + canvasHead +
+                                "Tömbök (555)\n    Points Possible,,,,,10\n"
+                                "\"Kovács, Éva\",12345,,,,\n\"Kovács, É.\",12345,,,,\n"},
+            "két sor is a 12345 azonosítójú tanulóé"},
+        PlatformRefusal{"a_roster_naming_a_file_twice",
+                        {"--roster", "file:azonosito,nev,fajl\n1,A,x.cpp\n2,B,./x.cpp\n"},
+                        "x.cpp fájlt egy korábbi sor is megnevezi"},
+        PlatformRefusal{"a_roster_reaching_out_of_the_download",
+                        {"--roster", "file:azonosito,nev,fajl\n1,A,../titok.cpp\n"},
+                        "a fájl a letöltés mappáján belüli út legyen"}),
+    nameOf<PlatformRefusal>);
+
 // A Moodle class over four variants, some assigned by hand and one drawn:
 // each right for their own variant is AC, one who solved a classmate's
 // variant is WA with both named, and the drawing is the same on every run

@@ -158,6 +158,19 @@ TEST(Roster, AFileNamedAfterAClassmateInTheDownloadsZipStaysItsOwners)
     EXPECT_EQ(rowsOf(r), "Kiss Anna|123|anna\nNagy Bela|456|bela\n");
 }
 
+// One student's folder of a download, named alone, however it is typed: the
+// student the folder's name says, as in the whole class.
+TEST(Roster, AStudentsFolderNamedAloneIsStillThatStudent)
+{
+    TempFolder dir;
+    const fs::path folder = dir.path / "letoltes" / ("Kiss Anna_123" + f);
+    write(folder / "main.cpp", "anna");
+    for (const std::string &given : {folder.string(), folder.string() + "/"}) {
+        const check::Roster r = check::findSubmissions({given}, dir.path / "scratch");
+        EXPECT_EQ(rowsOf(r), "Kiss Anna|123|anna\n") << given;
+    }
+}
+
 // One student's zips of zeros, far past any source, make only their own row
 // NS: a classmate after them still has theirs read.
 TEST(Roster, OneStudentsZipsCountAgainstTheirOwnBoundOnly)
