@@ -401,10 +401,16 @@ void addListed(Roster &r, const fs::path &root, const std::string &rootShown,
         s.shownAs = l.file.empty() ? rootShown : relative(path, root, rootShown);
         if (!l.file.empty())
             named.insert(fs::path(l.file).begin()->string());
+        // A link anywhere on the way could lead out of the download.
+        fs::path link;
+        fs::path walked = root;
+        for (const fs::path &part : fs::path(l.file))
+            if (link.empty() && isLink(walked /= part))
+                link = walked;
         if (l.file.empty()) {
             s.problem = "a névsor szerint nem adott be semmit";
-        } else if (isLink(path)) {
-            s.problem = linkProblem(path);
+        } else if (!link.empty()) {
+            s.problem = linkProblem(link);
         } else if (!fs::exists(path, ec)) {
             s.problem = "nincs ilyen fájl a letöltésben: " + shown(l.file);
         } else if (fs::is_directory(path, ec)) {

@@ -892,11 +892,15 @@ TEST(Class, ARosterSaysWhoseEachFileIs)
     write(root / "beadas02.cpp", wrongB());
     write(root / "Kiss Anna_200001_assignsubmission_file_main.cpp", solution());
     write(root / "jegyzet.txt", "nem beadás\n");
+    // A folder of the download that is a link to the teacher's own.
+    write(dir.path / "tanar" / "ref.cpp", solution());
+    fs::create_directory_symlink(dir.path / "tanar", root / "masik");
     const std::string roster =
         dir.add("nevsor.csv", "azonosito,nev,fajl,beadva\r\n"
                               "k01,Kovács Éva,beadas01.cpp,2026-12-20 10:00\r\n"
                               "k02,Kiss Anna,beadas02.cpp,2026-12-21 10:00\r\n"
-                              "k03,Nagy Béla,beadas03.cpp,\r\n");
+                              "k03,Nagy Béla,beadas03.cpp,\r\n"
+                              "k04,Tóth Ödön,masik/ref.cpp,\r\n");
     const fs::path csv = dir.path / "pontok.csv";
     const Graded r = gradeClass({"--random", "10", "--points", "1,1,1,1", "--due",
                                  "2026-12-20 23:59", "--late-penalty", "10", "--roster", roster,
@@ -907,7 +911,11 @@ TEST(Class, ARosterSaysWhoseEachFileIs)
         rows += row["name"] + "," + row["id"] + "," + row["verdict"] + "," + row["late"] + "\n";
     EXPECT_EQ(rows, "Kovács Éva,k01,AC,\n"
                     "Kiss Anna,k02,WA,10 óra 1 perc\n"
-                    "Nagy Béla,k03,NS,\n");
+                    "Nagy Béla,k03,NS,\n"
+                    "Tóth Ödön,k04,NS,\n");
+    EXPECT_NE(r.report.find("hivatkozás (link), nem valódi fájl vagy mappa: masik"),
+              std::string::npos)
+        << r.report;
     EXPECT_NE(r.report.find("nincs ilyen fájl a letöltésben: beadas03.cpp"), std::string::npos)
         << r.report;
     for (const char *file : {"jegyzet.txt", "Kiss Anna_200001_assignsubmission_file_main.cpp"})
