@@ -2,18 +2,11 @@
 
 #include "fault.h"
 #include "files.h"
+#include "json_reader.h"
 #include "text.h"
 
 #include <filesystem>
 #include <map>
-
-// Built without CMake where the JSON reader's header is missing (MinGW, MSVC).
-#if !defined(FELADAT_NO_JSON) && !__has_include(<nlohmann/json.hpp>)
-#define FELADAT_NO_JSON
-#endif
-#ifndef FELADAT_NO_JSON
-#include <nlohmann/json.hpp>
-#endif
 
 namespace check {
 

@@ -905,7 +905,7 @@ const std::vector<Option> &options()
          "legtöbbhöz; a --csv és a --html fájlba írja",
          {},
          nullptr,
-         [](P &p, S) { p.term = true; }},
+         [](P &, S) {}},
         {"--html",
          nullptr,
          "FÁJL",

@@ -43,7 +43,6 @@ struct Parsed {
     std::string variantOf;          // --variant-of: the identity whose variant to say
     std::string handouts, taskText; // --handouts, --task-text
     bool neverLower = false;
-    bool term = false; // --term: the gradings given make the term's gradebook
     bool samplesGiven = false, seedGiven = false, verdictStatus = false, vpl = false;
     bool help = false, version = false;
     std::size_t part = task::partCount; // --part: only this one's line; partCount: all

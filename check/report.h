@@ -41,6 +41,9 @@ std::string classmatesVariant(const Graded &s);
 // "A te változatod: A." and, where it answers a classmate's variant, so: for
 // the student. Empty without variants.
 std::string variantSaid(const Graded &s);
+// Who the platform counted late (Canvas's LATE), in one sentence; empty
+// where nobody.
+std::string platformLateSaid(const Grading &g);
 // The due time and what lateness costs, in words.
 std::string policySaid(const LatePolicy &p);
 

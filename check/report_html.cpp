@@ -150,6 +150,8 @@ std::string gradingHtml(const Grading &g)
         out << "<p>beadások, felismerve: " << markup(l) << "</p>\n";
     for (const std::string &l : g.roster.leftOut)
         out << "<p>" << markup(leftOutSaid(g.roster)) << ": " << markup(l) << "</p>\n";
+    if (const std::string late = platformLateSaid(g); !late.empty())
+        out << "<p>" << markup(late) << "</p>\n";
     out << "<p>✓ minden bemeneten helyes, ✗ van bemenet, amelyen hibás, ? az ellenőrző nem tudott "
            "dönteni, – nem futott.<span "
            "class=\"how\"> Egy cellára kattintva a tanuló részletei nyílnak meg.</span></p>\n";

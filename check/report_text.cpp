@@ -525,6 +525,18 @@ std::vector<std::string> checkerSaid(const std::string &said, const std::string 
     return lines;
 }
 
+std::string platformLateSaid(const Grading &g)
+{
+    std::string late;
+    for (const Graded &s : g.graded)
+        if (s.student.platformLate)
+            late += (late.empty() ? "" : ", ") + s.name;
+    if (late.empty())
+        return "";
+    return "a Canvas szerint késve adta be (LATE): " + late +
+           (g.options.late.asked() ? "; a levonás a --due szerint jár" : "");
+}
+
 std::string howItEnded(const Stop &s, const Limits &limits)
 {
     if (!s.stopped)
@@ -576,13 +588,8 @@ void writeGradingHead(std::ostream &out, const Grading &g)
         out << "beadások, felismerve: " << shown(l) << "\n";
     for (const std::string &l : g.roster.leftOut)
         out << leftOutSaid(g.roster) << ": " << shown(l) << "\n";
-    std::string late;
-    for (const Graded &s : g.graded)
-        if (s.student.platformLate)
-            late += (late.empty() ? "" : ", ") + shown(s.name);
-    if (!late.empty())
-        out << "a Canvas szerint késve adta be (LATE): " << late
-            << (o.late.asked() ? "; a levonás a --due szerint jár" : "") << "\n";
+    if (const std::string late = platformLateSaid(g); !late.empty())
+        out << shown(late) << "\n";
     for (const std::string &r : g.referencesLeftOut)
         out << "a beadások között a mintamegoldás is ott volt, azt nem pontoztam: " << shown(r)
             << "\n";

@@ -170,6 +170,35 @@ std::map<std::string, std::string> worksheetSubmissionTimes(const std::string &t
 
 namespace {
 
+// The graded students by the platform's id, and those a row of the file
+// matched; one without an id has no row there.
+struct Graders {
+    std::map<std::string, const Graded *> byId;
+    std::set<std::string> matched;
+    Graders(const Grading &g, Worksheet &w)
+    {
+        for (const Graded &s : g.graded)
+            if (!s.student.id.empty())
+                byId[s.student.id] = &s;
+            else
+                w.notInWorksheet.push_back(s.name);
+    }
+    const Graded *find(const std::string &id)
+    {
+        const auto found = byId.find(id);
+        if (id.empty() || found == byId.end())
+            return nullptr;
+        matched.insert(id);
+        return found->second;
+    }
+    void unmatched(Worksheet &w) const
+    {
+        for (const auto &s : byId)
+            if (matched.count(s.first) == 0)
+                w.notInWorksheet.push_back(s.second->name + " (" + s.first + ")");
+    }
+};
+
 // Canvas's gradebook export: "Student,ID,SIS User ID,SIS Login ID,…", then a
 // column per assignment "TITLE (ID)" among its own, a row "Points Possible"
 // under the header.
@@ -228,7 +257,7 @@ Worksheet fillCanvas(const std::string &text, std::vector<Row> rows, const Gradi
         for (const std::size_t c : assignments)
             listed += (listed.empty() ? "" : ", ") + shown(assignmentTitle(head[c]));
         throw Failure(
-            "a Canvas-jegyzőkönyvben " +
+            "a Canvas jegytáblájában " +
             (assignments.empty() ? std::string("nincs feladat oszlopa („CÍM (szám)”)")
              : g.taskName.empty()
                  ? "több feladat oszlopa van (" + listed + "): a --task-name mondja meg, melyik ez"
@@ -249,32 +278,25 @@ Worksheet fillCanvas(const std::string &text, std::vector<Row> rows, const Gradi
         }
         const std::string id = row.size() > 1 ? trimmed(row[1]) : "";
         if (!id.empty() && !ids.insert(id).second)
-            throw Failure("a Canvas-jegyzőkönyvben két sor is a " + shown(id) +
+            throw Failure("a Canvas jegytáblájában két sor is a " + shown(id) +
                           " azonosítójú tanulóé");
     }
     if (!possibleGiven || possible <= 0)
-        throw Failure("a Canvas-jegyzőkönyvben nincs a fejléc alatt „Points Possible” sor, amely "
+        throw Failure("a Canvas jegytáblájában nincs a fejléc alatt „Points Possible” sor, amely "
                       "megmondja a feladat pontszámát");
-    std::map<std::string, const Graded *> byId;
-    for (const Graded &s : g.graded)
-        if (!s.student.id.empty())
-            byId[s.student.id] = &s;
-        else
-            w.notInWorksheet.push_back(s.name);
-    std::set<std::string> matched;
+    Graders graded(g, w);
     for (std::size_t r = 1; r < rows.size(); ++r) {
         Row &row = rows[r];
         const std::string first = row.empty() ? "" : trimmed(row[0]);
         const std::string id = row.size() > 1 ? trimmed(row[1]) : "";
         if (first == "Points Possible" || id.empty())
             continue;
-        const auto found = byId.find(id);
-        if (found == byId.end()) {
+        const Graded *found = graded.find(id);
+        if (found == nullptr) {
             w.notInClass.push_back(first);
             continue;
         }
-        matched.insert(id);
-        const Graded &s = *found->second;
+        const Graded &s = *found;
         if (s.verdict == Verdict::NS) {
             w.leftAsItWas.push_back(s.name);
             continue;
@@ -284,9 +306,7 @@ Worksheet fillCanvas(const std::string &text, std::vector<Row> rows, const Gradi
         row[column] = hundredths(total > 0 ? s.score * possible / total : 0, decimal);
         ++w.filled;
     }
-    for (const auto &s : byId)
-        if (matched.count(s.first) == 0)
-            w.notInWorksheet.push_back(s.second->name + " (" + s.first + ")");
+    graded.unmatched(w);
     w.text = rewritten(text, rows);
     return w;
 }
@@ -329,25 +349,17 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
     double total = 0;
     for (double p : g.options.points)
         total += p;
-    std::map<std::string, const Graded *> byId;
-    for (const Graded &s : g.graded)
-        if (!s.student.id.empty())
-            byId[s.student.id] = &s;
-        else
-            w.notInWorksheet.push_back(s.name);
-    std::set<std::string> matched;
+    Graders graded(g, w);
     for (std::size_t r = 1; r < rows.size(); ++r) {
         Row &row = rows[r];
         if (row.size() <= grade || (row.size() == 1 && row[0].empty()))
             continue;
-        const std::string id = participant(row[0]);
-        const auto found = byId.find(id);
-        if (id.empty() || found == byId.end()) {
+        const Graded *found = graded.find(participant(row[0]));
+        if (found == nullptr) {
             w.notInClass.push_back(row.size() > 1 ? row[1] : row[0]);
             continue;
         }
-        matched.insert(id);
-        const Graded &s = *found->second;
+        const Graded &s = *found;
         // Scaled to the assignment's maximum, where the worksheet says it.
         double maximum = total, v = 0;
         char decimal = '.';
@@ -378,9 +390,7 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
         else
             ++w.filled;
     }
-    for (const auto &s : byId)
-        if (matched.count(s.first) == 0)
-            w.notInWorksheet.push_back(s.second->name + " (" + s.first + ")");
+    graded.unmatched(w);
     w.text = rewritten(text, rows);
     return w;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -196,17 +197,44 @@ bool moodleEntry(const fs::path &e, const std::string &name, std::smatch &m)
     return std::regex_match(name, m, folder ? moodleFolder : moodleFile);
 }
 
-// Moodle's download holds nothing but entries in its form: a folder is
-// Moodle's when most of its entries are, so that one student's file named in
-// that form does not make a plain folder of sources Moodle's.
+// A platform's download holds nothing but entries in its form: a folder is
+// the platform's when most of its entries are, so that one student's file
+// named in that form does not make a plain folder of sources the platform's.
+bool mostInForm(const std::vector<fs::path> &entries,
+                const std::function<bool(const fs::path &)> &inForm)
+{
+    return 2 * static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), inForm)) >
+           entries.size();
+}
+
 bool moodleLayout(const std::vector<fs::path> &entries)
 {
-    const auto inForm = std::count_if(entries.begin(), entries.end(), [](const fs::path &e) {
+    return mostInForm(entries, [](const fs::path &e) {
         std::smatch m;
-        const std::string n = e.filename().string();
-        return moodleEntry(e, n, m);
+        return moodleEntry(e, e.filename().string(), m);
     });
-    return 2 * static_cast<std::size_t>(inForm) > entries.size();
+}
+
+// An entry of a platform's download out of the platform's `form`: a row
+// that says so.
+Submission stray(const fs::path &e, const fs::path &root, const std::string &rootShown,
+                 const std::string &platform, const std::string &form)
+{
+    Submission s;
+    s.name = e.filename().string();
+    s.shownAs = relative(e, root, rootShown);
+    s.problem = "nem a " + platform + " letöltésének formájában (" + form + "): " + s.name;
+    return s;
+}
+
+// The platform's last `students` rows in order of name, then its strays.
+void withStrays(Roster &r, std::size_t students, const std::vector<Submission> &strays)
+{
+    std::sort(r.submissions.end() - static_cast<std::ptrdiff_t>(students), r.submissions.end(),
+              [](const Submission &a, const Submission &b) {
+                  return a.name != b.name ? a.name < b.name : a.id < b.id;
+              });
+    r.submissions.insert(r.submissions.end(), strays.begin(), strays.end());
 }
 
 void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::string &rootShown,
@@ -226,12 +254,7 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
         std::smatch m;
         const std::string n = e.filename().string();
         if (!moodleEntry(e, n, m)) {
-            Submission s;
-            s.name = n;
-            s.shownAs = relative(e, root, rootShown);
-            s.problem =
-                "nem a Moodle letöltésének formájában (NÉV_SZÁM_assignsubmission_...): " + n;
-            strays.push_back(s);
+            strays.push_back(stray(e, root, rootShown, "Moodle", "NÉV_SZÁM_assignsubmission_..."));
             continue;
         }
         Student &st = students[m[2]];
@@ -289,11 +312,7 @@ void addMoodle(Roster &r, const std::vector<fs::path> &entries, const std::strin
         }
         r.submissions.push_back(st.s);
     }
-    std::sort(r.submissions.end() - static_cast<std::ptrdiff_t>(order.size()), r.submissions.end(),
-              [](const Submission &a, const Submission &b) {
-                  return a.name != b.name ? a.name < b.name : a.id < b.id;
-              });
-    r.submissions.insert(r.submissions.end(), strays.begin(), strays.end());
+    withStrays(r, order.size(), strays);
     r.layouts.push_back("Moodle: " + rootShown);
     r.moodle = true;
 }
@@ -314,15 +333,13 @@ bool canvasEntry(const fs::path &e, std::smatch &m, std::string &name)
     return !fs::is_directory(e, ec) && std::regex_match(name, m, canvasFile);
 }
 
-// As Moodle's: Canvas's when most entries are in its form.
 bool canvasLayout(const std::vector<fs::path> &entries)
 {
-    const auto inForm = std::count_if(entries.begin(), entries.end(), [](const fs::path &e) {
+    return mostInForm(entries, [](const fs::path &e) {
         std::smatch m;
         std::string n;
         return canvasEntry(e, m, n);
     });
-    return 2 * static_cast<std::size_t>(inForm) > entries.size();
 }
 
 void addCanvas(Roster &r, const std::vector<fs::path> &entries, const std::string &rootShown,
@@ -334,11 +351,12 @@ void addCanvas(Roster &r, const std::vector<fs::path> &entries, const std::strin
     };
     std::map<std::string, Student> students; // by user id
     std::vector<std::string> order;
+    std::vector<Submission> strays; // entries not in Canvas's form
     for (const fs::path &e : entries) {
         std::smatch m;
         std::string n;
         if (!canvasEntry(e, m, n)) {
-            r.leftOut.push_back(relative(e, root, rootShown));
+            strays.push_back(stray(e, root, rootShown, "Canvas", "NÉV_AZONOSÍTÓ_SZÁM_FÁJL"));
             continue;
         }
         Student &st = students[m[3]];
@@ -368,20 +386,19 @@ void addCanvas(Roster &r, const std::vector<fs::path> &entries, const std::strin
             st.s.source.clear();
             st.s.problem = problem;
         }
-        // Shown and graded again by the download's own file name.
-        for (const auto &[file, name] : st.files)
-            if (st.s.problem.empty() && st.s.source == (own / name).string()) {
+        // Shown and graded again by the download's own file, not its copy.
+        for (const auto &[file, name] : st.files) {
+            const std::string copy = (own / name).string();
+            if (st.s.problem.empty() && st.s.source == copy)
                 st.s.shownAs = relative(file, root, rootShown);
+            if (st.s.problem.empty() && st.s.regrade == copy)
                 st.s.regrade = file.string();
-            }
+        }
         if (st.s.shownAs.empty() || st.s.shownAs == rootShown)
             st.s.shownAs = relative(st.files[0].first, root, rootShown);
         r.submissions.push_back(st.s);
     }
-    std::sort(r.submissions.end() - static_cast<std::ptrdiff_t>(order.size()), r.submissions.end(),
-              [](const Submission &a, const Submission &b) {
-                  return a.name != b.name ? a.name < b.name : a.id < b.id;
-              });
+    withStrays(r, order.size(), strays);
     r.layouts.push_back("Canvas: " + rootShown);
 }
 

@@ -41,7 +41,6 @@ struct Listed {
     std::string file; // inside the download, as a relative path; empty: nothing handed in
     bool handedInKnown = false;
     long long handedIn = 0;
-    int line = 0; // in the list's file
 };
 
 struct Roster {

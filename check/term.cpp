@@ -1,6 +1,7 @@
 #include "term.h"
 
 #include "files.h"
+#include "json_reader.h"
 #include "text.h"
 #include "verdict.h"
 
@@ -11,14 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
-
-// Built without CMake where the JSON reader's header is missing (MinGW, MSVC).
-#if !defined(FELADAT_NO_JSON) && !__has_include(<nlohmann/json.hpp>)
-#define FELADAT_NO_JSON
-#endif
-#ifndef FELADAT_NO_JSON
-#include <nlohmann/json.hpp>
-#endif
 
 namespace check {
 
@@ -419,20 +412,24 @@ std::vector<Listed> readRoster(const std::string &file)
         l.identity = field(0);
         l.name = field(1);
         l.file = field(2);
-        l.line = static_cast<int>(r + 1);
         if (l.identity.empty())
             throw Failure(where + ": nincs benne azonosító");
         if (!ids.insert(l.identity).second)
             throw Failure(where + ": " + shown(l.identity) + " már egy korábbi sorban is szerepel");
+        // As the download names it: "./x.cpp" is "x.cpp", and the folder
+        // itself is nobody's file.
         const fs::path path = fs::path(l.file).lexically_normal();
         const bool climbs = std::any_of(path.begin(), path.end(),
                                         [](const fs::path &part) { return part == ".."; });
-        if (!l.file.empty() && (path.is_absolute() || path.has_root_name() || climbs))
+        if (!l.file.empty() &&
+            (path.is_absolute() || path.has_root_name() || climbs || path == "." || path.empty()))
             throw Failure(where + ": a fájl a letöltés mappáján belüli út legyen, nem " +
                           shown(l.file));
         if (!l.file.empty() && !files.insert(path.generic_string()).second)
             throw Failure(where + ": " + shown(l.file) +
                           " fájlt egy korábbi sor is megnevezi: kié?");
+        if (!l.file.empty())
+            l.file = path.generic_string();
         if (times && !field(3).empty()) {
             std::optional<long long> at = readDateTime(field(3));
             if (!at)

@@ -601,17 +601,12 @@ TEST(Class, GradedAgainWithAnotherDueDateRunsNothingAndSaysWhoChanged)
         << earlier.report;
 }
 
-// The term's gradebook made of these gradings' JSON, as a teacher's shell runs it.
+// The term's gradebook made of these gradings' JSON.
 Graded term(const std::vector<std::string> &args)
 {
     std::vector<std::string> command = {CHECKER_PATH, "--term"};
     command.insert(command.end(), args.begin(), args.end());
-    TempFile in, out, err;
-    Graded g;
-    g.status = runCommand(command, in.path, out.path, err.path, 60);
-    g.report = out.read();
-    g.errors = err.read();
-    return g;
+    return ranWith(command, 60);
 }
 
 // The term's gradebook: a row a student, a column a task; who skipped a task
@@ -844,15 +839,16 @@ TEST(Class, ACanvasDownloadIsGradedByItsUsersIntoItsGradebook)
 #endif
     for (const std::string &download : downloads) {
         SCOPED_TRACE(download);
-        const fs::path csv = dir.path / "pontok.csv";
-        const Graded r =
-            gradeClass({"--random", "10", "--points", "1,1,1,1", "--variants", table, "--task-name",
-                        "Tömbök", "--worksheet", gradebook, "--csv", csv.string(), download});
+        const fs::path csv = dir.path / "pontok.csv", page = dir.path / "osztaly.html";
+        const Graded r = gradeClass({"--random", "10", "--points", "1,1,1,1", "--variants", table,
+                                     "--task-name", "Tömbök", "--worksheet", gradebook, "--csv",
+                                     csv.string(), "--html", page.string(), download});
         ASSERT_EQ(r.status, 0) << r.errors;
         EXPECT_NE(r.report.find("beadások, felismerve: Canvas: "), std::string::npos) << r.report;
-        EXPECT_NE(r.report.find("a Canvas szerint késve adta be (LATE): Kiss, Anna, Tóth, Ödön"),
-                  std::string::npos)
-            << r.report;
+        for (const std::string &said : {r.report, readFile(page.string())})
+            EXPECT_NE(said.find("a Canvas szerint késve adta be (LATE): Kiss, Anna, Tóth, Ödön"),
+                      std::string::npos)
+                << said;
         std::string rows;
         for (CsvRow &row : csvRows(readFile(csv.string()))) {
             rows += row["name"] + "," + row["id"] + "," + row["verdict"] + "," + row["late"] + "\n";
@@ -897,7 +893,7 @@ TEST(Class, ARosterSaysWhoseEachFileIs)
     fs::create_directory_symlink(dir.path / "tanar", root / "masik");
     const std::string roster =
         dir.add("nevsor.csv", "azonosito,nev,fajl,beadva\r\n"
-                              "k01,Kovács Éva,beadas01.cpp,2026-12-20 10:00\r\n"
+                              "k01,Kovács Éva,./beadas01.cpp,2026-12-20 10:00\r\n"
                               "k02,Kiss Anna,beadas02.cpp,2026-12-21 10:00\r\n"
                               "k03,Nagy Béla,beadas03.cpp,\r\n"
                               "k04,Tóth Ödön,masik/ref.cpp,\r\n");
@@ -914,6 +910,10 @@ TEST(Class, ARosterSaysWhoseEachFileIs)
                     "Nagy Béla,k03,NS,\n"
                     "Tóth Ödön,k04,NS,\n");
     EXPECT_NE(r.report.find("hivatkozás (link), nem valódi fájl vagy mappa: masik"),
+              std::string::npos)
+        << r.report;
+    // Named as "./beadas01.cpp", it is no entry left out.
+    EXPECT_EQ(r.report.find("sem nevezi meg: " + (root / "beadas01.cpp").string()),
               std::string::npos)
         << r.report;
     EXPECT_NE(r.report.find("nincs ilyen fájl a letöltésben: beadas03.cpp"), std::string::npos)
@@ -981,6 +981,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformRefusal{"a_roster_naming_a_file_twice",
                         {"--roster", "file:azonosito,nev,fajl\n1,A,x.cpp\n2,B,./x.cpp\n"},
                         "x.cpp fájlt egy korábbi sor is megnevezi"},
+        PlatformRefusal{"a_roster_naming_the_download_itself",
+                        {"--roster", "file:azonosito,nev,fajl\n1,A,./\n"},
+                        "a fájl a letöltés mappáján belüli út legyen"},
         PlatformRefusal{"a_roster_reaching_out_of_the_download",
                         {"--roster", "file:azonosito,nev,fajl\n1,A,../titok.cpp\n"},
                         "a fájl a letöltés mappáján belüli út legyen"}),
@@ -1821,6 +1824,38 @@ std::string needed(const std::string &path, const char *package)
     return path;
 }
 
+// A page as headless Chromium renders it from disk (a profile of its own in
+// `scratch`): its DOM, or printed, its text as pdftotext lays it out.
+std::string renderedDom(const std::string &chromium, const fs::path &page, const fs::path &scratch)
+{
+    TempFile in, dom, err;
+    EXPECT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                          "--user-data-dir=" + (scratch / "profile").string(), "--dump-dom",
+                          "file://" + page.string()},
+                         in.path, dom.path, err.path, 120),
+              0)
+        << err.read();
+    return dom.read();
+}
+
+std::string printedText(const std::string &chromium, const std::string &pdftotext,
+                        const fs::path &page, const fs::path &scratch)
+{
+    const fs::path pdf = scratch / (page.stem().string() + ".pdf");
+    TempFile in, text, err;
+    EXPECT_EQ(
+        runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                    "--user-data-dir=" + (scratch / "profile").string(), "--no-pdf-header-footer",
+                    "--print-to-pdf=" + pdf.string(), "file://" + page.string()},
+                   in.path, text.path, err.path, 120),
+        0)
+        << err.read();
+    EXPECT_EQ(runCommand({pdftotext, "-layout", pdf.string(), "-"}, in.path, text.path, err.path),
+              0)
+        << err.read();
+    return text.read();
+}
+
 // The class report as a browser renders it: headless Chromium, from disk.
 TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
 {
@@ -1833,14 +1868,7 @@ TEST(ClassReport, RendersEveryStudentWithTheirDetailAndEscapesTheirNames)
     const Graded r = gradeClass({"--random", "20", "--points", "1,1,1,1", "--html", page.string(),
                                  (dir.path / "letoltes").string()});
     ASSERT_EQ(r.status, 0) << r.errors;
-    TempFile in, dom, err;
-    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                          "--user-data-dir=" + (dir.path / "profile").string(), "--dump-dom",
-                          "file://" + page.string()},
-                         in.path, dom.path, err.path, 120),
-              0)
-        << err.read();
-    const std::string html = dom.read();
+    const std::string html = renderedDom(chromium, page, dir.path);
     const std::size_t body = html.find("<tbody>"), end = html.find("</tbody>");
     ASSERT_NE(body, std::string::npos) << html;
     int rows = 0;
@@ -1880,26 +1908,12 @@ TEST(ClassReport, WhoHasWhichPrintsEveryNameAsText)
                "--handouts", out.string()},
               true);
     ASSERT_EQ(r.status, 0) << r.errors;
-    const std::string page = "file://" + (out / "kiosztas.html").string();
-    const fs::path pdf = dir.path / "kiosztas.pdf";
-    TempFile in, dom, text, err;
-    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                          "--user-data-dir=" + (dir.path / "profile").string(), "--dump-dom", page},
-                         in.path, dom.path, err.path, 120),
-              0)
-        << err.read();
-    EXPECT_EQ(dom.read().find("<img"), std::string::npos) << dom.read();
-    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                          "--user-data-dir=" + (dir.path / "profile").string(),
-                          "--no-pdf-header-footer", "--print-to-pdf=" + pdf.string(), page},
-                         in.path, dom.path, err.path, 120),
-              0)
-        << err.read();
-    ASSERT_EQ(runCommand({pdftotext, "-layout", pdf.string(), "-"}, in.path, text.path, err.path),
-              0)
-        << err.read();
+    const fs::path page = out / "kiosztas.html";
+    const std::string dom = renderedDom(chromium, page, dir.path);
+    EXPECT_EQ(dom.find("<img"), std::string::npos) << dom;
+    const std::string text = printedText(chromium, pdftotext, page, dir.path);
     for (const char *words : {"Azonosító", "Kovács Éva", "<img src=x onerror=alert(1)>"})
-        EXPECT_NE(text.read().find(words), std::string::npos) << words << "\n" << text.read();
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
 }
 
 // The term's gradebook on screen and on paper: a task skipped is a dash, no
@@ -1920,27 +1934,12 @@ TEST(ClassReport, TheTermsGradebookPrintsASkippedTaskAsNoScore)
         dir.add("ketto.json", "{\"task\":\"keresés\",\"points\":[2,2,2,2],\"submissions\":["
                               "{\"name\":\"Kovács Éva\",\"identity\":\"1\",\"verdict\":\"NS\","
                               "\"score\":0}]}");
-    const fs::path page = dir.path / "felev.html", pdf = dir.path / "felev.pdf";
+    const fs::path page = dir.path / "felev.html";
     const Graded r = term({"--html", page.string(), one, two});
     ASSERT_EQ(r.status, 0) << r.errors;
-    TempFile in, dom, text, err;
-    const std::string profile = "--user-data-dir=" + (dir.path / "profile").string();
-    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu", profile,
-                          "--dump-dom", "file://" + page.string()},
-                         in.path, dom.path, err.path, 120),
-              0)
-        << err.read();
-    EXPECT_EQ(dom.read().find("<img"), std::string::npos) << dom.read();
-    ASSERT_EQ(runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu", profile,
-                          "--no-pdf-header-footer", "--print-to-pdf=" + pdf.string(),
-                          "file://" + page.string()},
-                         in.path, dom.path, err.path, 120),
-              0)
-        << err.read();
-    ASSERT_EQ(runCommand({pdftotext, "-layout", pdf.string(), "-"}, in.path, text.path, err.path),
-              0)
-        << err.read();
-    const std::string printed = text.read();
+    const std::string dom = renderedDom(chromium, page, dir.path);
+    EXPECT_EQ(dom.find("<img"), std::string::npos) << dom;
+    const std::string printed = printedText(chromium, pdftotext, page, dir.path);
     for (const char *words : {"A félév pontjai", "keresés", "8,00)", "<img src=x onerror", "késett",
                               "1,50", "12,50%", "33,33%"})
         EXPECT_NE(printed.find(words), std::string::npos) << words << "\n" << printed;
@@ -1961,21 +1960,11 @@ TEST(ClassReport, PrintsItsHeadingsAndWhereRunsWereCut)
     std::string loop = solution();
     loop.replace(loop.find("aI = -1;"), 8, "aI = -1;\n    for (volatile bool f = true; f;) {}");
     dir.add("vegtelen.cpp", loop);
-    const fs::path page = dir.path / "osztaly.html", pdf = dir.path / "osztaly.pdf";
+    const fs::path page = dir.path / "osztaly.html";
     const Graded r = gradeClass({"--random", "10", "--time-limit", "2", "--points", "1,1,1,1",
                                  "--html", page.string(), dir.path.string()});
     ASSERT_EQ(r.status, 0) << r.errors;
-    TempFile in, out, err;
-    ASSERT_EQ(
-        runCommand({chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                    "--user-data-dir=" + (dir.path / "profile").string(), "--no-pdf-header-footer",
-                    "--print-to-pdf=" + pdf.string(), "file://" + page.string()},
-                   in.path, out.path, err.path, 120),
-        0)
-        << err.read();
-    ASSERT_EQ(runCommand({pdftotext, "-layout", pdf.string(), "-"}, in.path, out.path, err.path), 0)
-        << err.read();
-    const std::string text = out.read();
+    const std::string text = printedText(chromium, pdftotext, page, dir.path);
     // Where a cell's text wraps, pdftotext sets its lines among the others'.
     for (const std::string &words :
          {std::string(" név "), std::string(" pont"), std::string("(max."),

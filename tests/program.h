@@ -303,17 +303,23 @@ struct Graded {
     std::string report, errors;
 };
 
-// The checker grading with these arguments, as a teacher's shell runs it.
+// A command of the checker's run as a teacher's shell runs it.
+inline Graded ranWith(const std::vector<std::string> &command, int seconds = 900)
+{
+    TempFile in, out, err;
+    Graded g;
+    g.status = runCommand(command, in.path, out.path, err.path, seconds);
+    g.report = out.read();
+    g.errors = err.read();
+    return g;
+}
+
+// The checker grading with these arguments.
 inline Graded grade(const std::vector<std::string> &args, bool secondLook = false)
 {
     std::vector<std::string> command = graderCommand(secondLook);
     command.insert(command.end(), args.begin(), args.end());
-    TempFile in, out, err;
-    Graded g;
-    g.status = runCommand(command, in.path, out.path, err.path, 900);
-    g.report = out.read();
-    g.errors = err.read();
-    return g;
+    return ranWith(command);
 }
 #endif
 

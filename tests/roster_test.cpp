@@ -109,6 +109,13 @@ const Folder folders[] = {
      "Kiss Anna|123|anna\nNagy Bela|456|bela\nsajat.cpp||nem a Moodle letöltésének formájában "
      "(NÉV_SZÁM_assignsubmission_...): sajat.cpp\n",
      {}},
+    {"an_entry_out_of_canvases_form_in_a_download",
+     {{"kissanna_123_9_main.cpp", "anna"},
+      {"nagybela_LATE_456_8_main-1.cpp", "bela"},
+      {"sajat.cpp", "teacher"}},
+     "kissanna|123|anna\nnagybela|456|bela\nsajat.cpp||nem a Canvas letöltésének formájában "
+     "(NÉV_AZONOSÍTÓ_SZÁM_FÁJL): sajat.cpp\n",
+     {}},
     {"a_note_and_a_lone_folder_beside_the_sources",
      {{"anna.cpp", "anna"}, {"jegyzet.txt", "x"}, {"regi/bela.cpp", "bela"}},
      "anna.cpp||anna\n",
@@ -169,6 +176,22 @@ TEST(Roster, AStudentsFolderNamedAloneIsStillThatStudent)
         const check::Roster r = check::findSubmissions({given}, dir.path / "scratch");
         EXPECT_EQ(rowsOf(r), "Kiss Anna|123|anna\n") << given;
     }
+}
+
+// A zip handed in to Canvas is graded again from the download's own zip,
+// never from its copy in the grader's scratch folder.
+TEST(Roster, ACanvasZipIsGradedAgainFromTheDownload)
+{
+    TempFolder dir;
+    const fs::path root = dir.path / "canvas";
+    fs::create_directories(root);
+    makeZip(root / "kissanna_123_9_megoldas.zip", {{"main.cpp", "anna"}});
+    write(root / "nagybela_456_8_main.cpp", "bela");
+    const check::Roster r = check::findSubmissions({root.string()}, dir.path / "scratch");
+    EXPECT_EQ(rowsOf(r), "kissanna|123|anna\nnagybela|456|bela\n");
+    ASSERT_EQ(r.submissions.size(), 2U);
+    EXPECT_EQ(r.submissions[0].regrade, (root / "kissanna_123_9_megoldas.zip").string());
+    EXPECT_EQ(r.submissions[1].regrade, (root / "nagybela_456_8_main.cpp").string());
 }
 
 // One student's zips of zeros, far past any source, make only their own row
