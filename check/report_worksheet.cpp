@@ -199,6 +199,24 @@ struct Graders {
     }
 };
 
+// A student's score in its cell, scaled to the platform's points; where the
+// cell holds a grade the earlier grading (--previous) did not give, typed
+// in by hand, the teacher is told before it is written over.
+void fillIn(Worksheet &w, const Graded &s, std::string &cell, double scale, char decimal,
+            const std::string &where)
+{
+    double was = 0;
+    char wasDecimal = decimal;
+    const double previous = s.previousScore * scale;
+    const std::string now = hundredths(s.score * scale, decimal);
+    if (s.previousScore >= 0 && number(trimmed(cell), was, wasDecimal) &&
+        std::fabs(was - previous) > 0.005)
+        w.handTyped.push_back(s.name + ": " + where + " " + trimmed(cell) +
+                              ", a korábbi pontozás " + hundredths(previous, decimal) +
+                              " pontot adott, most " + now + " áll helyette");
+    cell = now;
+}
+
 // Canvas's gradebook export: "Student,ID,SIS User ID,SIS Login ID,…", then a
 // column per assignment "TITLE (ID)" among its own, a row "Points Possible"
 // under the header.
@@ -303,7 +321,7 @@ Worksheet fillCanvas(const std::string &text, std::vector<Row> rows, const Gradi
         }
         if (row.size() <= column)
             row.resize(column + 1);
-        row[column] = hundredths(total > 0 ? s.score * possible / total : 0, decimal);
+        fillIn(w, s, row[column], total > 0 ? possible / total : 0, decimal, "a jegytáblában");
         ++w.filled;
     }
     graded.unmatched(w);
@@ -368,17 +386,8 @@ Worksheet fillWorksheet(const std::string &text, const Grading &g)
         // Nothing to grade (only online text, say): whatever the teacher
         // grades by hand there is not overwritten with a 0.
         const bool nothing = s.verdict == Verdict::NS;
-        double was = 0;
-        char wasDecimal = decimal;
-        const double previous = total > 0 ? s.previousScore * maximum / total : 0;
-        if (!nothing && s.previousScore >= 0 && number(trimmed(row[grade]), was, wasDecimal) &&
-            std::fabs(was - previous) > 0.005)
-            w.handTyped.push_back(
-                s.name + ": a munkalapon " + trimmed(row[grade]) + ", a korábbi pontozás " +
-                hundredths(previous, decimal) + " pontot adott, most " +
-                hundredths(total > 0 ? s.score * maximum / total : 0, decimal) + " áll helyette");
         if (!nothing)
-            row[grade] = hundredths(total > 0 ? s.score * maximum / total : 0, decimal);
+            fillIn(w, s, row[grade], total > 0 ? maximum / total : 0, decimal, "a munkalapon");
         if (w.feedbackColumn && row.size() > feedback) {
             row[feedback] = feedbackSummary(g, s);
             if (nothing)

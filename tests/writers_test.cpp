@@ -324,6 +324,34 @@ TEST(Page, ShowsTheSpreadOfTheScores)
         << page;
 }
 
+// Canvas's gradebook: the task's column scaled to its points possible, a
+// grade typed in by hand there named before it is written over, a student
+// who handed in nothing left as they were, every other cell as it came.
+TEST(Worksheet, CanvasGradebookGetsTheTasksColumn)
+{
+    Grading g = aClass();
+    g.taskName = "Tömbök";
+    g.graded[0].previousScore = 4; // Kiss Anna: graded 4 of 4 before, 7.00 typed since
+    const check::Worksheet w = check::fillWorksheet(
+        "Student,ID,SIS User ID,SIS Login ID,Section,Tömbök (555),Keresés (556)\r\n"
+        "    Points Possible,,,,,10.00,5.00\r\n"
+        "\"Kiss, Anna\",200001,,kiss.anna,9.A,7.00,4.00\r\n"
+        "\"Dani, D\",200004,,dani,9.A,,\r\n"
+        "\"Tóth, Ödön\",200009,,toth,9.A,,\r\n",
+        g);
+    EXPECT_EQ(w.text, "Student,ID,SIS User ID,SIS Login ID,Section,Tömbök (555),Keresés (556)\r\n"
+                      "    Points Possible,,,,,10.00,5.00\r\n"
+                      "\"Kiss, Anna\",200001,,kiss.anna,9.A,10.00,4.00\r\n"
+                      "\"Dani, D\",200004,,dani,9.A,,\r\n"
+                      "\"Tóth, Ödön\",200009,,toth,9.A,,\r\n");
+    EXPECT_EQ(w.filled, 1);
+    EXPECT_EQ(w.handTyped, std::vector<std::string>{"Kiss Anna: a jegytáblában 7.00, a korábbi "
+                                                    "pontozás 10.00 pontot adott, most 10.00 áll "
+                                                    "helyette"});
+    EXPECT_EQ(w.leftAsItWas, std::vector<std::string>{"Dani"});
+    EXPECT_EQ(w.notInClass, std::vector<std::string>{"Tóth, Ödön"});
+}
+
 // Nothing handed in is no score: the worksheet leaves that grade as it was,
 // and the feedback says none either.
 TEST(Feedback, NothingToGradeHasNoScore)
