@@ -683,7 +683,49 @@ void gradeEach(Grading &gr, const Bench &b)
     });
 }
 
+// Each source's bytes for the comparison after grading, read while a
+// zip's files are still unpacked.
+void keepTexts(std::vector<Submission> &rows)
+{
+    constexpr std::uintmax_t largest = std::uintmax_t{1} << 20;
+    for (Submission &s : rows) {
+        std::error_code ec;
+        if (s.source.empty())
+            continue;
+        const std::uintmax_t size = fs::file_size(s.source, ec);
+        if (!isSource(s.source))
+            s.textProblem = "nem C vagy C++ forrás";
+        else if (ec)
+            s.textProblem = "nem olvasható";
+        else if (size > largest)
+            s.textProblem = "nagyobb 1 MiB-nál";
+        else
+            try {
+                s.text = readFile(s.source);
+            } catch (const Failure &) {
+                s.textProblem = "nem olvasható";
+            }
+    }
+}
+
 } // namespace
+
+Similarity similarityOf(const Grading &g)
+{
+    std::vector<HandIn> handIns;
+    std::vector<std::pair<std::string, std::string>> leftOut;
+    for (const Graded &s : g.graded)
+        if (!s.student.textProblem.empty())
+            leftOut.emplace_back(s.name, s.student.textProblem);
+        else if (!s.student.source.empty())
+            handIns.push_back({s.name, s.student.text, s.variant});
+    std::vector<std::string> templates = {skeletonText()};
+    if (isSource(g.options.reference))
+        templates.push_back(readFile(g.options.reference));
+    Similarity sim = compareHandIns(handIns, templates);
+    sim.leftOut.insert(sim.leftOut.begin(), leftOut.begin(), leftOut.end());
+    return sim;
+}
 
 Grading grade(const GradeOptions &o)
 {
@@ -715,6 +757,8 @@ Grading grade(const GradeOptions &o)
                                   [&](Submission &row) { return !o.takes(row); }),
                    rows.end());
     }
+    if (o.similarity)
+        keepTexts(gr.roster.submissions);
     if (!o.merged.empty() && !o.cache)
         throw Failure("--merge: a részek eredményeit a gyorsítótárba veszem át, de most nincs "
                       "gyorsítótár (--no-cache, vagy homokozó nélkül)");

@@ -13,6 +13,10 @@ namespace check {
 
 Grading grade(const GradeOptions &o); // throws Failure
 
+// The class's hand-ins compared pair by pair (--similarity), against the
+// skeleton and the reference; the rows as named now.
+Similarity similarityOf(const Grading &g);
+
 // Runs the reference on each NAME.in of the folder that has no NAME.out yet
 // and writes one; returns the files written, and in `kept` those already there.
 std::vector<std::string> writeExpected(const GradeOptions &o, const std::string &folder,

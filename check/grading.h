@@ -9,6 +9,7 @@
 #include "judge.h"
 #include "roster.h"
 #include "shrink.h"
+#include "similarity.h"
 
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,7 @@ struct GradeOptions {
     bool requireDialogue = false;  // a dialogue other than the reference's is at least PE
     std::vector<Checker> checkers; // the teacher's; none: the compare rule alone
     bool secondLook = true;        // false: --no-ub-check
+    bool similarity = false;       // --similarity: the pairs that share what the class does not
     ShowInputs showInputs = ShowInputs::All;
     // The submissions are the teacher's own (--must-fail): built with the
     // variant's parameters, as the reference is.
@@ -307,6 +309,7 @@ struct Grading {
     // verdict changed; `previous` names that grading's file, empty: none.
     std::string previous;
     std::vector<Change> changes;
+    Similarity similarity; // under --similarity
 };
 
 // Its i-th input: among a class of variants, of its own variant.

@@ -278,6 +278,8 @@ int run(const std::vector<std::string> &args)
                 g.graded.begin(), g.graded.end(),
                 [](const check::Graded &a, const check::Graded &b) { return a.name < b.name; });
     }
+    if (o.similarity)
+        g.similarity = check::similarityOf(g);
     if (p.variants.rows.empty()) {
         g.taskName = p.variants.taskName;
         check::giveHints(g, mistakes);

@@ -805,6 +805,18 @@ const std::vector<Option> &options()
          {},
          nullptr,
          [](P &p, S) { p.neverLower = true; }},
+        {"--similarity",
+         nullptr,
+         nullptr,
+         C::Nothing,
+         Grade,
+         false,
+         "a beadások minden párját összeveti: azokat a párokat nevezi meg, amelyekben sok az "
+         "olyan rész, amely a váznak, a mintamegoldásnak és az osztály többi beadásának "
+         "nincs meg (lehetséges másolás)",
+         {},
+         nullptr,
+         [](P &p, S) { p.grade.similarity = true; }},
         {"--no-ub-check",
          nullptr,
          nullptr,

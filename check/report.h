@@ -44,6 +44,11 @@ std::string variantSaid(const Graded &s);
 // Who the platform counted late (Canvas's LATE), in one sentence; empty
 // where nobody.
 std::string platformLateSaid(const Grading &g);
+// A pair of hand-ins that share what the class does not, in one line: who,
+// how much, in how many passages, and their variants where they differ.
+std::string similarSaid(const Similarity &sim, const SimilarPair &p);
+// How many hand-ins and pairs were compared, and how many are listed.
+std::string similarityHead(const Similarity &sim);
 // The due time and what lateness costs, in words.
 std::string policySaid(const LatePolicy &p);
 

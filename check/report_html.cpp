@@ -34,7 +34,12 @@ section:target { outline: 3px solid #6666ff; }
 table.hisztogram td { text-align: left; border: none; }
 span.sav { display: inline-block; height: .9em; background: #6666ff; vertical-align: middle;
   -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-@media print { .sort, .how { display: none; } }
+.oldalt { display: flex; gap: 1em; align-items: flex-start; }
+.oldalt div { flex: 1; min-width: 0; }
+.oldalt pre { margin: 0; overflow-x: auto; border: 1px solid #999; padding: .3em; font-size: 13px; }
+.oldalt mark { background: #fde68a; }
+.oldalt .sor { color: #777; user-select: none; }
+@media print { .sort, .how { display: none; } .oldalt pre { white-space: pre-wrap; } }
 )";
 
 // Sorting the rows by a column: names in Hungarian order, scores as numbers.
@@ -130,6 +135,52 @@ void submissionSection(std::ostream &out, const Graded &s, std::size_t row, cons
         out << "<p>A párbeszéde eltér a mintamegoldásétól: "
             << markup(dialogueLines(s.dialogueChange)) << "</p>\n";
     out << "</section>\n";
+}
+
+// A source with its line numbers, the lines `marked` highlighted.
+void sourceShown(std::ostream &out, const std::string &name, const std::string &text,
+                 const std::vector<LineRange> &marked)
+{
+    out << "<div><p>" << markup(name) << "</p><pre>";
+    std::size_t start = 0;
+    for (int line = 1; start <= text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string l = text.substr(start, end - start);
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        const bool mark = std::any_of(marked.begin(), marked.end(), [&](const LineRange &r) {
+            return r.from <= line && line <= r.to;
+        });
+        out << "<span class=\"sor\">" << line << "</span> " << (mark ? "<mark>" : "") << markup(l)
+            << (mark ? "</mark>" : "") << "\n";
+        if (end == text.size())
+            break;
+        start = end + 1;
+    }
+    out << "</pre></div>";
+}
+
+// The pairs that share what the class does not, each side by side.
+void similaritySection(std::ostream &out, const Similarity &sim)
+{
+    out << "<h2>Hasonló beadások</h2>\n<p>" << markup(similarityHead(sim))
+        << ". A kiemelt sorok a közös részek; egy pár csak ok a megnézésére, nem bizonyíték.</p>\n";
+    for (const auto &[name, why] : sim.leftOut)
+        out << "<p>kimaradt az összevetésből: " << markup(name) << ": " << markup(why) << "</p>\n";
+    for (const SimilarPair &p : sim.listed) {
+        std::vector<LineRange> a, b;
+        for (const Passage &x : p.shared) {
+            a.insert(a.end(), x.linesA.begin(), x.linesA.end());
+            b.insert(b.end(), x.linesB.begin(), x.linesB.end());
+        }
+        out << "<section class=\"hasonlo\"><h3>" << markup(similarSaid(sim, p))
+            << "</h3>\n<div class=\"oldalt\">";
+        sourceShown(out, sim.handIns[p.a].name, sim.handIns[p.a].text, a);
+        sourceShown(out, sim.handIns[p.b].name, sim.handIns[p.b].text, b);
+        out << "</div></section>\n";
+    }
 }
 
 } // namespace
@@ -263,6 +314,8 @@ std::string gradingHtml(const Grading &g)
         }
         out << "</tbody>\n</table>\n";
     }
+    if (g.similarity.asked)
+        similaritySection(out, g.similarity);
     for (std::size_t i = 0; i < g.graded.size(); ++i)
         submissionSection(out, g.graded[i], i, g.options.limits);
     out << "</body>\n</html>\n";

@@ -61,6 +61,46 @@ std::string line(bool has, const std::string &text)
     return has ? str(text) : "null";
 }
 
+std::string fourPlaces(double x)
+{
+    char t[32];
+    std::snprintf(t, sizeof t, "%.4f", x);
+    return t;
+}
+
+std::string linesJson(const std::vector<LineRange> &lines)
+{
+    std::string t = "[";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        t += (i ? ",[" : "[") + std::to_string(lines[i].from) + "," + std::to_string(lines[i].to) +
+             "]";
+    return t + "]";
+}
+
+// ,"similarity":{…},"similar":[…]: the pairs the teacher should look at.
+std::string similarJson(const Similarity &sim)
+{
+    std::string t = ",\"similarity\":{\"compared\":" + std::to_string(sim.handIns.size()) +
+                    ",\"pairs\":" + std::to_string(sim.pairs) +
+                    ",\"threshold\":" + fourPlaces(sim.threshold) + ",\"left_out\":[";
+    for (std::size_t i = 0; i < sim.leftOut.size(); ++i)
+        t += std::string(i ? "," : "") + "{\"name\":" + str(sim.leftOut[i].first) +
+             ",\"why\":" + str(sim.leftOut[i].second) + "}";
+    t += "]},\"similar\":[";
+    for (std::size_t i = 0; i < sim.listed.size(); ++i) {
+        const SimilarPair &p = sim.listed[i];
+        t += std::string(i ? "," : "") + "\n{\"a\":" + str(sim.handIns[p.a].name) +
+             ",\"b\":" + str(sim.handIns[p.b].name) + ",\"score\":" + fourPlaces(p.score) +
+             ",\"shared\":[";
+        for (std::size_t k = 0; k < p.shared.size(); ++k)
+            t += std::string(k ? "," : "") + "{\"a_lines\":" + linesJson(p.shared[k].linesA) +
+                 ",\"b_lines\":" + linesJson(p.shared[k].linesB) +
+                 ",\"others\":" + std::to_string(p.shared[k].others) + "}";
+        t += "]}";
+    }
+    return t + "]";
+}
+
 } // namespace
 
 std::string gradingJson(const Grading &g)
@@ -225,7 +265,10 @@ std::string gradingJson(const Grading &g)
               << ",\"count\":" << st.wrong[k][w].second << "}";
         j << "]";
     }
-    j << "}}}\n";
+    j << "}}";
+    if (g.similarity.asked)
+        j << similarJson(g.similarity);
+    j << "}\n";
     return j.str();
 }
 

@@ -779,6 +779,28 @@ bool writeSubmissionDetails(std::ostream &out, const Grading &g, const Graded &s
 
 } // namespace
 
+std::string similarSaid(const Similarity &sim, const SimilarPair &p)
+{
+    const HandIn &a = sim.handIns[p.a], &b = sim.handIns[p.b];
+    const auto alone = static_cast<std::size_t>(std::count_if(
+        p.shared.begin(), p.shared.end(), [](const Passage &x) { return x.others == 0; }));
+    std::string t = shown(a.name) + " és " + shown(b.name) + ": " + hundredths(p.score, ',') +
+                    "; " + std::to_string(p.shared.size()) + " közös rész, ebből " +
+                    std::to_string(alone) + " az osztályban senki másnál nincs meg";
+    if (!a.variant.empty() && !b.variant.empty() && a.variant != b.variant)
+        t += "; más-más változat: " + shown(a.variant) + " és " + shown(b.variant);
+    return t;
+}
+
+std::string similarityHead(const Similarity &sim)
+{
+    std::string t = "hasonló beadások (--similarity): " + std::to_string(sim.handIns.size()) +
+                    " beadás " + std::to_string(sim.pairs) + " párja közül ";
+    t += sim.listed.empty() ? std::string("egy sincs")
+                            : std::to_string(sim.listed.size()) + " pár van";
+    return t + " a küszöb (" + hundredths(sim.threshold, ',') + ") fölött";
+}
+
 void writeGradingText(std::ostream &out, const Grading &g)
 {
     writeGradingHead(out, g);
@@ -839,6 +861,13 @@ void writeGradingText(std::ostream &out, const Grading &g)
                 out << "  " << shown(s.name) << ": " << hundredths(s.score, ',')
                     << " pont a pontozás szerinti " << hundredths(s.computed, ',')
                     << " helyett: " << shown(s.overrideReason) << "\n";
+    }
+    if (g.similarity.asked) {
+        out << "\n" << similarityHead(g.similarity) << "\n";
+        for (const SimilarPair &p : g.similarity.listed)
+            out << "  " << similarSaid(g.similarity, p) << "\n";
+        for (const auto &[name, why] : g.similarity.leftOut)
+            out << "  kimaradt az összevetésből: " << shown(name) << ": " << why << "\n";
     }
     if (g.previous.empty())
         return;

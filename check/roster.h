@@ -32,6 +32,9 @@ struct Submission {
     std::string handedInProblem;
     int newerLeftOut = 0;      // --at-due: commits after the due time, not graded
     bool platformLate = false; // the platform counted it late (Canvas's LATE)
+    // Under --similarity: the source's bytes, read while the file is there
+    // (a zip's are unpacked for the grading alone); else why not.
+    std::string text, textProblem;
 };
 
 // A row of the teacher's own list (--roster): who handed in which file of
