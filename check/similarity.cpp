@@ -203,6 +203,8 @@ std::vector<Token> tokensOf(const std::string &source)
 {
     std::vector<Token> out;
     Reader r{source};
+    if (source.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        r.at = 3;
     bool lineStart = true; // only blanks so far on this line: a # starts a directive
     while (!r.done()) {
         const char c = r.peek();
@@ -327,7 +329,8 @@ std::string key(const std::vector<Token> &unit)
 // branch before its `else`, or a `do`'s body before its `while`.
 bool goesOn(const std::vector<Token> &unit, bool declaration, const std::string &next)
 {
-    if (next == "else" || next == ";" || next == "," || next == ")" || next == "]")
+    if (next == "else" || next == "," || next == ")" || next == "]" ||
+        (next == ";" && !unit.empty() && unit.back().text == "}"))
         return true;
     if (next == "while" && !unit.empty() && unit.front().text == "do")
         return true;
@@ -377,7 +380,7 @@ std::size_t orderBlock(const std::vector<Token> &t, const std::vector<std::size_
         else if (nesting == 0 &&
                  (s == "=" || s == "struct" || s == "class" || s == "union" || s == "enum"))
             declaration = true;
-        else if (s == ";" && nesting == 0 && next != "else")
+        else if (s == ";" && nesting == 0 && !goesOn(unit, false, next))
             close();
     }
     close();
@@ -561,8 +564,8 @@ std::vector<Passage> passagesOf(std::vector<Match> m, const Prints &a, const Pri
 
 // Sigma clipping over the scores of the pairs that share anything: their
 // mean and four standard deviations, again without the pairs above it,
-// until it stays. Copies stand far out of what a class shares by its
-// textbook and by chance, and so do not lift the line themselves.
+// until it stays (fewer deviations where there are few pairs). Copies stand far out of what a class
+// shares by its textbook and by chance, and so do not lift the line themselves.
 double thresholdOf(const std::vector<double> &scores)
 {
     double line = std::numeric_limits<double>::infinity();
@@ -577,7 +580,11 @@ double thresholdOf(const std::vector<double> &scores)
         if (count == 0)
             break;
         const double mean = sum / count;
-        const double next = mean + 4 * std::sqrt(std::max(0.0, squares / count - mean * mean));
+        // Of n scores none can stand more than (n - 1) / sqrt(n) deviations
+        // out: a small class is held to a share of that.
+        const double deviations = std::min(4.0, 0.8 * (count - 1) / std::sqrt(count));
+        const double next =
+            mean + deviations * std::sqrt(std::max(0.0, squares / count - mean * mean));
         if (next >= line)
             break;
         line = next;

@@ -1974,3 +1974,75 @@ TEST(ClassReport, PrintsItsHeadingsAndWhereRunsWereCut)
 }
 
 } // namespace
+
+// Two of a class share what nobody else has; across variants, and each
+// student's feedback says nothing of it.
+TEST(Class, SimilarHandInsAreNamedToTheTeacherAlone)
+{
+    TempFolder dir;
+    const fs::path similar = fs::path(FIXTURES_DIR) / "similarity";
+    for (const char *s : {"gabor", "zoltan", "anna", "bence", "csilla", "hanna"})
+        write(dir.path / "osztaly" / (std::string(s) + ".cpp"),
+              readFile((similar / "class" / (std::string(s) + ".cpp")).string()));
+    write(dir.path / "osztaly" / "ures.cpp", "");
+    const std::string table = dir.add("valtozatok.csv", "valtozat;K\nA;10\nB;10\n");
+    const std::string assign = dir.add("kiosztas.csv", "azonosito,valtozat\ngabor.cpp,A\n"
+                                                       "zoltan.cpp,B\nanna.cpp,A\nbence.cpp,B\n"
+                                                       "csilla.cpp,A\nhanna.cpp,B\nures.cpp,A\n");
+    const fs::path json = dir.path / "osztaly.json", feedback = dir.path / "visszajelzes";
+    const Graded r =
+        grade({"--reference", (similar / "reference.cpp").string(), "--random", "3", "--similarity",
+               "--variants", table, "--assign", assign, "--json", json.string(), "--feedback",
+               feedback.string(), (dir.path / "osztaly").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::size_t head =
+        r.report.find("\nhasonló beadások (--similarity): 6 beadás 15 párja közül 1 pár van a "
+                      "küszöb (");
+    ASSERT_NE(head, std::string::npos) << r.report;
+    const std::string said = r.report.substr(head);
+    EXPECT_NE(said.find("\n  gabor.cpp és zoltan.cpp: "), std::string::npos) << said;
+    EXPECT_NE(said.find("; más-más változat: A és B\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("\n  kimaradt az összevetésből: ures.cpp: üres\n"), std::string::npos)
+        << said;
+    const std::string j = readFile(json.string());
+    EXPECT_NE(j.find(",\"left_out\":[{\"name\":\"ures.cpp\",\"why\":\"üres\"}]},\"similar\":[\n"
+                     "{\"a\":\"gabor.cpp\",\"b\":\"zoltan.cpp\",\"score\":"),
+              std::string::npos);
+    for (const fs::directory_entry &e : fs::directory_iterator(feedback)) {
+        const std::string text = readFile(e.path().string());
+        EXPECT_EQ(text.find("hasonl"), std::string::npos) << e.path();
+        EXPECT_EQ(text.find(e.path().filename().string() == "gabor.cpp.txt" ? "zoltan" : "gabor"),
+                  std::string::npos)
+            << e.path();
+    }
+}
+
+// A pair side by side on the page, on screen and on paper, the shared lines
+// marked, and a hand-in's text that is markup shown as text.
+TEST(ClassReport, SimilarHandInsAreShownSideBySide)
+{
+    const std::string chromium = needed(CHROMIUM_PATH, "chromium"),
+                      pdftotext = needed(PDFTOTEXT_PATH, "poppler-utils");
+    if (chromium.empty() || pdftotext.empty())
+        GTEST_SKIP() << "no chromium or pdftotext here";
+    TempFolder dir;
+    const fs::path similar = fs::path(FIXTURES_DIR) / "similarity";
+    for (const char *s : {"gabor", "zoltan", "anna", "bence", "csilla", "hanna"})
+        write(dir.path / "osztaly" / (std::string(s) + ".cpp"),
+              readFile((similar / "class" / (std::string(s) + ".cpp")).string()) +
+                  (std::string(s) == "zoltan" ? "// </pre><img src=x onerror=alert(1)>\n" : ""));
+    const fs::path page = dir.path / "osztaly.html";
+    const Graded r =
+        grade({"--reference", (similar / "reference.cpp").string(), "--random", "3", "--similarity",
+               "--html", page.string(), (dir.path / "osztaly").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string dom = renderedDom(chromium, page, dir.path);
+    EXPECT_EQ(dom.find("<img"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("<div class=\"oldalt\"><div><p>gabor.cpp</p><pre>"), std::string::npos)
+        << dom;
+    EXPECT_NE(dom.find("<mark>        if (bek[p] &gt; hatar)</mark>"), std::string::npos) << dom;
+    const std::string text = printedText(chromium, pdftotext, page, dir.path);
+    for (const char *words : {"Hasonló beadások", "gabor.cpp és zoltan.cpp",
+                              "int holAzElso(int kuszob)", "<img src=x onerror=alert(1)>"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+}
