@@ -456,6 +456,7 @@ struct Print {
 std::vector<Print> runsOf(const std::vector<Token> &t)
 {
     std::vector<std::uint64_t> ids;
+    ids.reserve(t.size());
     for (const Token &x : t)
         ids.push_back(fnv(x.text));
     std::vector<Print> out;
