@@ -1,6 +1,6 @@
 #include "classroom.h"
 
-#include "term.h"
+#include "dates.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "report.h"
 
-#include "term.h"
+#include "dates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "report.h"
 
+#include "dates.h"
 #include "judge.h"
-#include "term.h"
 #include "text.h"
 
 #include <algorithm>

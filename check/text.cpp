@@ -229,4 +229,11 @@ std::vector<std::vector<std::string>> tableRows(const std::string &text)
     return rows;
 }
 
+std::string lowered(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 } // namespace check

@@ -38,6 +38,8 @@ std::string blankLegend();
 
 // Without blanks, tabs and line ends at either end.
 std::string trimmed(const std::string &s);
+// ASCII letters in lower case; other bytes as they are.
+std::string lowered(std::string s);
 
 // A small table as a spreadsheet saves it: UTF-8 with or without a BOM,
 // comma or (as a Hungarian one saves it) semicolon, as its first line

@@ -2,7 +2,7 @@
 // time zone: the same moment whatever zone the machine is in, summer time
 // included, the hour the clocks go through twice taken as the earlier and
 // said, the hour they skip never a moment.
-#include "term.h"
+#include "dates.h"
 
 #include <gtest/gtest.h>
 
