@@ -71,18 +71,6 @@ extern const char *const notProgram;
 Roster findSubmissions(const std::vector<std::string> &given, const fs::path &unpackTo,
                        const std::vector<Listed> *listed = nullptr);
 
-// The bytes that some zips may unpack to, all together.
-struct Allowance {
-    std::uint64_t bound, left;
-    explicit Allowance(std::uint64_t bytes) : bound(bytes), left(bytes) {}
-};
-
-// What unpacking a zip into an empty folder found wrong; empty: it went well.
-// Refuses entries that climb out of the folder, lie too deep or are links,
-// and stops at a bound on the entries and once the bytes unpacked would pass
-// what is left of `allowance`, which it lowers by what it unpacked.
-std::string unpackZip(const fs::path &zip, const fs::path &into, Allowance &allowance);
-
 } // namespace check
 
 #endif
