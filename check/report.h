@@ -7,6 +7,7 @@
 #include "grading.h"
 #include "judge.h"
 #include "samples.h"
+#include "sentences.h"
 #include "text.h"
 
 #include <map>
@@ -27,53 +28,6 @@ void writeGradingText(std::ostream &out, const Grading &g);
 std::string replayCommand(const Grading &g, const Graded &s);
 std::string shrunkReplayCommand(const Grading &g, const Graded &s);
 
-// What lateness cost a submission, with its rule and its arithmetic: "Késés:
-// 1 nap 3 óra. A levonás minden megkezdett késési napra 10%: 2 nap, −20%:
-// 3,20 pont a 4,00 helyett." Said to the student, or of them to the teacher.
-// Empty where there is nothing to say: no due time, or handed in on time.
-enum class SaidTo { Student, Teacher };
-std::string latenessSaid(const Lateness &l, SaidTo to = SaidTo::Student);
-// "A pontszámodat a tanár adta: 3,50 pont (a pontozás szerint 2,75 lett
-// volna). Az indoka: …": for the student; empty where none was given.
-std::string overrideSaid(const Graded &s);
-// "a B változat feladatát oldotta meg, az övé az A": for the teacher.
-std::string classmatesVariant(const Graded &s);
-// "A te változatod: A." and, where it answers a classmate's variant, so: for
-// the student. Empty without variants.
-std::string variantSaid(const Graded &s);
-// Who the platform counted late (Canvas's LATE), in one sentence; empty
-// where nobody.
-std::string platformLateSaid(const Grading &g);
-// A pair of hand-ins that share what the class does not, in one line: who,
-// how much, in how many passages, and their variants where they differ.
-std::string similarSaid(const Similarity &sim, const SimilarPair &p);
-// How many hand-ins and pairs were compared, and how many are listed.
-std::string similarityHead(const Similarity &sim);
-// The due time and what lateness costs, in words.
-std::string policySaid(const LatePolicy &p);
-
-// How a run stopped, in words: describe(), and where it ran out of memory,
-// the limit it reached; empty where it did not stop.
-std::string howItEnded(const Stop &s, const Limits &limits);
-// Where a submission's runs were stopped after its time-outs or floods, so
-// that its counts are over fewer inputs than the others', in words:
-// "3 időtúllépés után a maradék 197 bemeneten már nem futtatta";
-// empty where it ran on every input, or never ran.
-std::string cutShort(const Grading &g, const Graded &s);
-// A finding of the second look as a beginner reads it: "a 82. sorban a bek
-// tömb 101. elemét használod, pedig csak 100 eleme van (a --seed 5
-// bemeneten)".
-std::string findingSaid(const Finding &f);
-// The findings as the CSV's column holds them: "out_of_bounds:82 signed_overflow:17".
-std::string findingsListed(const std::vector<Finding> &findings);
-
-// A checker's message as the reports show it, its own line breaks kept:
-// "az ellenőrző szerint: „first line", each further line indented under it,
-// the last closed by "”"; every line escaped. `who` for another head.
-std::vector<std::string> checkerSaid(const std::string &said,
-                                     const std::string &who = "az ellenőrző szerint");
-// Where a dialogue left the reference's, in words: "várt: „…”, kapott: „…”".
-std::string dialogueLines(const DialogueLines &d);
 // How a CSV is written: for scripts, or for a spreadsheet in a Hungarian
 // locale (Excel there splits on ';' and reads a file without a byte-order
 // mark as cp1250). One row each.
