@@ -130,107 +130,109 @@ void writeWorksheet(const std::string &from, const check::Grading &g)
                   << " (ha a sajátodat tartanád meg, add meg a --override fájlban)\n";
 }
 
-int run(const std::vector<std::string> &args)
-{
-#ifdef FELADAT_FAULT_HOOK // the tests' build: a fault where none can be made from outside
-    if (std::getenv("FELADAT_FAULT") != nullptr)
-        check::forEach(4, 4, [](std::size_t i) {
-            if (i == 2)
-                throw std::out_of_range("vector::_M_range_check: __n (which is 7) >= "
-                                        "this->size() (which is 7)");
-        });
-#endif
-    const std::vector<std::string> words = check::withConfig(args);
-    const check::Mode mode = check::modeOf(words);
-    check::Parsed p = check::parse(mode, words);
-    if (!p.writeConfig.empty() && !p.help) {
-        check::writeWhole(p.writeConfig, check::configText(words, p.writeConfig));
-        std::cerr << "feladat-check: a kapcsolók írva: " << check::shown(p.writeConfig) << "\n";
-    }
-    if (p.help) {
-        std::cout << check::usage();
-        return 0;
-    }
-    if (p.version) {
-        std::cout << "feladat-check " << version << "\n";
-        return 0;
-    }
-    check::GradeOptions &o = p.grade;
-    if (mode == check::VariantOf) {
-        check::Submission s;
-        s.name = p.variantOf;
-        std::cout << check::variantOf(p.variants, s) << "\n";
-        return 0;
-    }
-    if (mode == check::WriteHandouts) {
-        ownSeed(p);
-        o.cache = o.cache && o.sandboxed;
-        if (o.sandboxed && !check::sandboxProblem().empty())
-            throw check::Failure("homokozó nélkül nem futtatom a mintamegoldást: " +
-                                 check::sandboxProblem() + " (--no-sandbox)");
-        const check::Handouts h =
-            check::makeHandouts(o, p.variants, check::readFile(p.taskText),
-                                p.worksheet.empty() ? std::string() : check::readFile(p.worksheet));
-        const std::vector<check::HandoutFile> files = check::handoutFiles(h);
-        check::writeHandouts(files, p.handouts);
-        for (const std::string &w : h.warnings)
-            std::cerr << "feladat-check: figyelem: " << w << "\n";
-        std::cout << "írva: " << check::shown(p.handouts) << " (" << h.variants.size()
-                  << " változat";
-        if (!h.students.empty())
-            std::cout << ", " << h.students.size() << " tanuló kiosztása";
-        std::cout << ")\n";
-        return 0;
-    }
-    if (mode == check::TermGradebook) {
-        const check::Term t = check::readTerm(o.submissions);
-        if (!p.csv.empty())
-            check::writeWhole(p.csv, check::termCsv(t, *p.dialect));
-        if (!p.html.empty())
-            check::writeWhole(p.html, check::termHtml(t));
-        std::cout << "a félév pontjai: " << t.rows.size() << " tanuló, " << t.tasks.size()
-                  << " feladat\n";
-        for (const std::string &f : {p.csv, p.html})
-            if (!f.empty())
-                std::cout << "írva: " << check::shown(f) << "\n";
-        return 0;
-    }
-    if (mode == check::CheckSamples) {
-        check::SamplesCheck c =
-            check::checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
-        if (!p.source.empty())
-            check::lookAtSamples(c, p.source, o.cxx, o.limits, o.acRule);
-        check::writeSamplesText(std::cout, c, o.limits, o.submissions[0]);
-        return c.allRight() && c.findings.empty() ? 0 : 1;
-    }
-    if (mode == check::WriteExpected) {
-        o.cache = o.cache && o.sandboxed;
-        std::vector<std::string> kept;
-        const std::vector<std::string> written = check::writeExpected(o, p.writeExpected, kept);
-        for (const std::string &f : written)
-            std::cout << "írva: " << check::shown(f) << "\n";
-        for (const std::string &f : kept)
-            std::cout << "megvan, nem írtam felül: " << check::shown(f) << "\n";
-        if (!written.empty())
-            std::cout << "Olvasd el mindegyiket egyszer: a mintamegoldás kimenete, és ha a "
-                         "mintamegoldás hibás, ezek is azok.\n";
-        return 0;
-    }
-    // VPL's jail is the sandbox there: where bubblewrap cannot work inside
-    // it, grading goes on without, and the student's report says so.
+// Each mode after the parse. `vplComment`: why VPL's jail is the sandbox
+// (grading under --vpl where bubblewrap cannot work inside it).
+struct Request {
+    check::Parsed &p;
     std::string vplComment;
-    if (p.vpl && o.submissions.size() != 1)
-        throw check::Misuse("--vpl: egy megoldást adj meg");
-    if (p.vpl && o.sandboxed && !check::sandboxProblem().empty()) {
-        vplComment = "homokozó nélkül, a VPL saját börtönében fut: " + check::sandboxProblem();
-        o.sandboxed = false;
-    }
-    // A run outside the sandbox could write into the cache, and so reach later gradings.
-    o.cache = o.cache && o.sandboxed;
-    if (o.sandboxed && !check::sandboxProblem().empty())
-        throw check::Failure("homokozó nélkül nem pontozok: " + check::sandboxProblem() +
-                             ". Ha szándékosan pontoznál nélküle (például egy erre szánt "
-                             "virtuális gépen), add meg a --no-sandbox kapcsolót.");
+};
+
+int sayVariant(Request &r)
+{
+    check::Submission s;
+    s.name = r.p.variantOf;
+    std::cout << check::variantOf(r.p.variants, s) << "\n";
+    return 0;
+}
+
+int writeHandouts(Request &r)
+{
+    check::Parsed &p = r.p;
+    const check::GradeOptions &o = p.grade;
+    ownSeed(p);
+    const check::Handouts h =
+        check::makeHandouts(o, p.variants, check::readFile(p.taskText),
+                            p.worksheet.empty() ? std::string() : check::readFile(p.worksheet));
+    const std::vector<check::HandoutFile> files = check::handoutFiles(h);
+    check::writeHandouts(files, p.handouts);
+    for (const std::string &w : h.warnings)
+        std::cerr << "feladat-check: figyelem: " << w << "\n";
+    std::cout << "írva: " << check::shown(p.handouts) << " (" << h.variants.size() << " változat";
+    if (!h.students.empty())
+        std::cout << ", " << h.students.size() << " tanuló kiosztása";
+    std::cout << ")\n";
+    return 0;
+}
+
+int addUpTerm(Request &r)
+{
+    const check::Parsed &p = r.p;
+    const check::GradeOptions &o = p.grade;
+    const check::Term t = check::readTerm(o.submissions);
+    if (!p.csv.empty())
+        check::writeWhole(p.csv, check::termCsv(t, *p.dialect));
+    if (!p.html.empty())
+        check::writeWhole(p.html, check::termHtml(t));
+    std::cout << "a félév pontjai: " << t.rows.size() << " tanuló, " << t.tasks.size()
+              << " feladat\n";
+    for (const std::string &f : {p.csv, p.html})
+        if (!f.empty())
+            std::cout << "írva: " << check::shown(f) << "\n";
+    return 0;
+}
+
+int checkSamples(Request &r)
+{
+    const check::Parsed &p = r.p;
+    const check::GradeOptions &o = p.grade;
+    check::SamplesCheck c =
+        check::checkSamples(o.submissions[0], o.samples, o.limits, o.acRule, p.part);
+    if (!p.source.empty())
+        check::lookAtSamples(c, p.source, o.cxx, o.limits, o.acRule);
+    check::writeSamplesText(std::cout, c, o.limits, o.submissions[0]);
+    return c.allRight() && c.findings.empty() ? 0 : 1;
+}
+
+int writeExpected(Request &r)
+{
+    const check::Parsed &p = r.p;
+    const check::GradeOptions &o = p.grade;
+    std::vector<std::string> kept;
+    const std::vector<std::string> written = check::writeExpected(o, p.writeExpected, kept);
+    for (const std::string &f : written)
+        std::cout << "írva: " << check::shown(f) << "\n";
+    for (const std::string &f : kept)
+        std::cout << "megvan, nem írtam felül: " << check::shown(f) << "\n";
+    if (!written.empty())
+        std::cout << "Olvasd el mindegyiket egyszer: a mintamegoldás kimenete, és ha a "
+                     "mintamegoldás hibás, ezek is azok.\n";
+    return 0;
+}
+
+// A grading's files: the option that names each, and its writer.
+struct Written {
+    std::string check::Parsed::*file;
+    std::function<std::string(const check::Grading &, const check::Parsed &)> text;
+};
+
+const Written written[] = {
+    {&check::Parsed::csv, [](const check::Grading &g,
+                             const check::Parsed &p) { return check::gradingCsv(g, *p.dialect); }},
+    {&check::Parsed::changes,
+     [](const check::Grading &g, const check::Parsed &p) {
+         return check::changesCsv(g, *p.dialect);
+     }},
+    {&check::Parsed::json,
+     [](const check::Grading &g, const check::Parsed &) { return check::gradingJson(g); }},
+    {&check::Parsed::junit,
+     [](const check::Grading &g, const check::Parsed &) { return check::gradingJunit(g); }},
+};
+
+int gradeClass(Request &r)
+{
+    check::Parsed &p = r.p;
+    check::GradeOptions &o = p.grade;
+    const std::string &vplComment = r.vplComment;
     ownSeed(p);
     tryOutputs(p);
     std::optional<check::Previous> previous;
@@ -295,14 +297,9 @@ int run(const std::vector<std::string> &args)
                                        environmentNumber("VPL_GRADEMAX", 10), vplComment);
     else
         check::writeGradingText(std::cout, g);
-    if (!p.csv.empty())
-        check::writeWhole(p.csv, check::gradingCsv(g, *p.dialect));
-    if (!p.changes.empty())
-        check::writeWhole(p.changes, check::changesCsv(g, *p.dialect));
-    if (!p.json.empty())
-        check::writeWhole(p.json, check::gradingJson(g));
-    if (!p.junit.empty())
-        check::writeWhole(p.junit, check::gradingJunit(g));
+    for (const Written &w : written)
+        if (!(p.*w.file).empty())
+            check::writeWhole(p.*w.file, w.text(g, p));
     if (!p.worksheet.empty())
         writeWorksheet(p.worksheet, g);
     if (!p.html.empty())
@@ -341,6 +338,72 @@ int run(const std::vector<std::string> &args)
     for (const check::Graded &s : g.graded)
         worst = std::max(worst, s.verdict);
     return check::exitStatus(worst);
+}
+
+// The modes: what each refuses to do where the sandbox cannot start (null:
+// it runs nothing there), and what runs it.
+struct ModeRow {
+    check::Mode mode;
+    const char *withoutSandbox;
+    int (*runs)(Request &);
+};
+
+const ModeRow modeRows[] = {
+    {check::VariantOf, nullptr, sayVariant},
+    {check::WriteHandouts, "nem futtatom a mintamegoldást", writeHandouts},
+    {check::TermGradebook, nullptr, addUpTerm},
+    {check::CheckSamples, nullptr, checkSamples},
+    {check::WriteExpected, nullptr, writeExpected},
+    {check::Grade, "nem pontozok", gradeClass},
+};
+
+int run(const std::vector<std::string> &args)
+{
+#ifdef FELADAT_FAULT_HOOK // the tests' build: a fault where none can be made from outside
+    if (std::getenv("FELADAT_FAULT") != nullptr)
+        check::forEach(4, 4, [](std::size_t i) {
+            if (i == 2)
+                throw std::out_of_range("vector::_M_range_check: __n (which is 7) >= "
+                                        "this->size() (which is 7)");
+        });
+#endif
+    const std::vector<std::string> words = check::withConfig(args);
+    const check::Mode mode = check::modeOf(words);
+    check::Parsed p = check::parse(mode, words);
+    if (!p.writeConfig.empty() && !p.help) {
+        check::writeWhole(p.writeConfig, check::configText(words, p.writeConfig));
+        std::cerr << "feladat-check: a kapcsolók írva: " << check::shown(p.writeConfig) << "\n";
+    }
+    if (p.help) {
+        std::cout << check::usage();
+        return 0;
+    }
+    if (p.version) {
+        std::cout << "feladat-check " << version << "\n";
+        return 0;
+    }
+    Request r{p, ""};
+    check::GradeOptions &o = p.grade;
+    // VPL's jail is the sandbox there: where bubblewrap cannot work inside
+    // it, grading goes on without, and the student's report says so.
+    if (p.vpl && o.submissions.size() != 1)
+        throw check::Misuse("--vpl: egy megoldást adj meg");
+    if (p.vpl && o.sandboxed && !check::sandboxProblem().empty()) {
+        r.vplComment = "homokozó nélkül, a VPL saját börtönében fut: " + check::sandboxProblem();
+        o.sandboxed = false;
+    }
+    // A run outside the sandbox could write into the cache, and so reach later gradings.
+    o.cache = o.cache && o.sandboxed;
+    const ModeRow *row = std::find_if(std::begin(modeRows), std::end(modeRows),
+                                      [&](const ModeRow &m) { return m.mode == mode; });
+    if (row == std::end(modeRows))
+        throw check::InternalFault("a mód nincs a módok táblájában");
+    if (row->withoutSandbox != nullptr && o.sandboxed && !check::sandboxProblem().empty())
+        throw check::Failure(std::string("homokozó nélkül ") + row->withoutSandbox + ": " +
+                             check::sandboxProblem() +
+                             ". Ha szándékosan futtatnád nélküle (például egy erre szánt "
+                             "virtuális gépen), add meg a --no-sandbox kapcsolót.");
+    return row->runs(r);
 }
 
 } // namespace
