@@ -44,4 +44,29 @@ void forEach(std::size_t count, unsigned jobs, const std::function<void(std::siz
             std::rethrow_exception(e);
 }
 
+#if !defined(__linux__)
+// No sandbox here (Windows, another POSIX system): each run is a run of its
+// own, and no process is the sandbox's helper.
+struct Box::Inside {};
+
+Box::Box(const std::string &, const std::vector<std::string> &, int) : inside(nullptr) {}
+
+Box::~Box() = default;
+
+bool Box::takes(const Run &) const
+{
+    return false;
+}
+
+Outcome Box::run(const Run &r)
+{
+    return check::run(r);
+}
+
+int runInsideSandbox(int, char **)
+{
+    return -1;
+}
+#endif
+
 } // namespace check

@@ -378,23 +378,6 @@ Outcome run(const Run &r)
     return o;
 }
 
-struct Box::Inside {};
-
-// No sandbox here: each run is a run of its own.
-Box::Box(const std::string &, const std::vector<std::string> &, int) : inside(nullptr) {}
-
-Box::~Box() = default;
-
-bool Box::takes(const Run &) const
-{
-    return false;
-}
-
-Outcome Box::run(const Run &r)
-{
-    return check::run(r);
-}
-
 std::string killedText(const Outcome &o)
 {
     char text[16];
@@ -409,11 +392,6 @@ std::string sandboxProblem()
 
 // Windows gives a child only the handles marked for it.
 void closeInherited() {}
-
-int runInsideSandbox(int, char **)
-{
-    return -1;
-}
 
 std::vector<std::string> arguments(int, char **)
 {

@@ -876,16 +876,23 @@ uid_t userWord(const char *text)
     return static_cast<uid_t>(std::strtoul(text, nullptr, 10));
 }
 
-int serveOne(int argc, char **argv)
+// How either form of the helper starts: nothing of the grader's open but
+// the channel, which no run inherits, and a run's orphans its own to reap.
+void startHelper()
 {
-    // --sandboxed-run PROCESSES USER -- COMMAND...; the report on descriptor 3.
-    if (argc < 6 || std::strcmp(argv[4], "--") != 0)
-        return 127;
     closeToRuns();
     fcntl(channelFd, F_SETFD, FD_CLOEXEC);
 #ifdef PR_SET_CHILD_SUBREAPER
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
+}
+
+int serveOne(int argc, char **argv)
+{
+    // --sandboxed-run PROCESSES USER -- COMMAND...; the report on descriptor 3.
+    if (argc < 6 || std::strcmp(argv[4], "--") != 0)
+        return 127;
+    startHelper();
     const Helper helper(std::atol(argv[2]), userWord(argv[3]), nullptr);
     Request q;
     q.command.assign(argv + 5, argv + argc);
@@ -953,11 +960,7 @@ int serveBox(int argc, char **argv)
     // --sandboxed-box PROCESSES USER FOLDER; requests on descriptor 3.
     if (argc < 5)
         return 127;
-    closeToRuns();
-    fcntl(channelFd, F_SETFD, FD_CLOEXEC);
-#ifdef PR_SET_CHILD_SUBREAPER
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-#endif
+    startHelper();
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return 127;
@@ -1313,27 +1316,6 @@ Outcome Box::run(const Run &r)
 #include "process_posix.h"
 
 namespace check {
-
-struct Box::Inside {};
-
-Box::Box(const std::string &, const std::vector<std::string> &, int) : inside(nullptr) {}
-
-Box::~Box() = default;
-
-bool Box::takes(const Run &) const
-{
-    return false;
-}
-
-Outcome Box::run(const Run &r)
-{
-    return check::run(r);
-}
-
-int runInsideSandbox(int, char **)
-{
-    return -1;
-}
 
 namespace sandbox {
 
