@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace check {
@@ -234,845 +235,657 @@ std::string listed(const std::vector<Choice> &choices, bool glossed)
     return s;
 }
 
+namespace {
+
+using P = Parsed;
+using S = const std::string &;
+using C = Completes;
+constexpr int all = CheckSamples | Grade | WriteExpected | WriteHandouts;
+
+// A row as it reads: flag() or value(), then what else it has, by name.
+struct Row {
+    Option o;
+    Row &alias(const char *a)
+    {
+        o.alias = a;
+        return *this;
+    }
+    Row &replayed()
+    {
+        o.replayed = true;
+        return *this;
+    }
+    Row &choices(std::vector<Choice> c)
+    {
+        o.choices = std::move(c);
+        return *this;
+    }
+    Row &byDefault(std::function<std::string(const Parsed &)> d)
+    {
+        o.byDefault = std::move(d);
+        return *this;
+    }
+    Row &needs(std::function<bool(const Parsed &, Mode)> lacking, std::string said)
+    {
+        o.needs.push_back({std::move(lacking), std::move(said)});
+        return *this;
+    }
+    Row &needsPoints()
+    {
+        return needs([](const P &p, Mode) { return p.grade.points.empty(); },
+                     "add meg a pontokat is (--points A,B,C,D)");
+    }
+    Row &needsPrevious()
+    {
+        return needs([](const P &p, Mode) { return p.previous.empty(); },
+                     "add meg a korábbi pontozást is (--previous)");
+    }
+    // A rule of lateness, which counts from a due time: where `set` says
+    // the teacher set it.
+    Row &needsDue(const std::function<bool(const Parsed &)> &set)
+    {
+        return needs([set](const P &p, Mode) { return set(p) && !p.grade.late.asked(); },
+                     "add meg a határidőt is (--due vagy --extensions)");
+    }
+    operator Option() const { return o; }
+};
+
+Row flag(const char *name, int modes, std::string help, std::function<void(Parsed &, S)> apply)
+{
+    return Row{{name,
+                nullptr,
+                nullptr,
+                C::Nothing,
+                modes,
+                false,
+                std::move(help),
+                {},
+                nullptr,
+                std::move(apply),
+                {}}};
+}
+
+Row value(const char *name, const char *shape, Completes completes, int modes, std::string help,
+          std::function<void(Parsed &, S)> apply)
+{
+    return Row{{name,
+                nullptr,
+                shape,
+                completes,
+                modes,
+                false,
+                std::move(help),
+                {},
+                nullptr,
+                std::move(apply),
+                {}}};
+}
+
+// The samples check and the limits of every run.
+std::vector<Option> samplesCheck()
+{
+    return {
+        value("--samples", "MAPPA", C::File, CheckSamples | Grade | WriteHandouts,
+              "a minták mappája (NÉV.in és NÉV.out) vagy egy NÉV.in",
+              [](P &p, S v) { p.samples = v, p.samplesGiven = true; })
+            .byDefault([](const P &) { return std::string("samples (pontozáskor: nincs)"); }),
+        value("--source", "FÁJL", C::File, CheckSamples,
+              "a program forrása (main.cpp): a mintákon azt is megnézi, hogy a program csak "
+              "szerencsével helyes-e (tömbön kívüli elem, kezdőérték nélküli változó, "
+              "túlcsordulás), a forrást a hibakeresőkkel másodszor is lefordítva",
+              [](P &p, S v) { p.source = v; }),
+        value("--time-limit", "MP", C::Nothing, all, "időkorlát futásonként, másodpercben",
+              [](P &p, S v) {
+                  p.seconds = number("--time-limit", v, 3600);
+                  if (p.seconds <= 0)
+                      throw Misuse("--time-limit: az időkorlát legyen nagyobb 0-nál");
+              })
+            .replayed()
+            .byDefault([](const P &d) { return decimal(d.seconds); }),
+        value("--memory-limit", "MB", C::Nothing, all,
+              "memóriakorlát folyamatonként, megabájtban (0: nincs)",
+              [](P &p, S v) { p.megabytes = number("--memory-limit", v, 1 << 20); })
+            .replayed()
+            .byDefault([](const P &d) { return decimal(d.megabytes); }),
+        value("--part", "R", C::Choice, CheckSamples, "csak az R részfeladat sorát ellenőrzi: {}",
+              [](P &p, S v) {
+                  p.part = static_cast<std::size_t>(
+                      std::find(std::begin(task::parts), std::end(task::parts), v[0]) -
+                      std::begin(task::parts));
+              })
+            .choices(partChoices()),
+        value("--compare", "SZABÁLY", C::Choice, CheckSamples | Grade, "mi számít AC-nek: {}",
+              [](P &p, S v) { p.grade.acRule = ruleIndex(v); })
+            .replayed()
+            .choices(ruleChoices())
+            .byDefault([](const P &d) { return std::string(rules[d.grade.acRule].name); }),
+        flag("--help", all | TermGradebook, "ez a súgó", [](P &p, S) { p.help = true; })
+            .alias("-h"),
+        flag("--version", all | TermGradebook, "a feladat-check változata",
+             [](P &p, S) { p.version = true; }),
+    };
+}
+
+// The reference, and the teacher's checkers.
+std::vector<Option> referenceAndCheckers()
+{
+    return {
+        value("--reference", "REF", C::File, Grade | WriteExpected | WriteHandouts,
+              "a mintamegoldás: C++ forrás vagy futtatható program; egy második --reference egy "
+              "másik mintamegoldás, amelynek minden bemeneten ugyanazt kell írnia",
+              [](P &p, S v) {
+                  // A second one is a second model solution, checked against the first.
+                  if (p.grade.reference.empty())
+                      p.grade.reference = v;
+                  else if (p.grade.secondReference.empty())
+                      p.grade.secondReference = v;
+                  else
+                      throw Misuse("--reference: legfeljebb két mintamegoldás adható meg");
+              }),
+        value(
+            "--checker", "[R=]FÁJL", C::File, Grade,
+            "a tanár ellenőrzője (C++ forrás vagy program) dönti el, jó-e a kimenet, ahol több jó "
+            "válasz is van; R=-rel (például b=ell.cpp) csak az R részfeladat sorát, a többit a "
+            "szabály",
+            [](P &p, S v) {
+                Checker c;
+                c.file = v;
+                if (v.size() > 2 && v[1] == '=') {
+                    c.part = v[0];
+                    c.file = v.substr(2);
+                    if (std::find(std::begin(task::parts), std::end(task::parts), c.part) ==
+                        std::end(task::parts))
+                        throw Misuse("--checker: a részfeladat " + listed(partChoices(), false) +
+                                     " legyen, nem " + v.substr(0, 1));
+                }
+                for (const Checker &was : p.grade.checkers)
+                    if (was.part == c.part || was.part == '\0' || c.part == '\0')
+                        throw Misuse(c.part == was.part && c.part != '\0'
+                                         ? "--checker: ehhez a részfeladathoz már adtál "
+                                           "ellenőrzőt: " +
+                                               v.substr(0, 1)
+                                         : "--checker: vagy az egész kimenetre adj meg egyet, "
+                                           "vagy részfeladatonként");
+                p.grade.checkers.push_back(c);
+                // The replay command runs from anywhere.
+                std::error_code ec;
+                const std::string file = std::filesystem::absolute(c.file, ec).string();
+                p.grade.replayOptions.push_back("--checker");
+                p.grade.replayOptions.push_back(
+                    c.part == '\0' ? file : std::string(1, c.part) + "=" + file);
+            }),
+        value(
+            "--checker-args", "[R=]SZAVAK", C::Nothing, Grade,
+            "az ellenőrző minden hívásának további szavai, a fájlok (testlib) vagy a mappa (icpc) "
+            "után, szóközzel elválasztva, ahogy megadtad (például egy ICPC-feladat "
+            "validator_flags-e: \"float_tolerance 1e-6\"); R=-rel az R részfeladat ellenőrzőjéé",
+            [](P &p, S v) {
+                const bool forPart = v.size() >= 2 && v[1] == '=' &&
+                                     std::find(std::begin(task::parts), std::end(task::parts),
+                                               v[0]) != std::end(task::parts);
+                p.checkerArguments.emplace_back(forPart ? v[0] : '\0', forPart ? v.substr(2) : v);
+            }),
+        value("--show-inputs", "MIT", C::Choice, Grade,
+              "mennyit lát a tanuló a hibás bemenetekből a visszajelzésben, a munkalapon és a "
+              "VPL-ben: {}",
+              [](P &p, S v) {
+                  for (const ShowInputsRow &r : showInputsRows)
+                      if (v == r.name)
+                          p.grade.showInputs = r.show;
+              })
+            .choices(showInputsChoices())
+            .byDefault([](const P &d) {
+                for (const ShowInputsRow &r : showInputsRows)
+                    if (r.show == d.grade.showInputs)
+                        return std::string(r.name);
+                return std::string();
+            }),
+        value("--checker-protocol", "P", C::Choice, Grade, "az ellenőrző hívása: {}",
+              [](P &p, S v) {
+                  for (std::size_t i = 0; i < protocolCount; ++i)
+                      if (v == protocols[i].name)
+                          p.grade.protocol = protocols[i].protocol;
+              })
+            .replayed()
+            .choices(protocolChoices())
+            .byDefault([](const P &d) {
+                for (std::size_t i = 0; i < protocolCount; ++i)
+                    if (protocols[i].protocol == d.grade.protocol)
+                        return std::string(protocols[i].name);
+                return std::string();
+            })
+            .needs(
+                [](const P &p, Mode) {
+                    return p.grade.protocol != Protocol::Testlib && p.grade.checkers.empty();
+                },
+                "add meg az ellenőrzőt is (--checker)"),
+    };
+}
+
+// The inputs grading makes.
+std::vector<Option> inputRows()
+{
+    return {
+        value("--random", "N", C::Nothing, Grade | WriteHandouts, "ennyi generált bemenet",
+              [](P &p, S v) {
+                  p.grade.random = whole("--random", v);
+                  if (p.grade.random < 0 || p.grade.random > 1000000)
+                      throw Misuse("--random: 0 és 1000000 között legyen");
+              })
+            .byDefault([](const P &d) { return std::to_string(d.grade.random); }),
+        value("--seed", "S", C::Nothing, Grade | WriteHandouts,
+              "az i. generált bemenet véletlenmagja (seed): S + i",
+              [](P &p, S v) {
+                  char *end = nullptr;
+                  p.grade.seed = std::strtoull(v.c_str(), &end, 10);
+                  if (v.empty() || v[0] == '-' || *end != '\0')
+                      throw Misuse("--seed: nemnegatív egész számot adj meg, ez nem az: " + v);
+                  p.seedGiven = true;
+              })
+            .byDefault([](const P &) {
+                return std::string("a mintamegoldás fájljából számolt szám, így egy újabb "
+                                   "pontozás ugyanazokat a bemeneteket kapja");
+            }),
+        value("--range", "TÓL:IG", C::Nothing, Grade | WriteHandouts,
+              "a generált elemek tartománya",
+              [](P &p, S v) { span("--range", v, p.grade.kind.domain.lo, p.grade.kind.domain.hi); })
+            .replayed()
+            .byDefault([](const P &d) {
+                return std::to_string(d.grade.kind.domain.lo) + ":" +
+                       std::to_string(d.grade.kind.domain.hi);
+            }),
+        value("--count", "TÓL:IG", C::Nothing, Grade | WriteHandouts,
+              "a generált elemszámok tartománya",
+              [](P &p, S v) {
+                  task::Domain &d = p.grade.kind.domain;
+                  span("--count", v, d.countLo, d.countHi);
+                  // The dialogue handles any count (none read at 0 or less, the first
+                  // hundred above); inputs stay of a size to look at.
+                  if (d.countLo < -1000 || d.countHi > 1000)
+                      throw Misuse("--count: -1000 és 1000 között legyen");
+              })
+            .replayed()
+            .byDefault([](const P &d) {
+                return std::to_string(d.grade.kind.domain.countLo) + ":" +
+                       std::to_string(d.grade.kind.domain.countHi);
+            }),
+        flag("--hostile", Grade, "hibás és szélsőséges bemenetek is",
+             [](P &p, S) { p.grade.kind.hostile = true; })
+            .replayed(),
+        flag("--require-dialogue", Grade,
+             "a mintamegoldásétól eltérő párbeszéd (kérdések, címkék) legalább PE",
+             [](P &p, S) { p.grade.requireDialogue = true; })
+            .replayed()
+            .byDefault([](const P &) { return std::string("csak a dialogue oszlop jelzi"); }),
+    };
+}
+
+// The points, and the term: due times, lateness and what it costs.
+std::vector<Option> pointsAndTerm()
+{
+    return {
+        value("--points", "A,B,C,D", C::Nothing, Grade,
+              "a részfeladatok pontjai; a táblázatban pontszámoszlop is lesz",
+              [](P &p, S v) {
+                  std::istringstream in(v);
+                  for (std::string part; std::getline(in, part, ',');)
+                      p.grade.points.push_back(number("--points", part, 1e6));
+                  if (p.grade.points.size() != task::partCount)
+                      throw Misuse("--points: " + std::to_string(task::partCount) +
+                                   " szám kell, vesszővel elválasztva");
+              }),
+        flag("--all-or-nothing", Grade,
+             "egy részfeladat pontja csak akkor jár, ha minden bemeneten helyes",
+             [](P &p, S) { p.grade.allOrNothing = true; })
+            .byDefault([](const P &) { return std::string("a helyes bemenetek arányában"); })
+            .needsPoints(),
+        value(
+            "--due", "IDŐPONT", C::Nothing, Grade,
+            "a határidő, például „2026-12-20 23:59” (a --timezone időzónájában, vagy ha eltolást "
+            "adsz meg, „+01:00”, akkor abban, és a munkalap idejei is abban értendők; különben a "
+            "gépében); a beadás idejét a --worksheet „Last modified (submission)” oszlopából vagy "
+            "a --submitted fájlból veszi",
+            [](P &p, S v) {
+                const std::optional<long long> at = readDateTime(v);
+                if (!at)
+                    throw Misuse("--due: nem dátum: " + v + " (így írd: 2026-12-20 23:59)");
+                p.grade.late.due = *at;
+                p.grade.late.dueGiven = true;
+            })
+            .needs([](const P &p, Mode) { return p.grade.points.empty(); },
+                   "a késés a pontszámból von le, add meg a pontokat is (--points A,B,C,D)"),
+        value(
+            "--timezone", "ZÓNA", C::Nothing, Grade,
+            "az időzóna, amelyben a határidő, a munkalap, a --submitted és a --extensions eltolás "
+            "nélküli idejei értendők, a nyári időszámítással együtt: Europe/Budapest", // Taken
+                                                                                       // before any
+                                                                                       // date is
+                                                                                       // read,
+                                                                                       // wherever
+                                                                                       // it stands
+                                                                                       // (zoneBeforeDates).
+            [](P &, S) {})
+            .byDefault(
+                [](const P &) { return std::string("a --due eltolása, ha van, különben a gépé"); }),
+        value("--grace", "IDŐ", C::Nothing, Grade,
+              "ennyivel a határidő után még nem jár levonás: 15m, 2h, 1d",
+              [](P &p, S v) {
+                  const std::optional<long long> d = readDuration(v);
+                  if (!d)
+                      throw Misuse("--grace: nem időtartam: " + v + " (így írd: 15m, 2h vagy 1d)");
+                  p.grade.late.grace = *d;
+              })
+            .byDefault([](const P &) { return std::string("nincs"); })
+            .needsDue([](const P &p) { return p.grade.late.grace > 0; }),
+        value("--late-penalty", "SZÁZALÉK", C::Nothing, Grade,
+              "a pontszám ennyi százaléka minden megkezdett napra, amennyivel a beadás a határidő "
+              "és a türelmi idő után jött",
+              [](P &p, S v) { p.grade.late.perDay = number("--late-penalty", v, 100); })
+            .byDefault([](const P &) { return std::string("0: nincs levonás"); })
+            .needsDue([](const P &p) { return p.grade.late.perDay > 0; }),
+        value("--late-max", "SZÁZALÉK", C::Nothing, Grade,
+              "a késés legfeljebb ennyi százalékot von le",
+              [](P &p, S v) { p.grade.late.most = number("--late-max", v, 100); })
+            .byDefault([](const P &) { return std::string("100"); })
+            .needsDue([](const P &p) { return p.grade.late.most != 100; }),
+        value("--extensions", "FÁJL", C::File, Grade,
+              "hosszabbítások: CSV „azonosito,hatarido” fejléccel (a Moodle résztvevőszáma vagy a "
+              "név); a saját határidejéig levonás nélkül adhat be",
+              [](P &p, S v) {
+                  p.grade.late.extensions =
+                      readTimesFile(v, "hatarido", &p.grade.late.extensionsAfterDue);
+                  p.grade.late.extensionsFile = v;
+              })
+            .needs(
+                [](const P &p, Mode) {
+                    return !p.grade.late.extensionsAfterDue.empty() && !p.grade.late.dueGiven;
+                },
+                "a „+2d” alakú hosszabbítás a határidőhöz képest értendő: add meg a határidőt is "
+                "(--due)")
+            .needs([](const P &p, Mode) { return p.grade.points.empty(); },
+                   "a késés a pontszámból von le, add meg a pontokat is (--points A,B,C,D)"),
+        value("--submitted", "FÁJL", C::File, Grade,
+              "a beadások ideje, amelyben megbízol: CSV „azonosito,beadva” fejléccel; ez erősebb a "
+              "munkalapénál",
+              [](P &p, S v) {
+                  p.grade.late.submitted = readTimesFile(v, "beadva");
+                  p.grade.late.submittedFile = v;
+              })
+            .needsDue([](const P &p) { return !p.grade.late.submitted.empty(); }),
+        flag("--at-due", Grade,
+             "a GitHub Classroom-tárolókból a határidő előtti utolsó commitot pontozza (nem a "
+             "legújabbat), és megírja, hány későbbit hagyott ki",
+             [](P &p, S) { p.grade.late.atDue = true; }),
+    };
+}
+
+// Each student their own variant, and the handouts.
+std::vector<Option> variantRows()
+{
+    return {
+        value("--variants", "FÁJL", C::File, Grade | VariantOf | WriteHandouts,
+              "a feladat változatai: CSV „valtozat,NÉV1,NÉV2,…” fejléccel, soronként egy változat "
+              "neve és a paraméterei (C-kifejezések), amelyeket a mintamegoldás és az ellenőrzők "
+              "-DNÉV=ÉRTÉK makróként kapnak; mindenki a saját változatához mérve kap pontot",
+              [](P &p, S v) {
+                  p.variants.rows = readVariants(v);
+                  p.variants.file = v;
+              }),
+        value("--task-name", "NÉV", C::Nothing, Grade | VariantOf | WriteHandouts,
+              "a feladat neve, amelyből (a tanuló azonosítójával együtt) a változatát húzza (más "
+              "név más húzás), és amelyen a félév pontjai (--term) az oszlopát nevezik",
+              [](P &p, S v) { p.variants.taskName = v; })
+            .byDefault([](const P &) {
+                return std::string("a mintamegoldás fájlneve, kiterjesztés nélkül");
+            }),
+        value("--assign", "FÁJL", C::File, Grade | VariantOf | WriteHandouts,
+              "kiosztás kézzel: CSV „azonosito,valtozat” fejléccel (vagy a --handouts "
+              "kiosztas.csv-je); akit megnevez, az ezt kapja, a húzás helyett",
+              [](P &p, S v) {
+                  if (v == "balanced")
+                      p.variants.balanced = true;
+                  else
+                      p.variants.assigned = readAssignment(v, &p.variants.assignedWholeClass);
+              })
+            .needs([](const P &p, Mode) { return p.variants.rows.empty(); },
+                   "add meg a változatokat is (--variants)")
+            // Another order of the same students, one more or one fewer, would
+            // deal other variants: grading takes the list the handouts wrote.
+            .needs([](const P &p, Mode m) { return p.variants.balanced && m != WriteHandouts; },
+                   "a balanced csak a kiosztáshoz kell (--handouts); a pontozáshoz add meg a "
+                   "kiosztás listáját: --assign kiosztas.csv"),
+        value("--variant", "VÁLTOZAT", C::Nothing, Grade,
+              "minden beadást ehhez a változathoz mér (az újrafuttató parancs így ismétli)",
+              [](P &p, S v) { p.variants.everyone = v; })
+            .replayed()
+            .needs([](const P &p, Mode) { return p.variants.rows.empty(); },
+                   "add meg a változatokat is (--variants)"),
+        value("--must-fail", "MAPPA", C::Folder, Grade | WriteHandouts,
+              "a tanár ismerten hibás megoldásai, fájlonként egy: egyik sem lehet helyes (egy "
+              "NÉV.VÁLTOZAT.cpp csak abban a változatban), különben a bemenetek túl gyengék, és "
+              "nem kezdem el a javítást",
+              [](P &p, S v) { p.grade.mustFail = v; }),
+        value("--handouts", "MAPPA", C::Folder, WriteHandouts,
+              "pontozás helyett a kiosztandókat írja ebbe az új mappába: változatonként a feladat "
+              "szövegét (--task-text) és a mintákat a változat mintamegoldásának kimenetével, és "
+              "hogy ki melyiket kapta (kiosztas.csv, kiosztas.html; Moodle-osztálynál "
+              "visszajelzésként feltölthető mappát is)",
+              [](P &p, S v) { p.handouts = v; }),
+        value("--task-text", "FÁJL", C::File, WriteHandouts,
+              "a feladat szövege a kiosztandókhoz: benne {NÉV} a paraméter értéke, {valtozat} a "
+              "változat neve lesz",
+              [](P &p, S v) { p.taskText = v; }),
+        value("--variant-of", "AZONOSÍTÓ", C::Nothing, VariantOf,
+              "kiírja, melyik változatot kapja ez a tanuló (a Moodle résztvevőszáma vagy a "
+              "Classroom-név), például egy Classroom-munkafolyamatnak",
+              [](P &p, S v) { p.variantOf = v; })
+            .needs([](const P &p, Mode) { return p.variants.rows.empty(); },
+                   "add meg a változatokat is (--variants)")
+            .needs([](const P &p, Mode) { return p.variants.taskName.empty(); },
+                   "add meg a feladat nevét is (--task-name)"),
+    };
+}
+
+// The course over gradings: its file, earlier gradings, own grades, copying.
+std::vector<Option> courseRows()
+{
+    return {
+        value("--previous", "FÁJL", C::File, Grade,
+              "egy korábbi pontozás --json fájlja: a jelentés felsorolja, kinek változott a "
+              "pontszáma vagy az ítélete (honnan hová, mely részfeladatokban)",
+              [](P &p, S v) { p.previous = v; }),
+        value("--config", "FÁJL", C::File,
+              CheckSamples | Grade | WriteExpected | VariantOf | WriteHandouts,
+              "a feladat kapcsolói egy TOML fájlból (feladat.toml): a kulcsok a hosszú kapcsolók "
+              "„--” nélkül (late-penalty = 10, points = \"1,1,1,1\"), egy kapcsoló true, egy "
+              "többször megadható tömb; az útvonalak a fájl mappájához képest értendők; amit a "
+              "parancssor is megad, ott a parancssoré",
+              [](P &, S) {}),
+        value(
+            "--write-config", "FÁJL", C::File, Grade | WriteHandouts,
+            "e futás kapcsolóit (a beadások nélkül) ilyen fájlba írja, a --config így veszi vissza",
+            [](P &p, S v) { p.writeConfig = v; }),
+        value("--override", "FÁJL", C::File, Grade,
+              "a saját pontszámaid: CSV „azonosito,pont,indok” fejléccel; minden szabály (késés, "
+              "--never-lower) után ez érvényes, és a visszajelzés az indokkal együtt mondja",
+              [](P &p, S v) { p.overrides = v; })
+            .needsPoints(),
+        value("--changes", "FÁJL", C::File, Grade,
+              "a változások CSV-ben (azonosito,nev,elozo,most,reszek), a --previous-hoz mérve",
+              [](P &p, S v) { p.changes = v; })
+            .needsPrevious(),
+        flag("--never-lower", Grade,
+             "senki pontszáma nem lesz kevesebb, mint a --previous pontozásban; ahol emiatt a "
+             "korábbi maradt, megírja",
+             [](P &p, S) { p.neverLower = true; })
+            .needsPrevious()
+            .needsPoints(),
+        flag("--similarity", Grade,
+             "a beadások minden párját összeveti: azokat a párokat nevezi meg, amelyekben sok az "
+             "olyan rész, amely a váznak, a mintamegoldásnak és az osztály többi beadásának "
+             "nincs meg (lehetséges másolás)",
+             [](P &p, S) { p.grade.similarity = true; }),
+    };
+}
+
+// The second look at each source.
+std::vector<Option> secondLookRows()
+{
+    return {
+        flag("--no-ub-check", Grade,
+             "nem fordítja le és futtatja újra a beadásokat a nem definiált viselkedést kereső "
+             "ellenőrzésekkel (AddressSanitizer, UndefinedBehaviorSanitizer)",
+             [](P &p, S) { p.grade.secondLook = false; })
+            .byDefault([](const P &) {
+                return std::string("minden C és C++ forrást így is lefordít, és néhány bemeneten "
+                                   "lefuttat");
+            }),
+        flag("--ub-is-wrong", Grade,
+             "a nem definiált viselkedés hibának számít: az a beadás nem kap AC-t, és az a "
+             "részfeladat, amelynek eredménye a második fordításban más, azon a bemeneten hibás",
+             [](P &p, S) { p.grade.ubIsWrong = true; })
+            .byDefault([](const P &) {
+                return std::string("csak jelzi, az ítéletet a kimenet dönti el");
+            }),
+    };
+}
+
+// The files a grading writes, and the platforms it reads.
+std::vector<Option> writerRows()
+{
+    return {
+        value("--csv", "FÁJL", C::File, Grade | TermGradebook, "az eredmények CSV-ben is",
+              [](P &p, S v) { p.csv = v; }),
+        value("--csv-dialect", "FAJTA", C::Choice, Grade | TermGradebook, "a CSV fajtája: {}",
+              [](P &p, S v) {
+                  for (std::size_t i = 0; i < csvDialectCount; ++i)
+                      if (v == csvDialects[i].name)
+                          p.dialect = &csvDialects[i];
+              })
+            .choices(dialectChoices())
+            .byDefault([](const P &d) { return std::string(d.dialect->name); }),
+        value("--json", "FÁJL", C::File, Grade, "az eredmények JSON-ban is, bemenetenként",
+              [](P &p, S v) { p.json = v; }),
+        value("--junit", "FÁJL", C::File, Grade, "az eredmények JUnit XML-ben is (GitLab, GitHub)",
+              [](P &p, S v) { p.junit = v; }),
+        value("--worksheet", "FÁJL", C::File, Grade | WriteHandouts,
+              "a Moodle-feladat értékelőlapja (CSV): mellé írja NÉV.pontozva.csv néven, kitöltve a "
+              "pontokkal, feltölthető értékelőlapként",
+              [](P &p, S v) { p.worksheet = v; })
+            .needs([](const P &p, Mode m) { return m == Grade && p.grade.points.empty(); },
+                   "add meg a pontokat is (--points A,B,C,D)"),
+        value("--roster", "FÁJL", C::File, Grade | WriteHandouts,
+              "a névsor (CSV: azonosito,nev,fajl és ha kell, beadva): ki melyik fájlt adta be a "
+              "megadott egyetlen mappában vagy ZIP-ben, és mikor; a fájlok nevéből így semmit nem "
+              "talál ki (Google Classroom, Teams és bármely más letöltés)",
+              [](P &p, S v) {
+                  p.grade.rosterFile = v;
+                  p.grade.listed = readRoster(v);
+              })
+            .needs([](const P &p, Mode) { return p.grade.submissions.size() != 1; },
+                   "egy mappát vagy ZIP-et adj meg, a névsor fájljai abban vannak"),
+        flag("--term", TermGradebook,
+             "pontozás helyett a félév pontjai: a megadott fájlok a feladatok pontozásai (a --json "
+             "írja őket), tanulónként egy sor, feladatonként egy oszlop, az összeg és az aránya a "
+             "legtöbbhöz; a --csv és a --html fájlba írja",
+             [](P &, S) {}),
+        value("--html", "FÁJL", C::File, Grade | TermGradebook,
+              "az osztály eredménye egy weboldalon: tanulók és részfeladatok",
+              [](P &p, S v) { p.html = v; }),
+        value("--feedback", "MAPPA", C::Folder, Grade,
+              "tanulónként egy visszajelzés-fájl ebbe a mappába; Moodle-beadásoknál a letöltés "
+              "mappáinak nevével, így a mappa tömörítve feltölthető visszajelzésként",
+              [](P &p, S v) { p.feedback = v; }),
+        flag("--vpl", Grade,
+             "egy megoldás értékelése Moodle VPL-nek (Grade :=>> sor); ahol ott nem működik "
+             "homokozó, nélküle fut, és ezt megírja",
+             [](P &p, S) { p.vpl = true; }),
+    };
+}
+
+// The machine: the compiler, the workers, parts of a class, the sandbox and the cache.
+std::vector<Option> machineRows()
+{
+    return {
+        value("--cxx", "FORDÍTÓ", C::Command, CheckSamples | Grade | WriteExpected | WriteHandouts,
+              "a forrásokat ez fordítja (-std=c++11 -O2)", [](P &p, S v) { p.grade.cxx = v; })
+            .byDefault([](const P &d) { return d.grade.cxx; }),
+        value("-j", "N", C::Nothing, Grade | WriteHandouts, "ennyi futás egyszerre",
+              [](P &p, S v) {
+                  const long long j = whole("-j", v);
+                  if (j < 1 || j > 256)
+                      throw Misuse("-j: 1 és 256 között legyen");
+                  p.grade.jobs = static_cast<unsigned>(j);
+              })
+            .byDefault([](const P &) {
+                return std::string("ahány processzormagon futhat (amennyit a Slurm vagy a konténer "
+                                   "ad neki)");
+            }),
+        value(
+            "--shard", "I/N", C::Nothing, Grade,
+            "az osztálynak csak az I. részét pontozza az N közül, a beadások neve szerint osztva: "
+            "minden gépen ugyanúgy",
+            [](P &p, S v) {
+                const std::size_t slash = v.find('/');
+                const long long i =
+                    slash == std::string::npos ? 0 : whole("--shard", v.substr(0, slash));
+                const long long n =
+                    slash == std::string::npos ? 0 : whole("--shard", v.substr(slash + 1));
+                if (n < 1 || n > 1000 || i < 1 || i > n)
+                    throw Misuse("--shard: I/N legyen, 1 ≤ I ≤ N ≤ 1000 (például 2/3), nem " + v);
+                p.grade.shard = static_cast<unsigned>(i);
+                p.grade.shards = static_cast<unsigned>(n);
+            }),
+        value(
+            "--merge", "MAPPA", C::Folder, Grade,
+            "egy részt pontozó gép gyorsítótár-mappája (FELADAT_CACHE): az eredményeit átveszi, és "
+            "csak azt futtatja, ami nincs benne; többször is megadható",
+            [](P &p, S v) { p.grade.merged.push_back(v); }),
+        value(
+            "--merge-key", "FÁJL", C::File, Grade,
+            "a gépek közös titka: amit a pontozás a gyorsítótárba tesz, azt aláírja, és a --merge "
+            "csak az így aláírt bejegyzéseket veszi át",
+            [](P &p, S v) {
+                p.grade.mergeKey = readFile(v);
+                if (p.grade.mergeKey.empty())
+                    throw Misuse("--merge-key: a kulcsfájl üres: " + v);
+            }),
+        flag("--no-sandbox", Grade | WriteExpected | WriteHandouts,
+             "homokozó (sandbox) nélkül, csak a korlátokkal (és gyorsítótár nélkül)",
+             [](P &p, S) { p.grade.sandboxed = false; })
+            .replayed(),
+        flag("--no-cache", Grade | WriteExpected | WriteHandouts,
+             "minden forrást újra fordít, és mindent újra futtat",
+             [](P &p, S) { p.grade.cache = false; })
+            .byDefault([](const P &) {
+                return std::string("a korábbi fordításokat és futásokat a felhasználó "
+                                   "gyorsítótár-mappájából veszi, ha homokozóban fut");
+            }),
+        flag("--verdict-status", Grade, "a kilépési kód a legrosszabb ítélet: " + verdictStatuses(),
+             [](P &p, S) { p.verdictStatus = true; })
+            .byDefault([](const P &) {
+                return std::string("0, ha a pontozás lefutott; JE, ha az ellenőrző nem döntött, "
+                                   "mindig ") +
+                       std::to_string(misuseStatus);
+            }),
+        value("--write-expected", "MAPPA", C::Folder, WriteExpected,
+              "a mintamegoldás kimenetét minden NÉV.in mellé NÉV.out fájlba írja",
+              [](P &p, S v) { p.writeExpected = v; }),
+    };
+}
+
+} // namespace
+
 const std::vector<Option> &options()
 {
-    using P = Parsed;
-    using S = const std::string &;
-    using C = Completes;
-    const int all = CheckSamples | Grade | WriteExpected | WriteHandouts;
-    static const std::vector<Option> table = {
-        {"--samples",
-         nullptr,
-         "MAPPA",
-         C::File,
-         CheckSamples | Grade | WriteHandouts,
-         false,
-         "a minták mappája (NÉV.in és NÉV.out) vagy egy NÉV.in",
-         {},
-         [](const P &) { return std::string("samples (pontozáskor: nincs)"); },
-         [](P &p, S v) { p.samples = v, p.samplesGiven = true; }},
-        {"--source",
-         nullptr,
-         "FÁJL",
-         C::File,
-         CheckSamples,
-         false,
-         "a program forrása (main.cpp): a mintákon azt is megnézi, hogy a program csak "
-         "szerencsével helyes-e (tömbön kívüli elem, kezdőérték nélküli változó, "
-         "túlcsordulás), a forrást a hibakeresőkkel másodszor is lefordítva",
-         {},
-         nullptr,
-         [](P &p, S v) { p.source = v; }},
-        {"--time-limit",
-         nullptr,
-         "MP",
-         C::Nothing,
-         all,
-         true,
-         "időkorlát futásonként, másodpercben",
-         {},
-         [](const P &d) { return decimal(d.seconds); },
-         [](P &p, S v) {
-             p.seconds = number("--time-limit", v, 3600);
-             if (p.seconds <= 0)
-                 throw Misuse("--time-limit: az időkorlát legyen nagyobb 0-nál");
-         }},
-        {"--memory-limit",
-         nullptr,
-         "MB",
-         C::Nothing,
-         all,
-         true,
-         "memóriakorlát folyamatonként, megabájtban (0: nincs)",
-         {},
-         [](const P &d) { return decimal(d.megabytes); },
-         [](P &p, S v) { p.megabytes = number("--memory-limit", v, 1 << 20); }},
-        {"--part", nullptr, "R", C::Choice, CheckSamples, false,
-         "csak az R részfeladat sorát ellenőrzi: {}", partChoices(), nullptr,
-         [](P &p, S v) {
-             p.part = static_cast<std::size_t>(
-                 std::find(std::begin(task::parts), std::end(task::parts), v[0]) -
-                 std::begin(task::parts));
-         }},
-        {"--compare", nullptr, "SZABÁLY", C::Choice, CheckSamples | Grade, true,
-         "mi számít AC-nek: {}", ruleChoices(),
-         [](const P &d) { return std::string(rules[d.grade.acRule].name); },
-         [](P &p, S v) { p.grade.acRule = ruleIndex(v); }},
-        {"--help",
-         "-h",
-         nullptr,
-         C::Nothing,
-         all | TermGradebook,
-         false,
-         "ez a súgó",
-         {},
-         nullptr,
-         [](P &p, S) { p.help = true; }},
-        {"--version",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         all | TermGradebook,
-         false,
-         "a feladat-check változata",
-         {},
-         nullptr,
-         [](P &p, S) { p.version = true; }},
-        {"--reference",
-         nullptr,
-         "REF",
-         C::File,
-         Grade | WriteExpected | WriteHandouts,
-         false,
-         "a mintamegoldás: C++ forrás vagy futtatható program; egy második --reference egy "
-         "másik mintamegoldás, amelynek minden bemeneten ugyanazt kell írnia",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             // A second one is a second model solution, checked against the first.
-             if (p.grade.reference.empty())
-                 p.grade.reference = v;
-             else if (p.grade.secondReference.empty())
-                 p.grade.secondReference = v;
-             else
-                 throw Misuse("--reference: legfeljebb két mintamegoldás adható meg");
-         }},
-        {"--checker",
-         nullptr,
-         "[R=]FÁJL",
-         C::File,
-         Grade,
-         false,
-         "a tanár ellenőrzője (C++ forrás vagy program) dönti el, jó-e a kimenet, ahol több jó "
-         "válasz is van; R=-rel (például b=ell.cpp) csak az R részfeladat sorát, a többit a "
-         "szabály",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             Checker c;
-             c.file = v;
-             if (v.size() > 2 && v[1] == '=') {
-                 c.part = v[0];
-                 c.file = v.substr(2);
-                 if (std::find(std::begin(task::parts), std::end(task::parts), c.part) ==
-                     std::end(task::parts))
-                     throw Misuse("--checker: a részfeladat " + listed(partChoices(), false) +
-                                  " legyen, nem " + v.substr(0, 1));
-             }
-             for (const Checker &was : p.grade.checkers)
-                 if (was.part == c.part || was.part == '\0' || c.part == '\0')
-                     throw Misuse(c.part == was.part && c.part != '\0'
-                                      ? "--checker: ehhez a részfeladathoz már adtál "
-                                        "ellenőrzőt: " +
-                                            v.substr(0, 1)
-                                      : "--checker: vagy az egész kimenetre adj meg egyet, "
-                                        "vagy részfeladatonként");
-             p.grade.checkers.push_back(c);
-             // The replay command runs from anywhere.
-             std::error_code ec;
-             const std::string file = std::filesystem::absolute(c.file, ec).string();
-             p.grade.replayOptions.push_back("--checker");
-             p.grade.replayOptions.push_back(c.part == '\0' ? file
-                                                            : std::string(1, c.part) + "=" + file);
-         }},
-        {"--checker-args",
-         nullptr,
-         "[R=]SZAVAK",
-         C::Nothing,
-         Grade,
-         false,
-         "az ellenőrző minden hívásának további szavai, a fájlok (testlib) vagy a mappa (icpc) "
-         "után, szóközzel elválasztva, ahogy megadtad (például egy ICPC-feladat "
-         "validator_flags-e: \"float_tolerance 1e-6\"); R=-rel az R részfeladat ellenőrzőjéé",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             const bool forPart = v.size() >= 2 && v[1] == '=' &&
-                                  std::find(std::begin(task::parts), std::end(task::parts), v[0]) !=
-                                      std::end(task::parts);
-             p.checkerArguments.emplace_back(forPart ? v[0] : '\0', forPart ? v.substr(2) : v);
-         }},
-        {"--show-inputs", nullptr, "MIT", C::Choice, Grade, false,
-         "mennyit lát a tanuló a hibás bemenetekből a visszajelzésben, a munkalapon és a "
-         "VPL-ben: {}",
-         showInputsChoices(),
-         [](const P &d) {
-             for (const ShowInputsRow &r : showInputsRows)
-                 if (r.show == d.grade.showInputs)
-                     return std::string(r.name);
-             return std::string();
-         },
-         [](P &p, S v) {
-             for (const ShowInputsRow &r : showInputsRows)
-                 if (v == r.name)
-                     p.grade.showInputs = r.show;
-         }},
-        {"--checker-protocol", nullptr, "P", C::Choice, Grade, true, "az ellenőrző hívása: {}",
-         protocolChoices(),
-         [](const P &d) {
-             for (std::size_t i = 0; i < protocolCount; ++i)
-                 if (protocols[i].protocol == d.grade.protocol)
-                     return std::string(protocols[i].name);
-             return std::string();
-         },
-         [](P &p, S v) {
-             for (std::size_t i = 0; i < protocolCount; ++i)
-                 if (v == protocols[i].name)
-                     p.grade.protocol = protocols[i].protocol;
-         }},
-        {"--random",
-         nullptr,
-         "N",
-         C::Nothing,
-         Grade | WriteHandouts,
-         false,
-         "ennyi generált bemenet",
-         {},
-         [](const P &d) { return std::to_string(d.grade.random); },
-         [](P &p, S v) {
-             p.grade.random = whole("--random", v);
-             if (p.grade.random < 0 || p.grade.random > 1000000)
-                 throw Misuse("--random: 0 és 1000000 között legyen");
-         }},
-        {"--seed",
-         nullptr,
-         "S",
-         C::Nothing,
-         Grade | WriteHandouts,
-         false,
-         "az i. generált bemenet véletlenmagja (seed): S + i",
-         {},
-         [](const P &) {
-             return std::string("a mintamegoldás fájljából számolt szám, így egy újabb "
-                                "pontozás ugyanazokat a bemeneteket kapja");
-         },
-         [](P &p, S v) {
-             char *end = nullptr;
-             p.grade.seed = std::strtoull(v.c_str(), &end, 10);
-             if (v.empty() || v[0] == '-' || *end != '\0')
-                 throw Misuse("--seed: nemnegatív egész számot adj meg, ez nem az: " + v);
-             p.seedGiven = true;
-         }},
-        {"--range",
-         nullptr,
-         "TÓL:IG",
-         C::Nothing,
-         Grade | WriteHandouts,
-         true,
-         "a generált elemek tartománya",
-         {},
-         [](const P &d) {
-             return std::to_string(d.grade.kind.domain.lo) + ":" +
-                    std::to_string(d.grade.kind.domain.hi);
-         },
-         [](P &p, S v) { span("--range", v, p.grade.kind.domain.lo, p.grade.kind.domain.hi); }},
-        {"--count",
-         nullptr,
-         "TÓL:IG",
-         C::Nothing,
-         Grade | WriteHandouts,
-         true,
-         "a generált elemszámok tartománya",
-         {},
-         [](const P &d) {
-             return std::to_string(d.grade.kind.domain.countLo) + ":" +
-                    std::to_string(d.grade.kind.domain.countHi);
-         },
-         [](P &p, S v) {
-             task::Domain &d = p.grade.kind.domain;
-             span("--count", v, d.countLo, d.countHi);
-             // The dialogue handles any count (none read at 0 or less, the first
-             // hundred above); inputs stay of a size to look at.
-             if (d.countLo < -1000 || d.countHi > 1000)
-                 throw Misuse("--count: -1000 és 1000 között legyen");
-         }},
-        {"--hostile",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         true,
-         "hibás és szélsőséges bemenetek is",
-         {},
-         nullptr,
-         [](P &p, S) { p.grade.kind.hostile = true; }},
-        {"--require-dialogue",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         true,
-         "a mintamegoldásétól eltérő párbeszéd (kérdések, címkék) legalább PE",
-         {},
-         [](const P &) { return std::string("csak a dialogue oszlop jelzi"); },
-         [](P &p, S) { p.grade.requireDialogue = true; }},
-        {"--points",
-         nullptr,
-         "A,B,C,D",
-         C::Nothing,
-         Grade,
-         false,
-         "a részfeladatok pontjai; a táblázatban pontszámoszlop is lesz",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             std::istringstream in(v);
-             for (std::string part; std::getline(in, part, ',');)
-                 p.grade.points.push_back(number("--points", part, 1e6));
-             if (p.grade.points.size() != task::partCount)
-                 throw Misuse("--points: " + std::to_string(task::partCount) +
-                              " szám kell, vesszővel elválasztva");
-         }},
-        {"--all-or-nothing",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         false,
-         "egy részfeladat pontja csak akkor jár, ha minden bemeneten helyes",
-         {},
-         [](const P &) { return std::string("a helyes bemenetek arányában"); },
-         [](P &p, S) { p.grade.allOrNothing = true; }},
-        {"--due",
-         nullptr,
-         "IDŐPONT",
-         C::Nothing,
-         Grade,
-         false,
-         "a határidő, például „2026-12-20 23:59” (a --timezone időzónájában, vagy ha eltolást "
-         "adsz meg, „+01:00”, akkor abban, és a munkalap idejei is abban értendők; különben a "
-         "gépében); a beadás idejét a --worksheet „Last modified (submission)” oszlopából vagy "
-         "a --submitted fájlból veszi",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             const std::optional<long long> at = readDateTime(v);
-             if (!at)
-                 throw Misuse("--due: nem dátum: " + v + " (így írd: 2026-12-20 23:59)");
-             p.grade.late.due = *at;
-             p.grade.late.dueGiven = true;
-         }},
-        {"--timezone",
-         nullptr,
-         "ZÓNA",
-         C::Nothing,
-         Grade,
-         false,
-         "az időzóna, amelyben a határidő, a munkalap, a --submitted és a --extensions eltolás "
-         "nélküli idejei értendők, a nyári időszámítással együtt: Europe/Budapest",
-         {},
-         [](const P &) { return std::string("a --due eltolása, ha van, különben a gépé"); },
-         // Taken before any date is read, wherever it stands (zoneBeforeDates).
-         [](P &, S) {}},
-        {"--grace",
-         nullptr,
-         "IDŐ",
-         C::Nothing,
-         Grade,
-         false,
-         "ennyivel a határidő után még nem jár levonás: 15m, 2h, 1d",
-         {},
-         [](const P &) { return std::string("nincs"); },
-         [](P &p, S v) {
-             const std::optional<long long> d = readDuration(v);
-             if (!d)
-                 throw Misuse("--grace: nem időtartam: " + v + " (így írd: 15m, 2h vagy 1d)");
-             p.grade.late.grace = *d;
-         }},
-        {"--late-penalty",
-         nullptr,
-         "SZÁZALÉK",
-         C::Nothing,
-         Grade,
-         false,
-         "a pontszám ennyi százaléka minden megkezdett napra, amennyivel a beadás a határidő "
-         "és a türelmi idő után jött",
-         {},
-         [](const P &) { return std::string("0: nincs levonás"); },
-         [](P &p, S v) { p.grade.late.perDay = number("--late-penalty", v, 100); }},
-        {"--late-max",
-         nullptr,
-         "SZÁZALÉK",
-         C::Nothing,
-         Grade,
-         false,
-         "a késés legfeljebb ennyi százalékot von le",
-         {},
-         [](const P &) { return std::string("100"); },
-         [](P &p, S v) { p.grade.late.most = number("--late-max", v, 100); }},
-        {"--extensions",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade,
-         false,
-         "hosszabbítások: CSV „azonosito,hatarido” fejléccel (a Moodle résztvevőszáma vagy a "
-         "név); a saját határidejéig levonás nélkül adhat be",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             p.grade.late.extensions =
-                 readTimesFile(v, "hatarido", &p.grade.late.extensionsAfterDue);
-             p.grade.late.extensionsFile = v;
-         }},
-        {"--submitted",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade,
-         false,
-         "a beadások ideje, amelyben megbízol: CSV „azonosito,beadva” fejléccel; ez erősebb a "
-         "munkalapénál",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             p.grade.late.submitted = readTimesFile(v, "beadva");
-             p.grade.late.submittedFile = v;
-         }},
-        {"--at-due",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         false,
-         "a GitHub Classroom-tárolókból a határidő előtti utolsó commitot pontozza (nem a "
-         "legújabbat), és megírja, hány későbbit hagyott ki",
-         {},
-         nullptr,
-         [](P &p, S) { p.grade.late.atDue = true; }},
-        {"--variants",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade | VariantOf | WriteHandouts,
-         false,
-         "a feladat változatai: CSV „valtozat,NÉV1,NÉV2,…” fejléccel, soronként egy változat "
-         "neve és a paraméterei (C-kifejezések), amelyeket a mintamegoldás és az ellenőrzők "
-         "-DNÉV=ÉRTÉK makróként kapnak; mindenki a saját változatához mérve kap pontot",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             p.variants.rows = readVariants(v);
-             p.variants.file = v;
-         }},
-        {"--task-name",
-         nullptr,
-         "NÉV",
-         C::Nothing,
-         Grade | VariantOf | WriteHandouts,
-         false,
-         "a feladat neve, amelyből (a tanuló azonosítójával együtt) a változatát húzza (más "
-         "név más húzás), és amelyen a félév pontjai (--term) az oszlopát nevezik",
-         {},
-         [](const P &) { return std::string("a mintamegoldás fájlneve, kiterjesztés nélkül"); },
-         [](P &p, S v) { p.variants.taskName = v; }},
-        {"--assign",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade | VariantOf | WriteHandouts,
-         false,
-         "kiosztás kézzel: CSV „azonosito,valtozat” fejléccel (vagy a --handouts "
-         "kiosztas.csv-je); akit megnevez, az ezt kapja, a húzás helyett",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             if (v == "balanced")
-                 p.variants.balanced = true;
-             else
-                 p.variants.assigned = readAssignment(v, &p.variants.assignedWholeClass);
-         }},
-        {"--variant",
-         nullptr,
-         "VÁLTOZAT",
-         C::Nothing,
-         Grade,
-         true,
-         "minden beadást ehhez a változathoz mér (az újrafuttató parancs így ismétli)",
-         {},
-         nullptr,
-         [](P &p, S v) { p.variants.everyone = v; }},
-        {"--must-fail",
-         nullptr,
-         "MAPPA",
-         C::Folder,
-         Grade | WriteHandouts,
-         false,
-         "a tanár ismerten hibás megoldásai, fájlonként egy: egyik sem lehet helyes (egy "
-         "NÉV.VÁLTOZAT.cpp csak abban a változatban), különben a bemenetek túl gyengék, és "
-         "nem kezdem el a javítást",
-         {},
-         nullptr,
-         [](P &p, S v) { p.grade.mustFail = v; }},
-        {"--handouts",
-         nullptr,
-         "MAPPA",
-         C::Folder,
-         WriteHandouts,
-         false,
-         "pontozás helyett a kiosztandókat írja ebbe az új mappába: változatonként a feladat "
-         "szövegét (--task-text) és a mintákat a változat mintamegoldásának kimenetével, és "
-         "hogy ki melyiket kapta (kiosztas.csv, kiosztas.html; Moodle-osztálynál "
-         "visszajelzésként feltölthető mappát is)",
-         {},
-         nullptr,
-         [](P &p, S v) { p.handouts = v; }},
-        {"--task-text",
-         nullptr,
-         "FÁJL",
-         C::File,
-         WriteHandouts,
-         false,
-         "a feladat szövege a kiosztandókhoz: benne {NÉV} a paraméter értéke, {valtozat} a "
-         "változat neve lesz",
-         {},
-         nullptr,
-         [](P &p, S v) { p.taskText = v; }},
-        {"--variant-of",
-         nullptr,
-         "AZONOSÍTÓ",
-         C::Nothing,
-         VariantOf,
-         false,
-         "kiírja, melyik változatot kapja ez a tanuló (a Moodle résztvevőszáma vagy a "
-         "Classroom-név), például egy Classroom-munkafolyamatnak",
-         {},
-         nullptr,
-         [](P &p, S v) { p.variantOf = v; }},
-        {"--previous",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade,
-         false,
-         "egy korábbi pontozás --json fájlja: a jelentés felsorolja, kinek változott a "
-         "pontszáma vagy az ítélete (honnan hová, mely részfeladatokban)",
-         {},
-         nullptr,
-         [](P &p, S v) { p.previous = v; }},
-        {"--config",
-         nullptr,
-         "FÁJL",
-         C::File,
-         CheckSamples | Grade | WriteExpected | VariantOf | WriteHandouts,
-         false,
-         "a feladat kapcsolói egy TOML fájlból (feladat.toml): a kulcsok a hosszú kapcsolók "
-         "„--” nélkül (late-penalty = 10, points = \"1,1,1,1\"), egy kapcsoló true, egy "
-         "többször megadható tömb; az útvonalak a fájl mappájához képest értendők; amit a "
-         "parancssor is megad, ott a parancssoré",
-         {},
-         nullptr,
-         [](P &, S) {}},
-        {"--write-config",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade | WriteHandouts,
-         false,
-         "e futás kapcsolóit (a beadások nélkül) ilyen fájlba írja, a --config így veszi vissza",
-         {},
-         nullptr,
-         [](P &p, S v) { p.writeConfig = v; }},
-        {"--override",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade,
-         false,
-         "a saját pontszámaid: CSV „azonosito,pont,indok” fejléccel; minden szabály (késés, "
-         "--never-lower) után ez érvényes, és a visszajelzés az indokkal együtt mondja",
-         {},
-         nullptr,
-         [](P &p, S v) { p.overrides = v; }},
-        {"--changes",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade,
-         false,
-         "a változások CSV-ben (azonosito,nev,elozo,most,reszek), a --previous-hoz mérve",
-         {},
-         nullptr,
-         [](P &p, S v) { p.changes = v; }},
-        {"--never-lower",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         false,
-         "senki pontszáma nem lesz kevesebb, mint a --previous pontozásban; ahol emiatt a "
-         "korábbi maradt, megírja",
-         {},
-         nullptr,
-         [](P &p, S) { p.neverLower = true; }},
-        {"--similarity",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         false,
-         "a beadások minden párját összeveti: azokat a párokat nevezi meg, amelyekben sok az "
-         "olyan rész, amely a váznak, a mintamegoldásnak és az osztály többi beadásának "
-         "nincs meg (lehetséges másolás)",
-         {},
-         nullptr,
-         [](P &p, S) { p.grade.similarity = true; }},
-        {"--no-ub-check",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         false,
-         "nem fordítja le és futtatja újra a beadásokat a nem definiált viselkedést kereső "
-         "ellenőrzésekkel (AddressSanitizer, UndefinedBehaviorSanitizer)",
-         {},
-         [](const P &) {
-             return std::string("minden C és C++ forrást így is lefordít, és néhány bemeneten "
-                                "lefuttat");
-         },
-         [](P &p, S) { p.grade.secondLook = false; }},
-        {"--ub-is-wrong",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         false,
-         "a nem definiált viselkedés hibának számít: az a beadás nem kap AC-t, és az a "
-         "részfeladat, amelynek eredménye a második fordításban más, azon a bemeneten hibás",
-         {},
-         [](const P &) { return std::string("csak jelzi, az ítéletet a kimenet dönti el"); },
-         [](P &p, S) { p.grade.ubIsWrong = true; }},
-        {"--csv",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade | TermGradebook,
-         false,
-         "az eredmények CSV-ben is",
-         {},
-         nullptr,
-         [](P &p, S v) { p.csv = v; }},
-        {"--csv-dialect", nullptr, "FAJTA", C::Choice, Grade | TermGradebook, false,
-         "a CSV fajtája: {}", dialectChoices(),
-         [](const P &d) { return std::string(d.dialect->name); },
-         [](P &p, S v) {
-             for (std::size_t i = 0; i < csvDialectCount; ++i)
-                 if (v == csvDialects[i].name)
-                     p.dialect = &csvDialects[i];
-         }},
-        {"--json",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade,
-         false,
-         "az eredmények JSON-ban is, bemenetenként",
-         {},
-         nullptr,
-         [](P &p, S v) { p.json = v; }},
-        {"--junit",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade,
-         false,
-         "az eredmények JUnit XML-ben is (GitLab, GitHub)",
-         {},
-         nullptr,
-         [](P &p, S v) { p.junit = v; }},
-        {"--worksheet",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade | WriteHandouts,
-         false,
-         "a Moodle-feladat értékelőlapja (CSV): mellé írja NÉV.pontozva.csv néven, kitöltve a "
-         "pontokkal, feltölthető értékelőlapként",
-         {},
-         nullptr,
-         [](P &p, S v) { p.worksheet = v; }},
-        {"--roster",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade | WriteHandouts,
-         false,
-         "a névsor (CSV: azonosito,nev,fajl és ha kell, beadva): ki melyik fájlt adta be a "
-         "megadott egyetlen mappában vagy ZIP-ben, és mikor; a fájlok nevéből így semmit nem "
-         "talál ki (Google Classroom, Teams és bármely más letöltés)",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             p.grade.rosterFile = v;
-             p.grade.listed = readRoster(v);
-         }},
-        {"--term",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         TermGradebook,
-         false,
-         "pontozás helyett a félév pontjai: a megadott fájlok a feladatok pontozásai (a --json "
-         "írja őket), tanulónként egy sor, feladatonként egy oszlop, az összeg és az aránya a "
-         "legtöbbhöz; a --csv és a --html fájlba írja",
-         {},
-         nullptr,
-         [](P &, S) {}},
-        {"--html",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade | TermGradebook,
-         false,
-         "az osztály eredménye egy weboldalon: tanulók és részfeladatok",
-         {},
-         nullptr,
-         [](P &p, S v) { p.html = v; }},
-        {"--feedback",
-         nullptr,
-         "MAPPA",
-         C::Folder,
-         Grade,
-         false,
-         "tanulónként egy visszajelzés-fájl ebbe a mappába; Moodle-beadásoknál a letöltés "
-         "mappáinak nevével, így a mappa tömörítve feltölthető visszajelzésként",
-         {},
-         nullptr,
-         [](P &p, S v) { p.feedback = v; }},
-        {"--vpl",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         false,
-         "egy megoldás értékelése Moodle VPL-nek (Grade :=>> sor); ahol ott nem működik "
-         "homokozó, nélküle fut, és ezt megírja",
-         {},
-         nullptr,
-         [](P &p, S) { p.vpl = true; }},
-        {"--cxx",
-         nullptr,
-         "FORDÍTÓ",
-         C::Command,
-         CheckSamples | Grade | WriteExpected | WriteHandouts,
-         false,
-         "a forrásokat ez fordítja (-std=c++11 -O2)",
-         {},
-         [](const P &d) { return d.grade.cxx; },
-         [](P &p, S v) { p.grade.cxx = v; }},
-        {"-j",
-         nullptr,
-         "N",
-         C::Nothing,
-         Grade | WriteHandouts,
-         false,
-         "ennyi futás egyszerre",
-         {},
-         [](const P &) {
-             return std::string("ahány processzormagon futhat (amennyit a Slurm vagy a konténer "
-                                "ad neki)");
-         },
-         [](P &p, S v) {
-             const long long j = whole("-j", v);
-             if (j < 1 || j > 256)
-                 throw Misuse("-j: 1 és 256 között legyen");
-             p.grade.jobs = static_cast<unsigned>(j);
-         }},
-        {"--shard",
-         nullptr,
-         "I/N",
-         C::Nothing,
-         Grade,
-         false,
-         "az osztálynak csak az I. részét pontozza az N közül, a beadások neve szerint osztva: "
-         "minden gépen ugyanúgy",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             const std::size_t slash = v.find('/');
-             const long long i =
-                 slash == std::string::npos ? 0 : whole("--shard", v.substr(0, slash));
-             const long long n =
-                 slash == std::string::npos ? 0 : whole("--shard", v.substr(slash + 1));
-             if (n < 1 || n > 1000 || i < 1 || i > n)
-                 throw Misuse("--shard: I/N legyen, 1 ≤ I ≤ N ≤ 1000 (például 2/3), nem " + v);
-             p.grade.shard = static_cast<unsigned>(i);
-             p.grade.shards = static_cast<unsigned>(n);
-         }},
-        {"--merge",
-         nullptr,
-         "MAPPA",
-         C::Folder,
-         Grade,
-         false,
-         "egy részt pontozó gép gyorsítótár-mappája (FELADAT_CACHE): az eredményeit átveszi, és "
-         "csak azt futtatja, ami nincs benne; többször is megadható",
-         {},
-         nullptr,
-         [](P &p, S v) { p.grade.merged.push_back(v); }},
-        {"--merge-key",
-         nullptr,
-         "FÁJL",
-         C::File,
-         Grade,
-         false,
-         "a gépek közös titka: amit a pontozás a gyorsítótárba tesz, azt aláírja, és a --merge "
-         "csak az így aláírt bejegyzéseket veszi át",
-         {},
-         nullptr,
-         [](P &p, S v) {
-             p.grade.mergeKey = readFile(v);
-             if (p.grade.mergeKey.empty())
-                 throw Misuse("--merge-key: a kulcsfájl üres: " + v);
-         }},
-        {"--no-sandbox",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade | WriteExpected | WriteHandouts,
-         true,
-         "homokozó (sandbox) nélkül, csak a korlátokkal (és gyorsítótár nélkül)",
-         {},
-         nullptr,
-         [](P &p, S) { p.grade.sandboxed = false; }},
-        {"--no-cache",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade | WriteExpected | WriteHandouts,
-         false,
-         "minden forrást újra fordít, és mindent újra futtat",
-         {},
-         [](const P &) {
-             return std::string("a korábbi fordításokat és futásokat a felhasználó "
-                                "gyorsítótár-mappájából veszi, ha homokozóban fut");
-         },
-         [](P &p, S) { p.grade.cache = false; }},
-        {"--verdict-status",
-         nullptr,
-         nullptr,
-         C::Nothing,
-         Grade,
-         false,
-         "a kilépési kód a legrosszabb ítélet: " + verdictStatuses(),
-         {},
-         [](const P &) {
-             return std::string("0, ha a pontozás lefutott; JE, ha az ellenőrző nem döntött, "
-                                "mindig ") +
-                    std::to_string(misuseStatus);
-         },
-         [](P &p, S) { p.verdictStatus = true; }},
-        {"--write-expected",
-         nullptr,
-         "MAPPA",
-         C::Folder,
-         WriteExpected,
-         false,
-         "a mintamegoldás kimenetét minden NÉV.in mellé NÉV.out fájlba írja",
-         {},
-         nullptr,
-         [](P &p, S v) { p.writeExpected = v; }},
-    };
+    static const std::vector<Option> table = [] {
+        std::vector<Option> rows;
+        for (const auto &group : {samplesCheck, referenceAndCheckers, inputRows, pointsAndTerm,
+                                  variantRows, courseRows, secondLookRows, writerRows, machineRows})
+            for (Option &o : group())
+                rows.push_back(std::move(o));
+        return rows;
+    }();
     return table;
 }
 
@@ -1140,6 +953,7 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
     if (mode == Grade)
         p.grade.late.zone = zoneBeforeDates(args);
     bool optionsEnded = false;
+    std::set<const Option *> given;
     for (size_t i = 0; i < args.size() && !p.help && !p.version; ++i) {
         const std::string &a = args[i];
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
@@ -1174,6 +988,7 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
             throw Misuse(said);
         }
         found->apply(p, value);
+        given.insert(found);
         if (found->replayed) {
             p.grade.replayOptions.push_back(a);
             if (found->shape != nullptr)
@@ -1203,40 +1018,37 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
     p.grade.limits.memoryBytes = static_cast<std::uint64_t>(p.megabytes * 1024 * 1024);
     p.grade.limits.outputBytes = outputCap;
     p.grade.limits.processes = processCap;
-    const std::size_t given = p.grade.submissions.size();
+    for (const Option &o : options())
+        if (given.count(&o) != 0)
+            for (const Need &n : o.needs)
+                if (n.lacking(p, mode))
+                    throw Misuse(std::string(o.name) + ": " + n.said);
+    const std::size_t handedIn = p.grade.submissions.size();
     if (mode == TermGradebook) {
-        if (given == 0)
+        if (handedIn == 0)
             throw Misuse("--term: add meg a feladatok pontozásait (a --json kapcsoló írja őket)");
         if (p.csv.empty() && p.html.empty())
             throw Misuse("--term: add meg, hova írjam: --csv FÁJL, --html FÁJL");
         return p;
     }
-    if (mode == CheckSamples && given != 1)
-        throw Misuse(given == 0 ? "nincs megadva a program" : "egy programot adj meg, nem többet");
-    if (mode == Grade && given == 0)
+    if (mode == CheckSamples && handedIn != 1)
+        throw Misuse(handedIn == 0 ? "nincs megadva a program"
+                                   : "egy programot adj meg, nem többet");
+    if (mode == Grade && handedIn == 0)
         throw Misuse("nincs megadva beadás");
-    if (!p.grade.rosterFile.empty() && given != 1)
-        throw Misuse("--roster: egy mappát vagy ZIP-et adj meg, a névsor fájljai abban vannak");
-    if (mode == WriteExpected && (given != 0 || p.samplesGiven))
+    if (mode == WriteExpected && (handedIn != 0 || p.samplesGiven))
         throw Misuse("a --write-expected mellé csak a --reference kell");
     if (mode == VariantOf) {
-        if (p.variants.rows.empty())
-            throw Misuse("--variant-of: add meg a változatokat is (--variants)");
-        if (p.variants.taskName.empty())
-            throw Misuse("--variant-of: add meg a feladat nevét is (--task-name)");
         return p;
     }
     if (mode == WriteHandouts) {
         if (p.grade.reference.empty() || p.variants.rows.empty() || p.taskText.empty())
             throw Misuse("--handouts: add meg a mintamegoldást (--reference), a változatokat "
                          "(--variants) és a feladat szövegét (--task-text) is");
-        if (!p.worksheet.empty() && given != 0)
+        if (!p.worksheet.empty() && handedIn != 0)
             throw Misuse("--handouts: az osztályt vagy a --worksheet, vagy a letöltés adja, "
                          "nem mindkettő");
     }
-    const bool anyVariant = !p.variants.assigned.empty() || !p.variants.everyone.empty();
-    if (anyVariant && p.variants.rows.empty())
-        throw Misuse("--assign, --variant: add meg a változatokat is (--variants)");
     for (const auto &[id, name] : p.variants.assigned)
         if (p.variants.named(name) == nullptr) {
             std::string said = "--assign: " + id;
@@ -1250,38 +1062,11 @@ Parsed parse(Mode mode, const std::vector<std::string> &args)
         p.variants.taskName = fs::path(p.grade.reference).stem().string();
     if (mode != CheckSamples && p.grade.reference.empty())
         throw Misuse("hiányzik a --reference");
-    if (mode == Grade && !p.worksheet.empty() && p.grade.points.empty())
-        throw Misuse("--worksheet: add meg a pontokat is (--points A,B,C,D)");
-    if (p.grade.protocol != Protocol::Testlib && p.grade.checkers.empty())
-        throw Misuse("--checker-protocol: add meg az ellenőrzőt is (--checker)");
     LatePolicy &late = p.grade.late;
     // "+2d": two days past this task's own due time, so that one file holds a
     // student's accommodation for the whole term.
-    if (!late.extensionsAfterDue.empty() && !late.dueGiven)
-        throw Misuse("--extensions: a „+2d” alakú hosszabbítás a határidőhöz képest értendő: add "
-                     "meg a határidőt is (--due)");
     for (const auto &[id, after] : late.extensionsAfterDue)
         late.extensions[id] = late.due + after;
-    if (late.asked() && p.grade.points.empty())
-        throw Misuse("--due, --extensions: a késés a pontszámból von le, add meg a pontokat is "
-                     "(--points A,B,C,D)");
-    if (!late.asked() &&
-        (late.grace > 0 || late.perDay > 0 || late.most != 100 || !late.submitted.empty()))
-        throw Misuse("--grace, --late-penalty, --late-max, --submitted: add meg a határidőt is "
-                     "(--due vagy --extensions)");
-    if ((!p.changes.empty() || p.neverLower) && p.previous.empty())
-        throw Misuse("--changes, --never-lower: add meg a korábbi pontozást is (--previous)");
-    if (p.neverLower && p.grade.points.empty())
-        throw Misuse("--never-lower: add meg a pontokat is (--points A,B,C,D)");
-    // The same students in another order, one more or one fewer, would be
-    // dealt other variants: grading takes the list the handouts wrote.
-    if (p.variants.balanced && mode != WriteHandouts)
-        throw Misuse("--assign balanced: csak a kiosztáshoz (--handouts); a pontozáshoz add meg "
-                     "a kiosztás listáját: --assign kiosztas.csv");
-    if (!p.overrides.empty() && p.grade.points.empty())
-        throw Misuse("--override: add meg a pontokat is (--points A,B,C,D)");
-    if (p.grade.allOrNothing && p.grade.points.empty())
-        throw Misuse("--all-or-nothing: add meg a pontokat is (--points A,B,C,D)");
     if ((mode == Grade || mode == WriteHandouts) && p.samplesGiven)
         p.grade.samples = p.samples;
     if (mode == CheckSamples)

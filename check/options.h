@@ -62,6 +62,13 @@ struct Choice {
 // What a shell offers for an option's value.
 enum class Completes { Nothing, File, Folder, Command, Choice };
 
+// What an option needs beside it: `lacking` says, after the parse, that it
+// is missing (in the mode of the command); `said` is why, in Hungarian.
+struct Need {
+    std::function<bool(const Parsed &, Mode)> lacking;
+    std::string said;
+};
+
 struct Option {
     const char *name;
     const char *alias; // a short spelling, or nullptr
@@ -77,6 +84,8 @@ struct Option {
     std::function<std::string(const Parsed &)> byDefault;
     // Given a value among the choices, where there are choices.
     std::function<void(Parsed &, const std::string &)> apply;
+    // Checked for every option given, once all are applied: "--OPTION: said".
+    std::vector<Need> needs;
 };
 
 const std::vector<Option> &options();

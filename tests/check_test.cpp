@@ -229,7 +229,7 @@ const Misuse misuses[] = {
      "pontszáma (0 és 4 között kellene lennie)"},
     {"changes_without_a_previous_grading",
      {"--reference", solution, "--changes", "valtozasok.csv", solution},
-     "--changes, --never-lower: add meg a korábbi pontozást is (--previous)"},
+     "--changes: add meg a korábbi pontozást is (--previous)"},
     {"handouts_without_the_task_text",
      {"--reference", solution, "--variants", FIXTURES_DIR "/variants.csv", "--handouts", "ki"},
      "--handouts: add meg a mintamegoldást (--reference), a változatokat (--variants) és a "

@@ -1195,7 +1195,7 @@ TEST(Variants, HandedOutBalancedTheirCountsAreWithinOne)
     const Graded grading = grade({"--reference", args[1], "--variants", args[3], "--assign",
                                   "balanced", dir.add("anna.cpp", aboveThreshold("10"))});
     EXPECT_EQ(grading.status, 2);
-    EXPECT_NE(grading.errors.find("--assign balanced: csak a kiosztáshoz"), std::string::npos)
+    EXPECT_NE(grading.errors.find("--assign: a balanced csak a kiosztáshoz"), std::string::npos)
         << grading.errors;
 }
 
