@@ -1,7 +1,6 @@
 #include "grade.h"
 
 #include "classroom.h"
-#include "term.h"
 
 #include "cache.h"
 #include "compile.h"

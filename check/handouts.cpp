@@ -4,7 +4,6 @@
 #include "grade.h"
 #include "report.h"
 #include "roster.h"
-#include "term.h"
 #include "text.h"
 #include "words.h"
 

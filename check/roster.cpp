@@ -644,4 +644,9 @@ Roster findSubmissions(const std::vector<std::string> &given, const fs::path &un
     return r;
 }
 
+std::string identityOf(const Submission &s)
+{
+    return !s.id.empty() ? s.id : !s.ownName.empty() ? s.ownName : s.name;
+}
+
 } // namespace check

@@ -46,6 +46,11 @@ struct Listed {
     long long handedIn = 0;
 };
 
+// Who a student is to the teacher's own tables: the platform's id (Moodle's
+// participant number, Canvas's user, the list's), else the name the roster
+// gives the row (a file's own name, a Classroom login).
+std::string identityOf(const Submission &s);
+
 struct Roster {
     std::vector<Submission> submissions;
     // Per folder or zip named: its layout as recognised, "Moodle: PATH".

@@ -26,11 +26,6 @@ std::string numberSaid(double v)
 
 } // namespace
 
-std::string identityOf(const Submission &s)
-{
-    return !s.id.empty() ? s.id : !s.ownName.empty() ? s.ownName : s.name;
-}
-
 namespace {
 
 // A small table file of the teacher's whose first row is `header`, as a

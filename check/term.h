@@ -14,10 +14,6 @@
 
 namespace check {
 
-// Who a student is to the teacher's own tables: Moodle's participant number,
-// else the name the roster gives the row (a Classroom login).
-std::string identityOf(const Submission &s);
-
 // A CSV (comma or semicolon) with the header "azonosito,COLUMN", a date in
 // each row: by identity. Where `relative` is given, a row may hold "+2d",
 // "+36h" instead (a time after the task's due), which goes there. Throws

@@ -4,7 +4,6 @@
 #include "grade.h"
 #include "must_fail.h"
 #include "platform.h"
-#include "term.h"
 #include "text.h"
 #include "words.h"
 
