@@ -48,12 +48,6 @@ std::string changesCsv(const Grading &g, const CsvDialect &d);
 // student had nothing graded.
 std::string termCsv(const Term &t, const CsvDialect &d);
 std::string termHtml(const Term &t);
-// A score as gradebooks show it: two decimals, with this decimal mark.
-std::string hundredths(double value, char decimal);
-// A count of inputs, where a checker's points may make it a fraction: "7",
-// "7.5", "7.33" (at most two decimals, cut rather than rounded, so that
-// only a whole count shows as one; with this decimal mark).
-std::string counted(double value, char decimal);
 std::string gradingJson(const Grading &g);
 std::string gradingJunit(const Grading &g);
 // One self-contained page: students by tasks, a row per task, each student's detail.

@@ -42,29 +42,6 @@ const CsvDialect csvDialects[] = {
 // clang-format on
 const std::size_t csvDialectCount = sizeof csvDialects / sizeof csvDialects[0];
 
-std::string hundredths(double value, char decimal)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string s = text;
-    std::replace(s.begin(), s.end(), '.', decimal);
-    return s;
-}
-
-std::string counted(double value, char decimal)
-{
-    // Cut, not rounded: 0.999 of an input is no whole one. (The small
-    // addend keeps 0.29 from being taken for 0.2899….)
-    if (value != std::floor(value))
-        value = std::floor(value * 100 + 1e-9) / 100;
-    std::string s = hundredths(value, decimal);
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == decimal)
-        s.pop_back();
-    return s;
-}
-
 std::string gradingCsv(const Grading &g, const CsvDialect &d)
 {
     const char sep = d.separator;

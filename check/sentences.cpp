@@ -1,10 +1,12 @@
-#include "report.h"
+#include "sentences.h"
 
-#include "term.h"
+#include "dates.h"
 #include "text.h"
 #include "words.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace check {
@@ -14,6 +16,29 @@ namespace {
 const char *const noSuchLine = "[nincs ilyen sor]"; // the output ended before it
 
 } // namespace
+
+std::string hundredths(double value, char decimal)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '.', decimal);
+    return s;
+}
+
+std::string counted(double value, char decimal)
+{
+    // Cut, not rounded: 0.999 of an input is no whole one. (The small
+    // addend keeps 0.29 from being taken for 0.2899….)
+    if (value != std::floor(value))
+        value = std::floor(value * 100 + 1e-9) / 100;
+    std::string s = hundredths(value, decimal);
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == decimal)
+        s.pop_back();
+    return s;
+}
 
 std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits,
                                   const std::string &ownChecked)

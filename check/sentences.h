@@ -61,6 +61,12 @@ std::vector<std::string> checkerSaid(const std::string &said,
 // Where a dialogue left the reference's, in words: "várt: „…”, kapott: „…”".
 std::string dialogueLines(const DialogueLines &d);
 
+// A score as gradebooks show it: two decimals, with this decimal mark.
+std::string hundredths(double value, char decimal);
+// A count of inputs, where a checker's points may make it a fraction: "7",
+// "7.5", "7.33" (at most two decimals, cut rather than rounded, so that
+// only a whole count shows as one; with this decimal mark).
+std::string counted(double value, char decimal);
 // Why a judged run is not AC, in lines; the difference in three of them.
 // ownChecked: the parts whose checker got their line alone.
 std::vector<std::string> whyNotAc(const Judged &j, const Limits &limits,
