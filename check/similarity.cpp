@@ -15,6 +15,7 @@ constexpr const char *skeletonSource = "";
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -337,10 +338,19 @@ bool goesOn(const std::vector<Token> &unit, bool declaration, const std::string 
     return declaration && next != "}";
 }
 
+// Deeper than any student's code: a block below it stays as it is, so that
+// a hand-in of braces alone costs no more than its length, and no stack.
+constexpr int deepest = 12;
+
 // The units of [begin, end) in the fixed order onto `out`; how many there were.
 std::size_t orderBlock(const std::vector<Token> &t, const std::vector<std::size_t> &partner,
-                       std::size_t begin, std::size_t end, std::vector<Token> &out)
+                       std::size_t begin, std::size_t end, std::vector<Token> &out, int depth)
 {
+    if (depth > deepest) {
+        out.insert(out.end(), t.begin() + static_cast<std::ptrdiff_t>(begin),
+                   t.begin() + static_cast<std::ptrdiff_t>(end));
+        return 1;
+    }
     std::vector<std::vector<Token>> units;
     std::vector<Token> unit;
     int nesting = 0;          // ( and [ open within the unit
@@ -360,10 +370,11 @@ std::size_t orderBlock(const std::vector<Token> &t, const std::vector<std::size_
             const std::string last = unit.empty() ? "" : unit.back().text;
             const bool body = last == ")" || last == "else" || last == "do";
             std::vector<Token> inner;
-            const bool one = orderBlock(t, partner, i + 1, partner[i], inner) == 1;
+            const bool one = orderBlock(t, partner, i + 1, partner[i], inner, depth + 1) == 1;
             if (!(body && one))
                 unit.push_back(t[i]);
-            unit.insert(unit.end(), inner.begin(), inner.end());
+            unit.insert(unit.end(), std::make_move_iterator(inner.begin()),
+                        std::make_move_iterator(inner.end()));
             i = partner[i];
             if (!(body && one))
                 unit.push_back(t[i]);
@@ -390,9 +401,10 @@ std::size_t orderBlock(const std::vector<Token> &t, const std::vector<std::size_
     std::stable_sort(order.begin(), order.end(),
                      [](const auto &x, const auto &y) { return x.first < y.first; });
     for (const auto &o : order) {
-        const std::vector<Token> &u = units[o.second];
-        out.insert(out.end(), u.begin(), u.end());
-        out[out.size() - u.size()].starts = true;
+        std::vector<Token> &u = units[o.second];
+        const std::size_t first = out.size();
+        out.insert(out.end(), std::make_move_iterator(u.begin()), std::make_move_iterator(u.end()));
+        out[first].starts = true;
     }
     return units.size();
 }
@@ -403,7 +415,7 @@ std::vector<Token> inFixedOrder(const std::vector<Token> &tokens)
 {
     std::vector<Token> out;
     out.reserve(tokens.size());
-    orderBlock(tokens, bracePartners(tokens), 0, tokens.size(), out);
+    orderBlock(tokens, bracePartners(tokens), 0, tokens.size(), out, 0);
     return out;
 }
 

@@ -202,6 +202,16 @@ TEST(Similarity, WhatIsNoSourceIsLeftOutWithAWord)
     EXPECT_EQ(s.pairs, 1u);
 }
 
+// A hostile hand-in: a megabyte of nested braces is compared in the time of
+// its length, on the grader's own stack.
+TEST(Similarity, BracesNestedAMillionDeepAreCompared)
+{
+    const std::string deep = std::string(500000, '{') + "x;" + std::string(500000, '}');
+    const check::Similarity s = check::compareHandIns({{"a", deep, ""}, {"b", deep, ""}}, {});
+    EXPECT_EQ(s.handIns.size(), 2u);
+    EXPECT_EQ(s.pairs, 1u);
+}
+
 TEST(Similarity, NoHandInOrOneIsNoPair)
 {
     EXPECT_EQ(check::compareHandIns({}, {}).pairs, 0u);
