@@ -91,7 +91,7 @@ std::string similarJson(const Similarity &sim)
         const SimilarPair &p = sim.listed[i];
         t += std::string(i ? "," : "") + "\n{\"a\":" + str(sim.handIns[p.a].name) +
              ",\"b\":" + str(sim.handIns[p.b].name) + ",\"score\":" + fourPlaces(p.score) +
-             ",\"shared\":[";
+             ",\"alike\":" + fourPlaces(p.alike) + ",\"shared\":[";
         for (std::size_t k = 0; k < p.shared.size(); ++k)
             t += std::string(k ? "," : "") + "{\"a_lines\":" + linesJson(p.shared[k].linesA) +
                  ",\"b_lines\":" + linesJson(p.shared[k].linesB) +

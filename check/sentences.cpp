@@ -352,7 +352,9 @@ std::string similarSaid(const Similarity &sim, const SimilarPair &p)
         p.shared.begin(), p.shared.end(), [](const Passage &x) { return x.others == 0; }));
     std::string t = shown(a.name) + " és " + shown(b.name) + ": " + hundredths(p.score, ',') +
                     "; " + std::to_string(p.shared.size()) + " közös rész, ebből " +
-                    std::to_string(alone) + " az osztályban senki másnál nincs meg";
+                    std::to_string(alone) + " az osztályban senki másnál nincs meg; a rövidebbik " +
+                    "saját kódjának " + std::to_string(std::lround(p.alike * 100)) +
+                    "%-a a másikban is megvan";
     if (!a.variant.empty() && !b.variant.empty() && a.variant != b.variant)
         t += "; más-más változat: " + shown(a.variant) + " és " + shown(b.variant);
     return t;

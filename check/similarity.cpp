@@ -651,7 +651,7 @@ Similarity compareHandIns(const std::vector<HandIn> &handIns,
             const double score = own == 0 ? 0.0 : weight[j * (j - 1) / 2 + i] / own;
             scores.push_back(score);
             if (score > 0)
-                all.push_back({i, j, score, {}});
+                all.push_back({i, j, score, 0, {}});
         }
     s.pairs = scores.size();
     s.threshold = thresholdOf(scores);
@@ -659,9 +659,13 @@ Similarity compareHandIns(const std::vector<HandIn> &handIns,
         if (p.score <= s.threshold)
             continue;
         std::vector<Match> m;
+        double both = 0;
         for (const auto &x : prints[p.a].own)
-            if (const auto y = prints[p.b].own.find(x.first); y != prints[p.b].own.end())
+            if (const auto y = prints[p.b].own.find(x.first); y != prints[p.b].own.end()) {
                 m.push_back({x.second, y->second, static_cast<int>(holders[x.first].size())});
+                both += static_cast<double>(x.second.length);
+            }
+        p.alike = both / std::min(prints[p.a].covered, prints[p.b].covered);
         p.shared = passagesOf(m, prints[p.a], prints[p.b]);
         s.listed.push_back(std::move(p));
     }

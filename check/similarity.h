@@ -37,6 +37,7 @@ struct Passage {
 struct SimilarPair {
     std::size_t a = 0, b = 0; // into Similarity::handIns, a < b
     double score = 0;         // 0..1: the share of the smaller one's own code, weighed by rarity
+    double alike = 0;         // 0..1: that share as it is, however many others hold it too
     std::vector<Passage> shared;
 };
 

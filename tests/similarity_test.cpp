@@ -182,6 +182,26 @@ TEST(Similarity, ACopysPassagesAreNamedByTheirLinesInBoth)
     EXPECT_EQ(p->shared.front().others, 0);
 }
 
+// How alike two are, beside how rare what they share is: a copy handed in
+// twice over is wholly alike to both others, though three of a class
+// sharing it make it rarer.
+TEST(Similarity, ACopyIsWhollyAlikeHoweverManyHoldIt)
+{
+    std::vector<check::HandIn> handIns = classCompared().handIns;
+    handIns.push_back({"gabor_ujra", readFile(fixtures / "class" / "gabor.cpp"), ""});
+    const check::Similarity s = check::compareHandIns(
+        handIns, {readFile(fixtures / "skeleton.cpp"), readFile(fixtures / "reference.cpp")});
+    const auto alike = [&](const std::string &a, const std::string &b) {
+        for (const check::SimilarPair &p : s.listed)
+            if (names(s, p) == std::make_pair(a, b))
+                return p.alike;
+        return -1.0;
+    };
+    EXPECT_EQ(alike("gabor", "gabor_ujra"), 1.0);
+    EXPECT_EQ(alike("laszlo", "zsofi"), 1.0);
+    EXPECT_GE(alike("gabor", "zoltan"), 0.9);
+}
+
 TEST(Similarity, WhatIsNoSourceIsLeftOutWithAWord)
 {
     const std::string source = readFile(fixtures / "class" / "gabor.cpp");
