@@ -143,7 +143,8 @@ void sourceShown(std::ostream &out, const std::string &name, const std::string &
 {
     out << "<div><p>" << markup(name) << "</p><pre>";
     std::size_t start = 0;
-    for (int line = 1; start <= text.size(); ++line) {
+    // A last line break ends the last line; no empty line is shown after it.
+    for (int line = 1; start < text.size(); ++line) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
@@ -155,8 +156,6 @@ void sourceShown(std::ostream &out, const std::string &name, const std::string &
         });
         out << "<span class=\"sor\">" << line << "</span> " << (mark ? "<mark>" : "") << markup(l)
             << (mark ? "</mark>" : "") << "\n";
-        if (end == text.size())
-            break;
         start = end + 1;
     }
     out << "</pre></div>";

@@ -364,6 +364,8 @@ std::string similarityHead(const Similarity &sim)
 {
     std::string t = "hasonló beadások (--similarity): " + std::to_string(sim.handIns.size()) +
                     " beadás " + std::to_string(sim.pairs) + " párja közül ";
+    if (sim.threshold == 0)
+        return t + "egyik párnak sincs közös része a vázon és a mintamegoldáson kívül";
     t += sim.listed.empty() ? std::string("egy sincs")
                             : std::to_string(sim.listed.size()) + " pár van";
     return t + " a küszöb (" + hundredths(sim.threshold, ',') + ") fölött";

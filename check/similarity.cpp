@@ -577,10 +577,13 @@ std::vector<Passage> passagesOf(std::vector<Match> m, const Prints &a, const Pri
 
 // Sigma clipping over the scores of the pairs that share anything: their
 // mean and four standard deviations, again without the pairs above it,
-// until it stays (fewer deviations where there are few pairs). Copies stand far out of what a class
-// shares by its textbook and by chance, and so do not lift the line themselves.
+// until it stays (fewer deviations where there are few pairs). Copies stand
+// far out of what a class shares by its textbook and by chance, and so do
+// not lift the line themselves. 0 where no pair shares anything.
 double thresholdOf(const std::vector<double> &scores)
 {
+    if (std::none_of(scores.begin(), scores.end(), [](double x) { return x > 0; }))
+        return 0;
     double line = std::numeric_limits<double>::infinity();
     for (int round = 0; round < 100; ++round) {
         double sum = 0, squares = 0, count = 0;

@@ -47,7 +47,7 @@ struct Similarity {
     // Those that could not be: the row's name and why, in Hungarian.
     std::vector<std::pair<std::string, std::string>> leftOut;
     std::size_t pairs = 0;           // every pair compared
-    double threshold = 0;            // drawn from the scores of all of them
+    double threshold = 0;            // drawn from their scores; 0: no pair shares anything
     std::vector<SimilarPair> listed; // those above it, best first
 };
 

@@ -2,6 +2,8 @@
 // written by hand with five disguised copies among independent work.
 #include "similarity.h"
 
+#include "sentences.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -238,6 +240,20 @@ TEST(Similarity, NoHandInOrOneIsNoPair)
     const check::Similarity one = check::compareHandIns({{"a", "int main() {}", ""}}, {});
     EXPECT_EQ(one.pairs, 0u);
     EXPECT_TRUE(one.listed.empty());
+    EXPECT_EQ(one.threshold, 0.0);
+}
+
+// Two that share nothing: no pair, and a threshold a JSON number holds (no
+// infinity), said as nothing shared.
+TEST(Similarity, APairThatSharesNothingHasAThresholdOfZero)
+{
+    const check::Similarity s = check::compareHandIns(
+        {{"a", "int f() { return g(h); }", ""}, {"b", "while (x < y) z[x] = 7 * x;", ""}}, {});
+    EXPECT_EQ(s.pairs, 1u);
+    EXPECT_EQ(s.threshold, 0.0);
+    EXPECT_EQ(check::similarityHead(s),
+              "hasonló beadások (--similarity): 2 beadás 1 párja közül egyik párnak sincs közös "
+              "része a vázon és a mintamegoldáson kívül");
 }
 
 } // namespace
