@@ -211,7 +211,9 @@ std::string configText(const std::vector<std::string> &args, const fs::path &fil
         if (o == nullptr)
             continue; // a submission
         const std::string name = o->name;
-        const bool skipped = name == "--config" || name == "--write-config";
+        // --only is one re-grade's: in the task's file, every later grading
+        // would grade those students alone.
+        const bool skipped = name == "--config" || name == "--write-config" || name == "--only";
         if (o->shape == nullptr) {
             if (!skipped && switches.insert(name).second)
                 order.push_back(name);

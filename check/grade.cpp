@@ -4,6 +4,7 @@
 
 #include "cache.h"
 #include "compile.h"
+#include "kept_row.h"
 #include "results.h"
 #include "second_look.h"
 #include "shrink.h"
@@ -665,20 +666,77 @@ void takeTimes(Grading &gr, const fs::path &folder)
     }
 }
 
-// Every submission on every input, spread over the workers.
-void gradeEach(Grading &gr, const Bench &b)
+// --only: the rows graded (null) and those an earlier grading gives; a
+// student neither named nor there is left out.
+std::vector<const Carried *> carriedRows(Grading &gr)
+{
+    const GradeOptions &o = gr.options;
+    std::vector<Submission> &rows = gr.roster.submissions;
+    if (o.only.empty())
+        return std::vector<const Carried *>(rows.size(), nullptr);
+    std::vector<Submission> staying;
+    std::vector<const Carried *> carried;
+    for (Submission &s : rows) {
+        const std::string id = identityOf(s);
+        const auto c =
+            o.carried ? o.carried->find(id) : std::map<std::string, Carried>::const_iterator{};
+        if (o.only.count(id) == 0 && (!o.carried || c == o.carried->end())) {
+            gr.notCarried.push_back(s.name);
+            continue;
+        }
+        carried.push_back(o.only.count(id) != 0 ? nullptr : &c->second);
+        staying.push_back(std::move(s));
+    }
+    rows = std::move(staying);
+    return carried;
+}
+
+// A row as the earlier grading left it, on this grading's inputs.
+Graded carriedOver(Grading &gr, const Submission &student, const Carried &c)
+{
+    Graded s = c.row;
+    s.name = student.name;
+    s.student = student;
+    if (c.sourceDigest != student.digest)
+        gr.carriedChanged.push_back(student.name);
+    if (s.results.empty())
+        return s;
+    bool same = c.inputs.size() == gr.inputs.size();
+    for (std::size_t i = 0; same && i < c.inputs.size(); ++i)
+        same = c.inputs[i] == inputName(gr.inputs[i]);
+    if (!same)
+        throw Failure("--only: " + shown(student.name) +
+                      " sora a korábbi pontozásban más bemeneteken áll, mint amilyeneket ez a "
+                      "pontozás készít (más a --random, a --seed vagy a minták); a többiek sorait "
+                      "csak ugyanazokon a bemeneteken veszem át: pontozd újra az egész osztályt "
+                      "--only nélkül");
+    if (c.inputsDigest != inputsDigest(gr.inputs, 0, gr.inputs.size()))
+        gr.carriedOtherInputs.push_back(student.name);
+    return s;
+}
+
+// Every submission on every input, spread over the workers; under --only,
+// the rows it carries over are taken as they stand.
+void gradeEach(Grading &gr, const Bench &b, const std::vector<const Carried *> &carried)
 {
     const std::vector<Submission> &students = gr.roster.submissions;
     gr.graded.resize(students.size());
+    std::vector<std::size_t> graded;
+    for (std::size_t i = 0; i < students.size(); ++i)
+        if (carried[i] != nullptr)
+            gr.graded[i] = carriedOver(gr, students[i], *carried[i]);
+        else
+            graded.push_back(i);
     const auto &progress = gr.options.progress;
     std::atomic<std::size_t> done{0};
     if (progress)
-        progress(0, students.size());
-    forEach(students.size(), gr.options.jobs, [&](std::size_t i) {
+        progress(0, graded.size());
+    forEach(graded.size(), gr.options.jobs, [&](std::size_t k) {
+        const std::size_t i = graded[k];
         gr.graded[i] =
             gradeOne(students[i], b.scratch / ("submission-" + std::to_string(i)), gr.inputs, b);
         if (progress)
-            progress(++done, students.size());
+            progress(++done, graded.size());
     });
 }
 
@@ -756,6 +814,9 @@ Grading grade(const GradeOptions &o)
                                   [&](Submission &row) { return !o.takes(row); }),
                    rows.end());
     }
+    for (Submission &s : gr.roster.submissions)
+        s.digest = sourceDigest(s.source);
+    const std::vector<const Carried *> carried = carriedRows(gr);
     if (o.similarity)
         keepTexts(gr.roster.submissions);
     if (!o.merged.empty() && !o.cache)
@@ -787,7 +848,10 @@ Grading grade(const GradeOptions &o)
     if (!o.secondReference.empty())
         compareReferences(gr, b);
 
-    gradeEach(gr, b);
+    for (Input &in : gr.inputs)
+        in.digest =
+            hashOf(std::to_string(in.expected.size()) + ":" + in.expected + readFile(in.file));
+    gradeEach(gr, b, carried);
     gr.doubts = doubtsOf(gr);
     return gr;
 }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,8 @@ struct ShowInputsRow {
     const char *name, *gloss; // --show-inputs's value, and what it shows
 };
 extern const ShowInputsRow showInputsRows[3];
+
+struct Carried;
 
 struct GradeOptions {
     std::string reference;
@@ -113,6 +117,10 @@ struct GradeOptions {
     std::vector<std::string> defines;
     std::function<bool(Submission &)> takes;
     std::string mustFail; // --must-fail: a folder of solutions that must not pass
+    // --only: the identities graded; every other student's row is carried
+    // over from `carried` (an earlier grading's), or left out where it has none.
+    std::set<std::string> only;
+    std::shared_ptr<const std::map<std::string, Carried>> carried;
 };
 
 struct Input {
@@ -127,6 +135,7 @@ struct Input {
     // The checkers accepted `expected` itself as an output on it: an output
     // the same to the byte is the very call they answered, and not asked again.
     bool expectedAccepted = false;
+    std::uint64_t digest = 0; // of its bytes and its expected output
 };
 
 // Where a run's dialogue first leaves the reference's: that line of each,
@@ -280,6 +289,16 @@ struct Graded {
     // --never-lower: the score this grading gave, below the previous one,
     // which it kept; negative where it kept none.
     double wouldBe = -1;
+    bool carried = false; // taken over from an earlier grading (--only), not graded here
+};
+
+// A row of an earlier grading (kept_row.h) that --only carries over for a
+// student it does not grade, with what it is held to.
+struct Carried {
+    Graded row;
+    std::vector<std::string> inputs; // each result's input: inputName()
+    std::string inputsDigest;        // of those inputs and their expected outputs
+    std::string sourceDigest;        // of the hand-in's bytes; empty: none
 };
 
 struct Grading {
@@ -310,6 +329,12 @@ struct Grading {
     std::string previous;
     std::vector<Change> changes;
     Similarity similarity; // under --similarity
+    // --only: the students whose rows an earlier grading gave, and of them
+    // those it gave on other inputs or expected outputs than this grading's,
+    // and those whose hand-in changed since; and the students left out,
+    // neither named nor carried.
+    std::string carriedFrom;
+    std::vector<std::string> carriedOtherInputs, carriedChanged, notCarried;
 };
 
 // Its i-th input: among a class of variants, of its own variant.

@@ -17,6 +17,7 @@
 #include "grade.h"
 #include "handouts.h"
 #include "judge.h"
+#include "kept_row.h"
 #include "must_fail.h"
 #include "options.h"
 #include "platform.h"
@@ -239,6 +240,9 @@ int gradeClass(Request &r)
     if (!p.previous.empty()) {
         previous = check::readPrevious(p.previous);
         check::sameTask(*previous, o);
+        if (!o.only.empty())
+            o.carried = std::make_shared<const std::map<std::string, check::Carried>>(
+                check::keptRows(p.previous));
     }
     // The teacher's own grades, read before any run, applied after every rule.
     std::map<std::string, check::Override> overrides;
@@ -267,6 +271,15 @@ int gradeClass(Request &r)
     check::Grading g =
         p.variants.rows.empty() ? check::grade(o) : check::gradeByVariant(o, p.variants);
     progress.stop();
+    if (o.carried)
+        g.carriedFrom = p.previous;
+    // A name mistyped would otherwise grade nobody, and carry the rest over.
+    for (const std::string &id : o.only)
+        if (std::none_of(g.graded.begin(), g.graded.end(), [&](const check::Graded &s) {
+                return check::identityOf(s.student) == id;
+            }))
+            throw check::Failure("--only: nincs ilyen beadás: " + check::shown(id) +
+                                 "; semmit sem írtam ki");
     // Canvas's download names a student by a short form of the name; its
     // gradebook has it whole.
     if (!p.worksheet.empty()) {

@@ -5,6 +5,7 @@
 #include "files.h"
 #include "platform.h"
 #include "term.h"
+#include "text.h"
 #include "verdict.h"
 #include "words.h"
 
@@ -694,6 +695,23 @@ std::vector<Option> courseRows()
               "egy korábbi pontozás --json fájlja: a jelentés felsorolja, kinek változott a "
               "pontszáma vagy az ítélete (honnan hová, mely részfeladatokban)",
               [](P &p, S v) { p.previous = v; }),
+        value("--only", "AZONOSÍTÓK", C::Nothing, Grade,
+              "csak ezeket a tanulókat pontozza (vesszővel elválasztva: a platform azonosítója, "
+              "ahol van, különben a beadás neve); a --previous mellett a többiek sorát "
+              "változatlanul átveszi belőle, így minden kiírt fájl az egész osztályé",
+              [](P &p, S v) {
+                  std::size_t from = 0;
+                  for (;;) {
+                      const std::size_t comma = v.find(',', from);
+                      const std::string id = trimmed(v.substr(from, comma - from));
+                      if (id.empty())
+                          throw Misuse("--only: üres azonosító: " + v);
+                      p.grade.only.insert(id);
+                      if (comma == std::string::npos)
+                          break;
+                      from = comma + 1;
+                  }
+              }),
         value("--config", "FÁJL", C::File,
               CheckSamples | Grade | WriteExpected | VariantOf | WriteHandouts,
               "a feladat kapcsolói egy TOML fájlból (feladat.toml): a kulcsok a hosszú kapcsolók "
@@ -703,7 +721,8 @@ std::vector<Option> courseRows()
               [](P &, S) {}),
         value(
             "--write-config", "FÁJL", C::File, Grade | WriteHandouts,
-            "e futás kapcsolóit (a beadások nélkül) ilyen fájlba írja, a --config így veszi vissza",
+            "e futás kapcsolóit (a beadások és a --only nélkül) ilyen fájlba írja, a --config így "
+            "veszi vissza",
             [](P &p, S v) { p.writeConfig = v; }),
         value("--override", "FÁJL", C::File, Grade,
               "a saját pontszámaid: CSV „azonosito,pont,indok” fejléccel; minden szabály (késés, "

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "kept_row.h"
 #include "statistics.h"
 #include "term.h"
 
@@ -238,7 +239,13 @@ std::string gradingJson(const Grading &g)
                 }
             j << "}";
         }
-        j << "]}";
+        j << "]";
+        if (sub.carried)
+            j << ",\"carried\":true";
+        // What a later --only carries over of this row, whole.
+        if (const std::string kept = keptRowJson(g, sub); !kept.empty())
+            j << ",\"kept\":" << kept;
+        j << "}";
     }
     j << "\n],\"statistics\":";
     const Statistics st = statisticsOf(g);

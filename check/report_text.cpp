@@ -14,6 +14,41 @@ namespace check {
 
 namespace {
 
+// --only: whose rows came from the earlier grading, and where they may no
+// longer be what grading them now would give.
+void writeCarried(std::ostream &out, const Grading &g)
+{
+    const auto names = [](const std::vector<std::string> &list) {
+        std::string t;
+        for (const std::string &n : list)
+            t += (t.empty() ? "" : ", ") + shown(n);
+        return t;
+    };
+    if (g.options.only.empty())
+        return;
+    const auto carried =
+        std::count_if(g.graded.begin(), g.graded.end(), [](const Graded &s) { return s.carried; });
+    if (!g.options.carried) {
+        out << "a --only csak " << g.graded.size() << " beadást pontozott, a többi "
+            << g.notCarried.size() << " kimaradt\n";
+        return;
+    }
+    out << carried << " tanuló sorát változatlanul átvettem a korábbi pontozásból ("
+        << shown(g.carriedFrom) << "), mert a --only nem nevezte meg őket\n";
+    if (!g.notCarried.empty())
+        out << "kimaradt, mert a --only nem nevezi meg, és a korábbi pontozásban sincs: "
+            << names(g.notCarried) << "\n";
+    if (!g.carriedChanged.empty())
+        out << "FIGYELEM: a korábbi pontozás óta megváltozott a beadása, de a --only nem nevezi "
+               "meg, ezért a korábbi sora maradt: "
+            << names(g.carriedChanged) << "\n";
+    if (!g.carriedOtherInputs.empty())
+        out << "FIGYELEM: a korábbi pontozás óta mások lettek a bemenetek vagy a mintamegoldás "
+               "kimenetei; ezek az átvett sorok még a régiek szerint állnak: "
+            << names(g.carriedOtherInputs)
+            << " (ha az újak szerint kell, pontozd újra az egész osztályt --only nélkül)\n";
+}
+
 // The parts whose line a checker of their own judges, where no checker
 // judges the whole output: "b", "bd", or empty.
 std::string ownlyChecked(const std::vector<Checker> &checkers)
@@ -103,11 +138,13 @@ void writeGradingHead(std::ostream &out, const Grading &g)
         out << leftOutSaid(g.roster) << ": " << shown(l) << "\n";
     if (const std::string late = platformLateSaid(g); !late.empty())
         out << shown(late) << "\n";
+    writeCarried(out, g);
     for (const std::string &r : g.referencesLeftOut)
         out << "a beadások között a mintamegoldás is ott volt, azt nem pontoztam: " << shown(r)
             << "\n";
+    // Of this grading's own work: a carried row's is the earlier grading's.
     const auto before = std::count_if(g.graded.begin(), g.graded.end(),
-                                      [](const Graded &s) { return s.fromCache; });
+                                      [](const Graded &s) { return s.fromCache && !s.carried; });
     if (before > 0)
         out << before << " forrás programját egy korábbi pontozás már lefordította ugyanígy, "
             << "ezeket a gyorsítótárból vettem (--no-cache: mindet újrafordítja)\n";
@@ -128,7 +165,7 @@ void writeGradingHead(std::ostream &out, const Grading &g)
                "futtatom újra\n";
     int earlier = 0;
     for (const Graded &s : g.graded)
-        earlier += s.fromEarlier;
+        earlier += s.carried ? 0 : s.fromEarlier;
     if (earlier > 0)
         out << earlier << " futás eredményét egy korábbi pontozásból vettem, ugyanarra a "
             << "programra, bemenetre és elvárt kimenetre (--no-cache: mindet újra lefuttatja)\n";

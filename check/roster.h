@@ -35,6 +35,7 @@ struct Submission {
     // Under --similarity: the source's bytes, read while the file is there
     // (a zip's are unpacked for the grading alone); else why not.
     std::string text, textProblem;
+    std::string digest; // of its bytes (kept_row.h), read while they are there; empty: none
 };
 
 // A row of the teacher's own list (--roster): who handed in which file of

@@ -320,6 +320,11 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
                 input += from;
             all.doubts.push_back(d);
         }
+        if (k == 0)
+            continue;
+        for (auto list :
+             {&Grading::carriedOtherInputs, &Grading::carriedChanged, &Grading::notCarried})
+            (all.*list).insert((all.*list).end(), (g.*list).begin(), (g.*list).end());
     }
     // A failing one right for a classmate's variant: graded against each
     // other variant, the failing ones alone.
@@ -332,7 +337,7 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
     for (const Graded &s : all.graded)
         if ((s.verdict == Verdict::WA || s.verdict == Verdict::PE || s.verdict == Verdict::RE ||
              s.verdict == Verdict::TLE) &&
-            !s.variant.empty())
+            !s.variant.empty() && !s.carried)
             failing.insert({s.name, s.student.id});
     struct There {
         Row who;
@@ -348,6 +353,7 @@ Grading gradeByVariant(const GradeOptions &o, const Variants &v)
             };
             other.progress = nullptr;
             other.secondLook = false;
+            other.only.clear();
             for (const Graded &there : grade(other).graded)
                 if (there.verdict == Verdict::AC || rightWhereItEnded(there))
                     rightThere[i].push_back(

@@ -1552,6 +1552,121 @@ TEST(Class, TheTeachersOwnGradesStandAndAHandTypedOneIsNamed)
     }
 }
 
+// One student graded again within the class (--only): every other row is
+// the earlier grading's in every file, to the byte, with lateness and the
+// teacher's own grade applied anew as they were; a classmate's hand-in
+// changed since is named, not graded; a name mistyped or other inputs stop
+// before any file is written.
+TEST(Class, OneStudentGradedAgainLeavesEveryOtherRowAsItWas)
+{
+    TempFolder dir;
+    const fs::path download = dir.path / "letoltes";
+    const std::string f = "_assignsubmission_file_";
+    write(download / ("Kovács Éva_123456" + f) / "main.cpp", solution());
+    write(download / ("Kiss Anna_200001" + f) / "main.cpp", wrongB());
+    write(download / ("Késő Kató_200002" + f) / "main.cpp", wrongB());
+    write(download / ("Tóth Ödön_200004" + f) / "olvass_el.txt", "kész vagyok");
+    const std::string submitted =
+        dir.add("beadva.csv", "azonosito,beadva\n123456,2026-12-20 10:00\n"
+                              "200001,2026-12-20 11:00\n200002,2026-12-22 10:00\n");
+    const std::string overrides =
+        dir.add("sajat.csv", "azonosito,pont,indok\n123456,\"3,9\",Szóban megvédte.\n");
+    const auto graded = [&](const std::string &into, const std::string &random,
+                            const std::vector<std::string> &more) {
+        const fs::path out = dir.path / into;
+        std::vector<std::string> args = {"--random",       random,
+                                         "--points",       "1,1,1,1",
+                                         "--due",          "2026-12-20 23:59",
+                                         "--timezone",     "Europe/Budapest",
+                                         "--late-penalty", "10",
+                                         "--submitted",    submitted,
+                                         "--override",     overrides,
+                                         "--json",         (out / "p.json").string(),
+                                         "--csv",          (out / "p.csv").string(),
+                                         "--html",         (out / "p.html").string(),
+                                         "--feedback",     (out / "vj").string()};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(download.string());
+        return gradeClass(args);
+    };
+    ASSERT_EQ(graded("elso", "20", {}).status, 0);
+    const fs::path first = dir.path / "elso";
+    const std::string previous = (first / "p.json").string();
+
+    const Graded again = graded("masodik", "20", {"--previous", previous, "--only", "200001"});
+    ASSERT_EQ(again.status, 0) << again.errors;
+    EXPECT_NE(again.report.find("3 tanuló sorát változatlanul átvettem a korábbi pontozásból"),
+              std::string::npos)
+        << again.report;
+    const fs::path second = dir.path / "masodik";
+    EXPECT_EQ(readFile((second / "p.csv").string()), readFile((first / "p.csv").string()));
+    EXPECT_EQ(readFile((second / "p.html").string()), readFile((first / "p.html").string()));
+    EXPECT_EQ(filesIn(second / "vj"), filesIn(first / "vj"));
+    // The JSON's rows but the one graded again, which may have run again,
+    // each without what this grading took from its cache.
+    const auto carriedRows = [](const fs::path &file) {
+        static const std::regex taken(
+            "\"(runs_before|from_earlier)\":[0-9]+|\"(compiled_before|from_cache)\":(true|false)|"
+            ",\"carried\":true");
+        const std::string json = std::regex_replace(readFile(file.string()), taken, "");
+        std::vector<std::string> rows;
+        const std::string start = "\n{\"name\":";
+        for (std::size_t at = json.find(start), next = 0; at != std::string::npos; at = next) {
+            next = json.find(start, at + 1);
+            const std::string row = json.substr(at, next == std::string::npos ? next : next - at);
+            if (row.find("\"id\":\"200001\"") == std::string::npos)
+                rows.push_back(row);
+        }
+        rows.push_back(json.substr(0, json.find(start)));
+        return rows;
+    };
+    EXPECT_EQ(carriedRows(second / "p.json"), carriedRows(first / "p.json"));
+    const std::string json = readFile((second / "p.json").string());
+    std::size_t carried = 0;
+    for (std::size_t at = json.find(",\"carried\":true"); at != std::string::npos;
+         at = json.find(",\"carried\":true", at + 1))
+        ++carried;
+    EXPECT_EQ(carried, 3U) << "Kovács Éva, Késő Kató and Tóth Ödön";
+
+    // Anna mends b, and Kató hands in a right one too, which nobody graded.
+    write(download / ("Kiss Anna_200001" + f) / "main.cpp", solution());
+    write(download / ("Késő Kató_200002" + f) / "main.cpp", solution());
+    const Graded mended = graded("harmadik", "20", {"--previous", previous, "--only", "200001"});
+    ASSERT_EQ(mended.status, 0) << mended.errors;
+    EXPECT_NE(mended.report.find("FIGYELEM: a korábbi pontozás óta megváltozott a beadása, de a "
+                                 "--only nem nevezi meg, ezért a korábbi sora maradt: Késő Kató"),
+              std::string::npos)
+        << mended.report;
+    std::map<std::string, CsvRow> before, now;
+    for (CsvRow &row : csvRows(readFile((first / "p.csv").string())))
+        before[row["id"]] = row;
+    for (CsvRow &row : csvRows(readFile((dir.path / "harmadik" / "p.csv").string())))
+        now[row["id"]] = row;
+    EXPECT_EQ(before["200001"]["verdict"], "WA");
+    EXPECT_EQ(now["200001"]["verdict"], "AC");
+    EXPECT_EQ(now["200001"]["score"], "4.00");
+    for (const char *id : {"123456", "200002", "200004"})
+        EXPECT_EQ(now[id], before[id]) << id;
+    EXPECT_EQ(now["123456"]["score"], "3.90") << "the teacher's own grade still stands";
+    EXPECT_EQ(now["200002"]["verdict"], "WA") << "carried, not graded";
+
+    struct Refusal {
+        const char *random, *only, *said;
+    };
+    const Refusal refusals[] = {
+        {"20", "999999", "--only: nincs ilyen beadás: 999999; semmit sem írtam ki"},
+        {"10", "200001",
+         "sora a korábbi pontozásban más bemeneteken áll, mint amilyeneket ez a pontozás készít"},
+    };
+    for (const Refusal &r : refusals) {
+        const Graded refused =
+            graded("elutasitva", r.random, {"--previous", previous, "--only", r.only});
+        EXPECT_EQ(refused.status, 2) << r.only;
+        EXPECT_NE(refused.errors.find(r.said), std::string::npos) << refused.errors;
+        EXPECT_FALSE(fs::exists(dir.path / "elutasitva" / "p.csv")) << r.only;
+    }
+}
+
 // A task's settings kept in its folder (feladat.toml): graded from another
 // folder, its relative paths still hold, and the class comes out to the
 // byte as the same command line grades it; the command line wins over the

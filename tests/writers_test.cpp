@@ -1,12 +1,16 @@
 // The writers on a class built by hand, with no grading run: each file's
 // exact bytes, in milliseconds.
 
+#include "kept_row.h"
 #include "progress.h"
 #include "report.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -166,6 +170,11 @@ TEST_P(Json, HoldsEachSubmissionOnALineOfItsOwn)
     std::getline(json, line); // the grading's own fields
     for (std::size_t i = 0; i <= GetParam().row; ++i)
         ASSERT_TRUE(std::getline(json, line));
+    // The row kept whole for a later --only, last: its reading back is
+    // KeptRows's to test.
+    const std::size_t kept = line.find(",\"kept\":{");
+    ASSERT_NE(kept, std::string::npos) << line;
+    line.erase(kept, line.rfind('}') - kept);
     EXPECT_EQ(line, GetParam().line);
 }
 
@@ -638,3 +647,90 @@ INSTANTIATE_TEST_SUITE_P(Writers, VariantWriters, ::testing::ValuesIn(variantWri
                          [](const ::testing::TestParamInfo<VariantWriter> &p) {
                              return std::string(p.param.name);
                          });
+
+namespace {
+
+// Bela's runs as a grading leaves them: a wrong b whose line is bytes no
+// text holds, its smallest input, a crash on the last input.
+Grading aClassWithRuns()
+{
+    Grading g = aClass();
+    Graded &bela = g.graded[1];
+    bela.results.resize(3);
+    for (check::InputResult &r : bela.results) {
+        r.ran = true;
+        r.judged.passes.assign(check::ruleCount, true);
+        r.judged.parts.assign(check::task::partCount, true);
+        r.wrongLines.assign(check::task::partCount, "");
+        r.judged.outcome.kind = check::Outcome::Exited;
+        r.judged.outcome.seconds = 0.0123456789;
+    }
+    check::InputResult &wrong = bela.results[1];
+    wrong.judged.verdict = Verdict::WA;
+    wrong.judged.parts[1] = false;
+    wrong.wrongLines[1] = "\xff\xfe 7\n";
+    wrong.judged.difference = {
+        check::Difference::Tokens, 2, true, true, "7\n", "\xff\xfe 7\n", 5, 2};
+    check::InputResult &crash = bela.results[2];
+    crash.judged.verdict = Verdict::RE;
+    crash.judged.outcome.kind = check::Outcome::Killed;
+    crash.judged.outcome.code = 11;
+    crash.judged.outcome.detail = "SIGSEGV";
+    check::PartFailure b;
+    b.part = 'b';
+    b.input = "3\n5 -2 7\n";
+    b.expected = "7\n";
+    b.actual = "\xff\xfe 7\n";
+    b.expectedLength = 2;
+    b.actualLength = 5;
+    bela.failures = {b};
+    bela.smallest.part = 'b';
+    bela.smallest.input = "1\n7\n";
+    bela.smallest.expected = "7\n";
+    bela.smallest.actual = "\xff\n";
+    bela.smallest.stop.stopped = true;
+    bela.smallest.stop.outcome.kind = check::Outcome::Killed;
+    bela.smallest.stop.outcome.detail = "SIGSEGV";
+    g.graded[2].compileLog = "cili.cpp:3:1: hiba: „}” hiányzik\n";
+    return g;
+}
+
+} // namespace
+
+// The rows a later --only carries over come back from the JSON as the
+// grading left them: every writer writes the same bytes of them.
+TEST(KeptRows, ComeBackFromTheJsonAsEveryWriterWroteThem)
+{
+    const Grading g = aClassWithRuns();
+    const std::string file = testing::TempDir() + "kept_rows.json";
+    {
+        std::ofstream(file, std::ios::binary) << check::gradingJson(g);
+    }
+    const std::map<std::string, check::Carried> kept = check::keptRows(file);
+    std::remove(file.c_str());
+    ASSERT_EQ(kept.size(), g.graded.size());
+    Grading again = g;
+    for (Graded &s : again.graded) {
+        const check::Carried &c = kept.at(check::identityOf(s.student));
+        EXPECT_EQ(c.inputs.size(), s.results.size()) << s.name;
+        Graded carried = c.row;
+        carried.name = s.name;
+        carried.student = s.student;
+        s = carried;
+    }
+    std::ostringstream report, reportAgain;
+    check::writeGradingText(report, g);
+    check::writeGradingText(reportAgain, again);
+    EXPECT_EQ(reportAgain.str(), report.str());
+    EXPECT_EQ(check::gradingCsv(again), check::gradingCsv(g));
+    EXPECT_EQ(check::gradingHtml(again), check::gradingHtml(g));
+    const std::string json = check::gradingJson(g);
+    std::string jsonAgain = check::gradingJson(again);
+    for (std::size_t at; (at = jsonAgain.find(",\"carried\":true")) != std::string::npos;)
+        jsonAgain.erase(at, 15);
+    EXPECT_EQ(jsonAgain, json);
+    const auto feedback = check::feedbackFiles(g), feedbackAgain = check::feedbackFiles(again);
+    ASSERT_EQ(feedbackAgain.size(), feedback.size());
+    for (std::size_t i = 0; i < feedback.size(); ++i)
+        EXPECT_EQ(feedbackAgain[i].content, feedback[i].content) << feedback[i].path;
+}
