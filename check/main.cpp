@@ -301,10 +301,11 @@ int gradeClass(Request &r)
     }
     for (const std::string &w : check::chargeLateness(g, handedIn))
         std::cerr << "feladat-check: figyelem: " << w << "\n";
-    if (previous)
-        check::compareWithPrevious(g, *previous, p.neverLower, p.dialect->decimal);
+    // The changes are of the scores published, the teacher's own among them.
     if (!p.overrides.empty())
         check::applyOverrides(g, overrides, p.overrides);
+    if (previous)
+        check::compareWithPrevious(g, *previous, p.neverLower, p.dialect->decimal);
     if (p.vpl)
         std::cout << check::gradingVpl(g, environmentNumber("VPL_GRADEMIN", 0),
                                        environmentNumber("VPL_GRADEMAX", 10), vplComment);

@@ -423,10 +423,13 @@ void compareWithPrevious(Grading &g, const Previous &p, bool neverLower, char de
         const auto was = p.rows.find(id);
         if (was != p.rows.end() && was->second.scored)
             s.previousScore = was->second.score;
+        // The teacher's own grade stands over every rule: --never-lower
+        // raises what the rules gave beneath it.
+        double &ruled = s.overridden ? s.computed : s.score;
         if (was != p.rows.end() && neverLower && scored && was->second.scored &&
-            s.verdict != Verdict::NS && s.score < was->second.score - 0.005) {
-            s.wouldBe = s.score;
-            s.score = was->second.score;
+            s.verdict != Verdict::NS && ruled < was->second.score - 0.005) {
+            s.wouldBe = ruled;
+            ruled = was->second.score;
         }
         const std::string now = stateOf(word(s.verdict), scored, s.score, decimal);
         const std::string before =

@@ -76,9 +76,10 @@ Previous readPrevious(const std::string &file);
 // or by other points, or kept a score this grading's points cannot give.
 void sameTask(const Previous &p, const GradeOptions &o);
 
-// Who changed since `p` (g.changes), each as the CSV says it (`decimal`);
-// with `neverLower`, no score below the one `p` gave, each kept one said.
-// Throws Failure where `p` graded another task.
+// Who changed since `p` (g.changes), each as the CSV says it (`decimal`),
+// by the scores published: after applyOverrides. With `neverLower`, no score
+// the rules gave below the one `p` gave (beneath a teacher's own grade, its
+// `computed`), each kept one said. Throws Failure where `p` graded another task.
 void compareWithPrevious(Grading &g, const Previous &p, bool neverLower, char decimal);
 
 } // namespace check

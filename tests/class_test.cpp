@@ -1542,6 +1542,22 @@ TEST(Class, TheTeachersOwnGradesStandAndAHandTypedOneIsNamed)
               std::string::npos)
         << "3.50 of 4 is 8.75 of 10";
 
+    // Graded again beside a grading with the same grade of your own: what is
+    // published did not change, and no change is listed.
+    const std::string withOwn = (dir.path / "sajattal.json").string();
+    const fs::path changes = dir.path / "valtozasok.csv";
+    const std::string own =
+        dir.add("sajat.csv", "azonosito,pont,indok\n200001,\"3,5\",Szóban megvédte a b) részt.\n");
+    ASSERT_EQ(gradeClass({"--random", "20", "--points", "1,1,1,1", "--override", own, "--json",
+                          withOwn, (dir.path / "letoltes").string()})
+                  .status,
+              0);
+    const Graded again =
+        gradeClass({"--random", "20", "--points", "1,1,1,1", "--override", own, "--previous",
+                    withOwn, "--changes", changes.string(), (dir.path / "letoltes").string()});
+    ASSERT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(readFile(changes.string()), "azonosito,nev,elozo,most,reszek\n") << "3.50 both times";
+
     for (const std::string &bad : {std::string("azonosito,pont,indok\n999998,2,elírás\n"),
                                    std::string("azonosito,pont,indok\n200001,5,túl sok\n")}) {
         fs::remove(csv);
