@@ -134,8 +134,9 @@ Handouts makeHandouts(const GradeOptions &o, const Variants &v, const std::strin
                     missed += (missed.empty() ? "" : ", ") + c;
             h.warnings.push_back(
                 withArticle(which.name) + " változat mintái nem adnak ilyen eredményt: " + missed +
-                "; a diákok saját ellenőrzése ezeket nem próbálja ki (adj hozzá mintát a " +
-                which.name + "/ mappájában)");
+                "; a diákok saját ellenőrzése ezeket nem próbálja ki (tegyél ilyen mintát a "
+                "mintamappa " +
+                which.name + "/ almappájába)");
         }
     }
     h.students = classOf(o, v, worksheet);

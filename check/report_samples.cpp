@@ -115,7 +115,7 @@ void writeSamplesText(std::ostream &out, const SamplesCheck &c, const Limits &li
         if (r.onlyExpectedEndsLine)
             lines.push_back("lehet, hogy " + withArticle(name) +
                             ".out a hibás: a fájl végén sortörés van, pedig a d sor után nem "
-                            "kell; sok szerkesztő magától odateszi (lásd a README-t)");
+                            "kell; sok szerkesztő magától odateszi (lásd: docs/diakoknak.md)");
         // What of it was right: a student mends one task at a time.
         if (j.parts.size() == task::partCount && j.outcome.kind != Outcome::NotStarted) {
             std::string parts = "a részfeladatok ezen a mintán:";
