@@ -24,8 +24,16 @@ namespace check {
 
 namespace {
 
-// Oldest entries go first once the whole passes this.
-constexpr std::uintmax_t cacheCap = std::uintmax_t{512} << 20;
+// Least recently used entries go once the whole passes this (--cache-size).
+std::uintmax_t &cacheCap()
+{
+    static std::uintmax_t cap = std::uintmax_t{512} << 20;
+    return cap;
+}
+
+// An entry this large holds a program (or an output as large): it goes
+// before any result does, as one of them weighs as much as thousands.
+constexpr std::uintmax_t programBytes = std::uintmax_t{64} << 10;
 
 // Only picks the entry's file; the key inside it decides.
 std::string slot(const std::string &key)
@@ -58,35 +66,58 @@ bool field(const std::string &e, std::size_t &at, std::string &out)
     return true;
 }
 
-// The entries this grading kept or took in (--merge): its own working set,
-// which trimming leaves alone, so that no submission's entries push out a
-// classmate's, nor a grading the parts it merges.
+// The entries this grading read, kept or took in (--merge): its own working
+// set, which trimming leaves alone, so that no submission's entries push out
+// a classmate's, nor a grading the parts it merges.
 std::set<std::string> &inUse()
 {
     static std::set<std::string> slots;
     return slots;
 }
 
-void trim(const fs::path &folder, const std::set<std::string> &spared)
+Trimmed trim(const fs::path &folder, const std::set<std::string> &spared)
 {
+    Trimmed t;
+    t.cap = cacheCap();
     std::error_code ec;
-    std::vector<std::pair<fs::file_time_type, fs::path>> files;
+    struct Entry {
+        bool small;
+        fs::file_time_type used;
+        fs::path path;
+        std::uintmax_t size;
+    };
+    std::vector<Entry> entries;
     std::uintmax_t total = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::uintmax_t size = it->file_size(ec);
-        total += ec ? 0 : size;
-        files.emplace_back(it->last_write_time(ec), it->path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto &f : files) {
-        if (total <= cacheCap)
-            break;
-        if (spared.count(f.second.filename().string()) != 0)
+        std::error_code one;
+        const std::uintmax_t size = it->file_size(one);
+        if (one)
             continue;
-        const std::uintmax_t size = fs::file_size(f.second, ec);
-        if (fs::remove(f.second, ec))
-            total -= ec ? 0 : size;
+        total += size;
+        if (spared.count(it->path().filename().string()) == 0)
+            entries.push_back({size < programBytes, it->last_write_time(one), it->path(), size});
     }
+    // Programs first, the least recently used of each kind first.
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.small != b.small ? b.small : a.used < b.used;
+    });
+    // Results go only where that brings the folder under its bound: past
+    // what the grading itself holds, they would free next to nothing.
+    std::uintmax_t results = 0;
+    for (const Entry &e : entries)
+        results += e.small ? e.size : 0;
+    for (const Entry &e : entries) {
+        if (total <= t.cap || (e.small && total - results > t.cap))
+            break;
+        if (!fs::remove(e.path, ec))
+            continue;
+        total -= e.size;
+        results -= e.small ? e.size : 0;
+        t.bytes += e.size;
+        ++(e.small ? t.results : t.programs);
+    }
+    t.left = total;
+    return t;
 }
 
 std::string fileIdentity(const fs::path &file)
@@ -224,26 +255,6 @@ bool signedWell(const std::string &e, std::size_t end)
 
 } // namespace
 
-std::optional<std::vector<std::string>> cached(const std::string &key)
-{
-    const std::string folder = cacheFolder();
-    std::error_code ec;
-    const fs::path file = fs::path(folder) / slot(key);
-    if (folder.empty() || !fs::exists(file, ec))
-        return std::nullopt;
-    std::string e, storedKey;
-    std::vector<std::string> values;
-    try {
-        e = readFile(file);
-    } catch (const Failure &) {
-        return std::nullopt;
-    }
-    if (!parse(e, storedKey, values) || storedKey != key)
-        return std::nullopt;
-    fs::last_write_time(file, fs::file_time_type::clock::now(), ec); // recently used
-    return values;
-}
-
 namespace {
 
 std::set<std::string> &keptSlots()
@@ -268,6 +279,30 @@ struct KeptHold {
 
 } // namespace
 
+std::optional<std::vector<std::string>> cached(const std::string &key)
+{
+    const std::string folder = cacheFolder();
+    std::error_code ec;
+    const fs::path file = fs::path(folder) / slot(key);
+    if (folder.empty() || !fs::exists(file, ec))
+        return std::nullopt;
+    std::string e, storedKey;
+    std::vector<std::string> values;
+    try {
+        e = readFile(file);
+    } catch (const Failure &) {
+        return std::nullopt;
+    }
+    if (!parse(e, storedKey, values) || storedKey != key)
+        return std::nullopt;
+    fs::last_write_time(file, fs::file_time_type::clock::now(), ec); // recently used
+    {
+        const KeptHold hold;
+        inUse().insert(slot(key));
+    }
+    return values;
+}
+
 bool keptNow(const std::string &key)
 {
     const KeptHold hold;
@@ -276,10 +311,9 @@ bool keptNow(const std::string &key)
 
 namespace {
 
-// Stored, and now and then the folder trimmed; `trimming` false: the caller
-// trims once when it has stored all it will.
+// Stored, and counted in this grading's working set.
 void store(const std::string &folder, const std::string &key,
-           const std::vector<std::string> &values, bool trimming = true)
+           const std::vector<std::string> &values)
 {
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
@@ -305,20 +339,8 @@ void store(const std::string &folder, const std::string &key,
     fs::rename(part, file, ec);
     if (ec)
         fs::remove(part, ec);
-    // A look over the whole folder costs what a class's thousands of runs
-    // would pay each: now and then is enough to keep it near its bound.
-    static unsigned kept = 0;
-    bool trimNow = false;
-    std::set<std::string> spared;
-    {
-        const KeptHold hold;
-        inUse().insert(slot(key));
-        trimNow = trimming && kept++ % 256 == 0;
-        if (trimNow)
-            spared = inUse();
-    }
-    if (trimNow)
-        trim(folder, spared);
+    const KeptHold hold;
+    inUse().insert(slot(key));
 }
 
 } // namespace
@@ -367,7 +389,7 @@ void takeIn(const std::string &from, TakenIn &counts)
         std::vector<std::string> values;
         std::size_t valuesEnd = 0;
         if (it->is_symlink(ec) || !it->is_regular_file(ec) || it->path().extension() == ".part" ||
-            it->file_size(ec) > cacheCap)
+            it->file_size(ec) > cacheCap())
             continue;
         const std::string e = readFile(it->path());
         if (!parse(e, key, values, valuesEnd))
@@ -386,17 +408,29 @@ void takeIn(const std::string &from, TakenIn &counts)
             continue;
         }
         // A part holds thousands: one look over the folder for all of them.
-        store(folder, key, values, false);
+        store(folder, key, values);
         ++counts.taken;
     }
     if (walk)
         throw Failure("--merge: nem olvasható: " + from + " (" + walk.message() + ")");
+}
+
+void boundCache(std::uintmax_t bytes)
+{
+    cacheCap() = bytes;
+}
+
+Trimmed trimCache()
+{
+    const std::string folder = cacheFolder();
     std::set<std::string> spared;
     {
         const KeptHold hold;
+        if (folder.empty() || inUse().empty())
+            return {};
         spared = inUse();
     }
-    trim(folder, spared);
+    return trim(folder, spared);
 }
 
 std::string compilerIdentity(const std::string &cxx)

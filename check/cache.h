@@ -5,6 +5,7 @@
 #ifndef FELADAT_CHECK_CACHE_H
 #define FELADAT_CHECK_CACHE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,22 @@ struct TakenIn {
 // key, as done before. Throws Failure where there is no cache here, or the
 // folder is missing, unreadable, or others may write it.
 void takeIn(const std::string &folder, TakenIn &counts);
+
+// What trimCache() dropped, the least recently used first: entries of a
+// program (64 KiB or more: a compiled program, a large output) before any
+// result, as one of them weighs as much as thousands.
+struct Trimmed {
+    int programs = 0, results = 0;
+    std::uintmax_t bytes = 0; // dropped
+    std::uintmax_t left = 0;  // what the folder holds after
+    std::uintmax_t cap = 0;   // its bound
+};
+// Once a grading has done all it will: the folder back under its bound,
+// never dropping what this grading read or kept (its own working set,
+// however large: a class graded again finds all of it).
+Trimmed trimCache();
+// The bound, in bytes (--cache-size); 512 MiB unless said.
+void boundCache(std::uintmax_t bytes);
 
 // Where the cache is: FELADAT_CACHE, else the platform's cache folder; empty
 // when there is none, or no sandbox here (a submission that could write there

@@ -305,6 +305,7 @@ struct Grading {
     GradeOptions options;
     std::string sandbox; // empty: every run in a sandbox; otherwise why not
     std::string cache;   // why the cache folder is not used; empty: it is, or it is off
+    Trimmed trimmed;     // what the cache dropped once this grading had done its work
     std::vector<Input> inputs;
     Roster roster; // the layouts recognised; graded[i].student are its rows
     std::vector<std::string> referencesLeftOut; // named among the submissions too, as given

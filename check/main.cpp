@@ -271,6 +271,7 @@ int gradeClass(Request &r)
     check::Grading g =
         p.variants.rows.empty() ? check::grade(o) : check::gradeByVariant(o, p.variants);
     progress.stop();
+    g.trimmed = check::trimCache();
     if (o.carried)
         g.carriedFrom = p.previous;
     // A name mistyped would otherwise grade nobody, and carry the rest over.
@@ -417,7 +418,11 @@ int run(const std::vector<std::string> &args)
                              check::sandboxProblem() +
                              ". Ha szándékosan futtatnád nélküle (például egy erre szánt "
                              "virtuális gépen), add meg a --no-sandbox kapcsolót.");
-    return row->runs(r);
+    check::boundCache(static_cast<std::uintmax_t>(p.cacheMegabytes) << 20);
+    const int status = row->runs(r);
+    // Once all is done: what this run read or kept stays, whatever its size.
+    check::trimCache();
+    return status;
 }
 
 } // namespace

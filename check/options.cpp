@@ -880,6 +880,17 @@ std::vector<Option> machineRows()
                 return std::string("a korábbi fordításokat és futásokat a felhasználó "
                                    "gyorsítótár-mappájából veszi, ha homokozóban fut");
             }),
+        value("--cache-size", "MB", C::Nothing,
+              CheckSamples | Grade | WriteExpected | WriteHandouts,
+              "a gyorsítótár mérete megabájtban: ha egy futás után nagyobb, a legrégebben "
+              "használt programok, aztán eredmények mennek belőle, de sosem az, amit ez a futás "
+              "olvasott vagy írt; alapértelmezés: 512",
+              [](P &p, S v) {
+                  const long long mb = whole("--cache-size", v);
+                  if (mb < 1 || mb > (1LL << 24))
+                      throw Misuse("--cache-size: 1 és 16777216 megabájt között legyen: " + v);
+                  p.cacheMegabytes = static_cast<unsigned long>(mb);
+              }),
         flag("--verdict-status", Grade, "a kilépési kód a legrosszabb ítélet: " + verdictStatuses(),
              [](P &p, S) { p.verdictStatus = true; })
             .byDefault([](const P &) {

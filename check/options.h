@@ -49,6 +49,7 @@ struct Parsed {
     std::string csv, json, junit, html, feedback, worksheet, writeExpected;
     const CsvDialect *dialect = &csvDialects[0];
     double seconds = 2, megabytes = 256;
+    unsigned long cacheMegabytes = 512; // --cache-size
     // --checker-args as given, each with its part ('\0': the whole output's checker).
     std::vector<std::pair<char, std::string>> checkerArguments;
     Parsed();

@@ -14,6 +14,26 @@ namespace check {
 
 namespace {
 
+// What the cache dropped once the grading was done, or why it holds more
+// than its bound.
+void writeTrimmed(std::ostream &out, const Trimmed &t)
+{
+    const auto mib = [](std::uintmax_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20); };
+    std::string dropped;
+    if (t.programs > 0)
+        dropped = std::to_string(t.programs) + " régebben használt programot";
+    if (t.results > 0)
+        dropped += (dropped.empty() ? "" : " és ") + std::to_string(t.results) +
+                   " régebben használt eredményt";
+    if (!dropped.empty())
+        out << "a gyorsítótárból kitöröltem " << dropped << " (" << mib(t.bytes)
+            << " MiB), hogy ne legyen nagyobb " << mib(t.cap) << " MiB-nál (--cache-size)\n";
+    else if (t.left > t.cap)
+        out << "a gyorsítótár " << mib(t.left) << " MiB: ennyit olvasott és írt ez a pontozás, "
+            << "ezért semmit sem töröltem belőle, bár a korlátja " << mib(t.cap)
+            << " MiB (--cache-size); így egy újabb pontozás mindet megtalálja\n";
+}
+
 // --only: whose rows came from the earlier grading, and where they may no
 // longer be what grading them now would give.
 void writeCarried(std::ostream &out, const Grading &g)
@@ -169,6 +189,7 @@ void writeGradingHead(std::ostream &out, const Grading &g)
     if (earlier > 0)
         out << earlier << " futás eredményét egy korábbi pontozásból vettem, ugyanarra a "
             << "programra, bemenetre és elvárt kimenetre (--no-cache: mindet újra lefuttatja)\n";
+    writeTrimmed(out, g.trimmed);
     if (g.checkedBefore > 0)
         out << g.checkedBefore << " bemeneten a mintamegoldás kimenetét az ellenőrző egy korábbi "
             << "pontozásban már elfogadta, ugyanígy: ott nem kérdeztem meg újra (--no-cache: "

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -190,16 +192,23 @@ TEST(Cache, TheReferenceAndACopyOfItAreNotFromAnEarlierGrading)
     EXPECT_EQ(first.report.find("\n" + ref + " "), std::string::npos) << first.report;
 }
 
+// A folder with a cache of its own, and the fixture's solution as the reference.
+struct OwnFolder {
+    TempFolder dir;
+    CacheAt at{dir.path / "cache"};
+    std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    std::string ref = dir.add("ref.cpp", solution);
+};
+
 // A program made huge by an initialised array is not kept: the cache's room
 // stays the class's, and that student's is compiled again next time.
 TEST(Cache, AHugeProgramIsCompiledAgainRatherThanKept)
 {
     if (!sandboxHere())
         GTEST_SKIP() << "without a sandbox nothing is kept";
-    TempFolder dir;
-    const CacheAt at(dir.path / "cache");
-    const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
-    const std::string ref = dir.add("ref.cpp", solution);
+    const OwnFolder own;
+    const TempFolder &dir = own.dir;
+    const std::string &solution = own.solution, &ref = own.ref;
     const std::string huge = dir.add("huge.cpp", "static char filler[20 << 20] = {1};\n" +
                                                      solution + "\nchar *keep = filler;\n");
     const std::vector<std::string> args = {
@@ -212,6 +221,76 @@ TEST(Cache, AHugeProgramIsCompiledAgainRatherThanKept)
               std::string::npos)
         << second.report;
     EXPECT_NE(second.report.find("huge.cpp  AC"), std::string::npos) << second.report;
+}
+
+// The entries of the cache under 64 KiB (results), by name.
+std::set<std::string> smallEntries(const fs::path &cache)
+{
+    std::set<std::string> small;
+    for (const fs::directory_entry &e : fs::directory_iterator(cache))
+        if (e.file_size() < (std::uintmax_t{64} << 10))
+            small.insert(e.path().filename().string());
+    return small;
+}
+
+// A class is kept whole however small the bound: graded again after one
+// late submission it compiles and runs that one alone, though the late one's
+// entries came first. Another class then pushes out the first one's
+// programs, never its results.
+TEST(Cache, HoldsAClassWholeAndDropsProgramsBeforeResults)
+{
+    if (!sandboxHere())
+        GTEST_SKIP() << "without a sandbox nothing is kept";
+    const OwnFolder own;
+    const TempFolder &dir = own.dir;
+    const std::string &solution = own.solution, &ref = own.ref;
+    const auto graded = [&](const std::string &json, const std::vector<std::string> &sources) {
+        std::vector<std::string> args = {"--reference",  ref, "--random", "20",
+                                         "--cache-size", "1", "--json",   json,
+                                         "-j",           "1", "--"};
+        args.insert(args.end(), sources.begin(), sources.end());
+        return grade(args);
+    };
+    std::vector<std::string> first, other;
+    for (const char *name : {"anna", "bela", "cili"}) {
+        first.push_back(dir.add(std::string(name) + ".cpp", solution + "// " + name + "\n"));
+        other.push_back(dir.add(std::string(name) + "2.cpp", solution + "// " + name + " 2\n"));
+    }
+    const std::string json = (dir.path / "p.json").string();
+    const Graded once = graded(json, first);
+    ASSERT_EQ(once.status, 0) << once.errors;
+    EXPECT_NE(once.report.find("MiB: ennyit olvasott és írt ez a pontozás, ezért semmit sem "
+                               "töröltem belőle, bár a korlátja 1 MiB (--cache-size)"),
+              std::string::npos)
+        << once.report;
+
+    std::vector<std::string> withLate = first;
+    withLate.insert(withLate.begin(), dir.add("aron.cpp", solution + "// aron\n"));
+    const Graded again = graded(json, withLate);
+    ASSERT_EQ(again.status, 0) << again.errors;
+    const std::string rows = readFile(json);
+    const std::regex row("\"name\":\"(?:[^\"]*/)?([a-z]+)[.]cpp\".*?\"inputs_run\":([0-9]+),.*?"
+                         "\"compiled_before\":(true|false),\"runs_before\":([0-9]+)");
+    std::string before;
+    for (std::sregex_iterator m(rows.begin(), rows.end(), row), end; m != end; ++m)
+        before += (*m)[1].str() + ((*m)[3].str() == "true" ? " compiled before" : " compiled") +
+                  ((*m)[2].str() == (*m)[4].str() ? ", all runs before" : ", runs") + "\n";
+    EXPECT_EQ(before, "aron compiled, runs\n"
+                      "anna compiled before, all runs before\n"
+                      "bela compiled before, all runs before\n"
+                      "cili compiled before, all runs before\n")
+        << rows;
+
+    const std::set<std::string> results = smallEntries(dir.path / "cache");
+    const Graded pushed = graded((dir.path / "masik.json").string(), other);
+    ASSERT_EQ(pushed.status, 0) << pushed.errors;
+    EXPECT_NE(pushed.report.find("a gyorsítótárból kitöröltem "), std::string::npos)
+        << pushed.report;
+    EXPECT_NE(pushed.report.find(" régebben használt programot ("), std::string::npos)
+        << pushed.report;
+    const std::set<std::string> after = smallEntries(dir.path / "cache");
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), results.begin(), results.end()))
+        << "a result went before the programs";
 }
 
 // A grading of the same class again after one change: which submissions'
