@@ -428,7 +428,8 @@ Trimmed trimCache()
         const KeptHold hold;
         if (folder.empty() || inUse().empty())
             return {};
-        spared = inUse();
+        // Once: what comes after uses the cache no more.
+        spared.swap(inUse());
     }
     return trim(folder, spared);
 }

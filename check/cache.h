@@ -48,7 +48,8 @@ struct Trimmed {
 };
 // Once a grading has done all it will: the folder back under its bound,
 // never dropping what this grading read or kept (its own working set,
-// however large: a class graded again finds all of it).
+// however large: a class graded again finds all of it). Once: a second call
+// finds nothing read or kept since, and does nothing.
 Trimmed trimCache();
 // The bound, in bytes (--cache-size); 512 MiB unless said.
 void boundCache(std::uintmax_t bytes);
