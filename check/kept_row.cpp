@@ -171,66 +171,113 @@ CheckerFailure failureFrom(const Json &j)
     return f;
 }
 
+std::string bitsOf(const std::vector<bool> &v)
+{
+    std::string b;
+    for (const bool x : v)
+        b += x ? '1' : '0';
+    return b;
+}
+
+std::vector<bool> bitsFrom(const std::string &b)
+{
+    std::vector<bool> v;
+    for (const char c : b)
+        v.push_back(c == '1');
+    return v;
+}
+
+bool noFailure(const CheckerFailure &f)
+{
+    return f.part == '\0' && f.who.empty() && f.reason.empty() && f.message.empty() &&
+           f.checker.empty();
+}
+
+// A run's result: the fields most runs leave as they start are left out, as
+// a class holds tens of thousands of runs.
 Json resultJson(const InputResult &r)
 {
     const Judged &j = r.judged;
     const Difference &d = j.difference;
-    return {{"ran", r.ran},
-            {"verdict", static_cast<int>(j.verdict)},
-            {"outcome", outcomeJson(j.outcome)},
-            {"passes", j.passes},
-            {"parts", j.parts},
-            {"difference",
-             {{"kind", static_cast<int>(d.kind)},
-              {"line", d.line},
-              {"expected_has", d.expectedHas},
-              {"actual_has", d.actualHas},
-              {"expected", bytes(d.expected)},
-              {"actual", bytes(d.actual)},
-              {"expected_length", d.expectedLength},
-              {"actual_length", d.actualLength}}},
-            {"bom", j.bom},
-            {"said", texts(j.said)},
-            {"credit", j.credit},
-            {"out_of_memory", j.outOfMemory},
-            {"checker_failed", failureJson(j.checkerFailed)},
-            {"wrong_lines", texts(r.wrongLines)},
-            {"dialogue_same", r.dialogueSame},
-            {"dialogue_change", {bytes(r.dialogueChange.expected), bytes(r.dialogueChange.actual)}},
-            {"errors_cut", r.errorsCut},
-            {"output_bytes", r.outputBytes}};
+    Json o = {
+        {"seconds", j.outcome.seconds}, {"passes", bitsOf(j.passes)}, {"parts", bitsOf(j.parts)}};
+    if (!r.ran)
+        o["ran"] = false;
+    if (j.verdict != Verdict::AC)
+        o["verdict"] = static_cast<int>(j.verdict);
+    if (j.outcome.kind != Outcome::Exited || j.outcome.code != 0 || !j.outcome.detail.empty())
+        o["outcome"] = outcomeJson(j.outcome);
+    if (d.kind != Difference::None || d.line != 0 || d.expectedHas || d.actualHas ||
+        !d.expected.empty() || !d.actual.empty() || d.expectedLength != 0 || d.actualLength != 0)
+        o["difference"] = {
+            {"kind", static_cast<int>(d.kind)},    {"line", d.line},
+            {"expected_has", d.expectedHas},       {"actual_has", d.actualHas},
+            {"expected", bytes(d.expected)},       {"actual", bytes(d.actual)},
+            {"expected_length", d.expectedLength}, {"actual_length", d.actualLength}};
+    if (j.bom)
+        o["bom"] = true;
+    if (!j.said.empty())
+        o["said"] = texts(j.said);
+    if (!j.credit.empty())
+        o["credit"] = j.credit;
+    if (j.outOfMemory)
+        o["out_of_memory"] = true;
+    if (!noFailure(j.checkerFailed))
+        o["checker_failed"] = failureJson(j.checkerFailed);
+    if (r.wrongLines != std::vector<std::string>(task::partCount))
+        o["wrong_lines"] = texts(r.wrongLines);
+    if (!r.dialogueSame)
+        o["dialogue_same"] = false;
+    if (!r.dialogueChange.expected.empty() || !r.dialogueChange.actual.empty())
+        o["dialogue_change"] = {bytes(r.dialogueChange.expected), bytes(r.dialogueChange.actual)};
+    if (r.errorsCut)
+        o["errors_cut"] = true;
+    if (r.outputBytes != 0)
+        o["output_bytes"] = r.outputBytes;
+    return o;
 }
 
 InputResult resultFrom(const Json &j)
 {
     InputResult r;
-    r.ran = j.at("ran").get<bool>();
+    r.ran = j.value("ran", true);
     Judged &jd = r.judged;
-    jd.verdict = static_cast<Verdict>(j.at("verdict").get<int>());
-    jd.outcome = outcomeFrom(j.at("outcome"));
-    jd.passes = j.at("passes").get<std::vector<bool>>();
-    jd.parts = j.at("parts").get<std::vector<bool>>();
-    const Json &d = j.at("difference");
-    Difference &df = jd.difference;
-    df.kind = static_cast<Difference::Kind>(d.at("kind").get<int>());
-    df.line = d.at("line").get<std::size_t>();
-    df.expectedHas = d.at("expected_has").get<bool>();
-    df.actualHas = d.at("actual_has").get<bool>();
-    df.expected = unbytes(d.at("expected"));
-    df.actual = unbytes(d.at("actual"));
-    df.expectedLength = d.at("expected_length").get<std::size_t>();
-    df.actualLength = d.at("actual_length").get<std::size_t>();
-    jd.bom = j.at("bom").get<bool>();
-    jd.said = untexts(j.at("said"));
-    jd.credit = j.at("credit").get<std::vector<double>>();
-    jd.outOfMemory = j.at("out_of_memory").get<bool>();
-    jd.checkerFailed = failureFrom(j.at("checker_failed"));
-    r.wrongLines = untexts(j.at("wrong_lines"));
-    r.dialogueSame = j.at("dialogue_same").get<bool>();
-    r.dialogueChange = {unbytes(j.at("dialogue_change").at(0)),
-                        unbytes(j.at("dialogue_change").at(1))};
-    r.errorsCut = j.at("errors_cut").get<bool>();
-    r.outputBytes = j.at("output_bytes").get<std::size_t>();
+    jd.verdict = static_cast<Verdict>(j.value("verdict", 0));
+    if (j.contains("outcome"))
+        jd.outcome = outcomeFrom(j.at("outcome"));
+    else
+        jd.outcome.kind = Outcome::Exited;
+    jd.outcome.seconds = j.at("seconds").get<double>();
+    jd.passes = bitsFrom(j.at("passes").get<std::string>());
+    jd.parts = bitsFrom(j.at("parts").get<std::string>());
+    if (j.contains("difference")) {
+        const Json &d = j.at("difference");
+        Difference &df = jd.difference;
+        df.kind = static_cast<Difference::Kind>(d.at("kind").get<int>());
+        df.line = d.at("line").get<std::size_t>();
+        df.expectedHas = d.at("expected_has").get<bool>();
+        df.actualHas = d.at("actual_has").get<bool>();
+        df.expected = unbytes(d.at("expected"));
+        df.actual = unbytes(d.at("actual"));
+        df.expectedLength = d.at("expected_length").get<std::size_t>();
+        df.actualLength = d.at("actual_length").get<std::size_t>();
+    }
+    jd.bom = j.value("bom", false);
+    if (j.contains("said"))
+        jd.said = untexts(j.at("said"));
+    if (j.contains("credit"))
+        jd.credit = j.at("credit").get<std::vector<double>>();
+    jd.outOfMemory = j.value("out_of_memory", false);
+    if (j.contains("checker_failed"))
+        jd.checkerFailed = failureFrom(j.at("checker_failed"));
+    r.wrongLines = j.contains("wrong_lines") ? untexts(j.at("wrong_lines"))
+                                             : std::vector<std::string>(task::partCount);
+    r.dialogueSame = j.value("dialogue_same", true);
+    if (j.contains("dialogue_change"))
+        r.dialogueChange = {unbytes(j.at("dialogue_change").at(0)),
+                            unbytes(j.at("dialogue_change").at(1))};
+    r.errorsCut = j.value("errors_cut", false);
+    r.outputBytes = j.value("output_bytes", std::size_t{0});
     return r;
 }
 
