@@ -3,6 +3,7 @@
 #include "fault.h"
 #include "files.h"
 #include "json_reader.h"
+#include "results.h"
 #include "text.h"
 
 #include <cstdio>
@@ -169,22 +170,6 @@ CheckerFailure failureFrom(const Json &j)
     f.message = unbytes(j.at("message"));
     f.checker = unbytes(j.at("checker"));
     return f;
-}
-
-std::string bitsOf(const std::vector<bool> &v)
-{
-    std::string b;
-    for (const bool x : v)
-        b += x ? '1' : '0';
-    return b;
-}
-
-std::vector<bool> bitsFrom(const std::string &b)
-{
-    std::vector<bool> v;
-    for (const char c : b)
-        v.push_back(c == '1');
-    return v;
 }
 
 bool noFailure(const CheckerFailure &f)

@@ -37,22 +37,6 @@ std::string decidedBy(const GradeOptions &o, const std::vector<Checker> &checker
     return s.str();
 }
 
-std::string bits(const std::vector<bool> &v)
-{
-    std::string s;
-    for (const bool b : v)
-        s += b ? '1' : '0';
-    return s;
-}
-
-std::vector<bool> unbits(const std::string &s)
-{
-    std::vector<bool> v;
-    for (const char c : s)
-        v.push_back(c == '1');
-    return v;
-}
-
 std::string exactly(double d)
 {
     char s[40];
@@ -94,6 +78,22 @@ Numbers numbersOf(const std::string &s)
 }
 
 } // namespace
+
+std::string bitsOf(const std::vector<bool> &v)
+{
+    std::string s;
+    for (const bool b : v)
+        s += b ? '1' : '0';
+    return s;
+}
+
+std::vector<bool> bitsFrom(const std::string &s)
+{
+    std::vector<bool> v;
+    for (const char c : s)
+        v.push_back(c == '1');
+    return v;
+}
 
 std::string runKey(const Program &program, const Input &in, const GradeOptions &o,
                    const std::vector<Checker> &checkers)
@@ -139,8 +139,8 @@ void keepRun(const std::string &key, const InputResult &res, const Limits &limit
     std::vector<std::string> values = {n.str(),
                                        exactly(o.seconds),
                                        o.detail,
-                                       bits(j.passes),
-                                       bits(j.parts),
+                                       bitsOf(j.passes),
+                                       bitsOf(j.parts),
                                        d.expected,
                                        d.actual,
                                        res.dialogueChange.expected,
@@ -182,8 +182,8 @@ std::optional<InputResult> keptRun(const std::string &key)
         return std::nullopt;
     o.seconds = std::strtod((*v)[1].c_str(), nullptr);
     o.detail = (*v)[2];
-    j.passes = unbits((*v)[3]);
-    j.parts = unbits((*v)[4]);
+    j.passes = bitsFrom((*v)[3]);
+    j.parts = bitsFrom((*v)[4]);
     d.expected = (*v)[5];
     d.actual = (*v)[6];
     res.dialogueChange = {(*v)[7], (*v)[8]};

@@ -15,6 +15,10 @@
 
 namespace check {
 
+// A run's flags (which rules it passes, which parts) as kept: "10110".
+std::string bitsOf(const std::vector<bool> &v);
+std::vector<bool> bitsFrom(const std::string &s);
+
 // Empty where nothing can be kept: a program or a checker of unknown identity.
 std::string runKey(const Program &program, const Input &in, const GradeOptions &o,
                    const std::vector<Checker> &checkers);
