@@ -31,6 +31,10 @@ std::uintmax_t &cacheCap()
     return cap;
 }
 
+// No entry is this large (a program past 16 MiB is not kept): a file in a
+// part's folder that is, is none of the checker's.
+constexpr std::uintmax_t entryMost = std::uintmax_t{512} << 20;
+
 // An entry this large holds a program (or an output as large): it goes
 // before any result does, as one of them weighs as much as thousands.
 constexpr std::uintmax_t programBytes = std::uintmax_t{64} << 10;
@@ -94,7 +98,9 @@ Trimmed trim(const fs::path &folder, const std::set<std::string> &spared)
         if (one)
             continue;
         total += size;
-        if (spared.count(it->path().filename().string()) == 0)
+        if (spared.count(it->path().filename().string()) != 0)
+            t.used += size;
+        else
             entries.push_back({size < programBytes, it->last_write_time(one), it->path(), size});
     }
     // Programs first, the least recently used of each kind first.
@@ -116,7 +122,6 @@ Trimmed trim(const fs::path &folder, const std::set<std::string> &spared)
         t.bytes += e.size;
         ++(e.small ? t.results : t.programs);
     }
-    t.left = total;
     return t;
 }
 
@@ -389,7 +394,7 @@ void takeIn(const std::string &from, TakenIn &counts)
         std::vector<std::string> values;
         std::size_t valuesEnd = 0;
         if (it->is_symlink(ec) || !it->is_regular_file(ec) || it->path().extension() == ".part" ||
-            it->file_size(ec) > cacheCap())
+            it->file_size(ec) > entryMost)
             continue;
         const std::string e = readFile(it->path());
         if (!parse(e, key, values, valuesEnd))

@@ -43,7 +43,7 @@ void takeIn(const std::string &folder, TakenIn &counts);
 struct Trimmed {
     int programs = 0, results = 0;
     std::uintmax_t bytes = 0; // dropped
-    std::uintmax_t left = 0;  // what the folder holds after
+    std::uintmax_t used = 0;  // what the run read or kept, which stays
     std::uintmax_t cap = 0;   // its bound
 };
 // Once a grading has done all it will: the folder back under its bound,

@@ -78,23 +78,23 @@ Json bytes(const std::string &s)
     }
     if (utf8)
         return s;
-    std::string hex;
+    std::string digits;
     for (const char c : s) {
         char two[3];
         std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
-        hex += two;
+        digits += two;
     }
-    return Json{{"hex", hex}};
+    return Json{{"hex", digits}};
 }
 
 std::string unbytes(const Json &j)
 {
     if (j.is_string())
         return j.get<std::string>();
-    const std::string hex = j.at("hex").get<std::string>();
+    const std::string digits = j.at("hex").get<std::string>();
     std::string s;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        s += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        s += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
     return s;
 }
 
@@ -114,8 +114,6 @@ std::vector<std::string> untexts(const Json &j)
     return v;
 }
 
-// What the writers read of how a run ended; its processor time and the
-// like decided its verdict, which is kept, and a cached run does not keep them.
 // What the writers read of how a run ended; its processor time and the
 // like decided its verdict, which is kept, and a cached run keeps no more.
 Json outcomeJson(const Outcome &o)
@@ -429,8 +427,10 @@ std::string keptRowJson(const Grading &g, const Graded &s)
                               ? std::string()
                               : inputsDigest(g.inputs, s.inputsFrom, s.results.size())},
         {"source_digest", s.student.digest}};
-    // Exactly the doubles it holds, so that a carried score is the same to the last bit.
-    return j.dump();
+    // Exactly the doubles it holds, so that a carried score is the same to
+    // the last bit. Every text is UTF-8 or hex by now; were one not, it is
+    // mended rather than the class's JSON lost.
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::map<std::string, Carried> keptRows(const std::string &file)

@@ -18,7 +18,11 @@ namespace {
 // than its bound.
 void writeTrimmed(std::ostream &out, const Trimmed &t)
 {
-    const auto mib = [](std::uintmax_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20); };
+    const auto size = [](std::uintmax_t bytes) {
+        return bytes < (std::uintmax_t{1} << 20)
+                   ? std::to_string((bytes + 512) >> 10) + " KiB"
+                   : std::to_string((bytes + (1 << 19)) >> 20) + " MiB";
+    };
     std::string dropped;
     if (t.programs > 0)
         dropped = std::to_string(t.programs) + " régebben használt programot";
@@ -26,12 +30,13 @@ void writeTrimmed(std::ostream &out, const Trimmed &t)
         dropped += (dropped.empty() ? "" : " és ") + std::to_string(t.results) +
                    " régebben használt eredményt";
     if (!dropped.empty())
-        out << "a gyorsítótárból kitöröltem " << dropped << " (" << mib(t.bytes)
-            << " MiB), hogy ne legyen nagyobb " << mib(t.cap) << " MiB-nál (--cache-size)\n";
-    else if (t.left > t.cap)
-        out << "a gyorsítótár " << mib(t.left) << " MiB: ennyit olvasott és írt ez a pontozás, "
-            << "ezért semmit sem töröltem belőle, bár a korlátja " << mib(t.cap)
-            << " MiB (--cache-size); így egy újabb pontozás mindet megtalálja\n";
+        out << "a gyorsítótárból kitöröltem " << dropped << " (" << size(t.bytes)
+            << "), hogy ne legyen nagyobb " << size(t.cap) << "-nál (--cache-size)\n";
+    if (t.used > t.cap)
+        out << "ez a pontozás " << size(t.used)
+            << " gyorsítótárat olvasott és írt, többet a korlátjánál (" << size(t.cap)
+            << ", --cache-size): ebből semmit sem töröltem, így egy újabb pontozás mindet "
+               "megtalálja\n";
 }
 
 // --only: whose rows came from the earlier grading, and where they may no

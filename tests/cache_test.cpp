@@ -259,8 +259,8 @@ TEST(Cache, HoldsAClassWholeAndDropsProgramsBeforeResults)
     const std::string json = (dir.path / "p.json").string();
     const Graded once = graded(json, first);
     ASSERT_EQ(once.status, 0) << once.errors;
-    EXPECT_NE(once.report.find("MiB: ennyit olvasott és írt ez a pontozás, ezért semmit sem "
-                               "töröltem belőle, bár a korlátja 1 MiB (--cache-size)"),
+    EXPECT_NE(once.report.find(" gyorsítótárat olvasott és írt, többet a korlátjánál (1 MiB, "
+                               "--cache-size): ebből semmit sem töröltem"),
               std::string::npos)
         << once.report;
 

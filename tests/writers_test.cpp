@@ -668,7 +668,8 @@ Grading aClassWithRuns()
     check::InputResult &wrong = bela.results[1];
     wrong.judged.verdict = Verdict::WA;
     wrong.judged.parts[1] = false;
-    wrong.wrongLines[1] = "\xff\xfe 7\n";
+    // Bytes no text holds: a stray byte, a surrogate, an overlong slash.
+    wrong.wrongLines[1] = "\xff\xfe \xed\xa0\x80\xc0\xaf 7\n";
     wrong.judged.difference = {
         check::Difference::Tokens, 2, true, true, "7\n", "\xff\xfe 7\n", 5, 2};
     check::InputResult &crash = bela.results[2];
