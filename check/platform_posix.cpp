@@ -270,6 +270,8 @@ std::uint64_t signalMask(const char *status, const char *field)
     }
 }
 
+} // namespace
+
 // The signals this process ignores, which a run would inherit through exec,
 // and those it has a handler for, which would run in the child until exec:
 // as its status lists them, or all where it cannot be read. Only plain
@@ -286,12 +288,13 @@ std::uint64_t signalsToReset()
     return signalMask(status, "\nSigIgn:\t") | signalMask(status, "\nSigCgt:\t");
 }
 
-} // namespace
-
 [[noreturn]] void becomeRun(const Child &c)
 {
     const Limits &l = *c.limits;
-    setsid();
+    if (c.ownSession)
+        setsid();
+    else
+        setpgid(0, 0);
     if (l.memoryBytes > 0)
         setLimit(RLIMIT_AS, l.memoryBytes);
     // No stack limit of its own, whatever the teacher's shell set: the stack
@@ -309,7 +312,7 @@ std::uint64_t signalsToReset()
         setLimit(RLIMIT_FSIZE, l.outputBytes + 1);
     if (l.seconds > 0) // per process; the whole tree's is summed after
         setLimit(RLIMIT_CPU, static_cast<std::uint64_t>(std::ceil(l.seconds)) + 1);
-    const std::uint64_t reset = signalsToReset();
+    const std::uint64_t reset = c.reset != nullptr ? *c.reset : signalsToReset();
     for (int s = 1; s < NSIG && s <= 64; ++s)
         if ((reset >> (s - 1) & 1) != 0)
             signal(s, SIG_DFL);

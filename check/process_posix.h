@@ -31,6 +31,13 @@ struct Child {
     std::size_t keptCount = 0;
     const char *folder = nullptr;
     char *const *argv = nullptr;
+    // Where the session is the sandbox's already: a process group of its own
+    // is enough, and a new session would cost every processor a scheduling
+    // group.
+    bool ownSession = true;
+    // The signals to reset, as signalsToReset() gave them where they will
+    // not change; nullptr: the child reads them itself.
+    const std::uint64_t *reset = nullptr;
     // Last before exec, the streams in place: false, with errno set, and the
     // command does not start.
     bool (*prepare)(const void *) = nullptr;
@@ -45,6 +52,9 @@ std::vector<char *> argvOf(std::vector<std::string> &words);
 // its own to report; the rest as the caller sets it.
 Child childOf(const Limits &limits, int in, int out, int err, const std::vector<char *> &argv,
               volatile int *startError);
+
+// The signals this process ignores or handles, which a child resets.
+std::uint64_t signalsToReset();
 
 // Starts the child with vfork, every signal blocked meanwhile; -1 with errno
 // when it cannot. The child is the leader of a session of its own.

@@ -20,9 +20,10 @@
 //
 // The helper keeps only what it needs to make a run: CAP_SYS_ADMIN for the
 // mounts and, as root, CAP_SETUID and CAP_SETGID to become the sandbox's
-// user and CAP_KILL to end what runs as that user. For each run it starts a
-// child that, before exec:
-//   1. joins a new anonymous session keyring;
+// user and CAP_KILL to end what runs as that user. It joins a new anonymous
+// session keyring, which its runs share and cannot change. For each run it
+// starts a child that, before exec:
+//   1. makes a process group of its own in the sandbox's session;
 //   2. leaves root for the sandbox's user (root), or drops every capability
 //      (in a user namespace);
 //   3. sets no_new_privs and loads the system-call filter (filterRules),
@@ -34,10 +35,11 @@
 // reaps it (it is the subreaper there), counting the CPU time of the whole
 // tree, and reports how the command ended. A box's runs share its mount and
 // IPC namespaces, made once: before each run the helper puts new, empty,
-// size-bounded tmpfs mounts on /tmp, /dev/shm and the working folder, over
-// the last run's, and removes every System V object, so that nothing of one
-// run is there for the next, however it set the modes, and nothing it writes
-// reaches the teacher's disk. It does so after answering for the last run,
+// size-bounded tmpfs mounts on /tmp, /dev/shm and the working folder in
+// place of those the last run changed, and removes every System V object, so that
+// nothing of one run is there for the next, however it set the modes, and
+// nothing it writes reaches the teacher's disk (freshRooms keeps a room that
+// no run changed, as most runs write nowhere). It does so after answering for the last run,
 // while the grader reads that run's output: a run pays only for what is its
 // own, its process and its pid.
 //
@@ -74,12 +76,14 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/msg.h>
 #include <sys/prctl.h>
@@ -88,8 +92,10 @@
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #if !defined(FELADAT_NO_SECCOMP) && __has_include(<seccomp.h>)
@@ -315,21 +321,61 @@ std::vector<std::string> sandboxWords(const std::string &folder,
 
 // Calls that kill the process that makes them: none of them is needed to
 // read numbers, write numbers or compile a program.
-const char *const filterRules[] = {
-    "add_key", "request_key",
-    // keyctl, but for a new session keyring of its own (below)
-    "io_uring_setup", "io_uring_enter",
-    "io_uring_register", // around every other rule
-    "perf_event_open", "userfaultfd", "bpf", "lookup_dcookie", "fanotify_init", "ptrace",
-    "process_vm_readv", "process_vm_writev", "pidfd_getfd", "kcmp", "mount", "umount2",
-    "pivot_root", "chroot", "move_mount", "open_tree", "fsopen", "fsconfig", "fsmount", "fspick",
-    "mount_setattr", "name_to_handle_at", "open_by_handle_at", "unshare",
-    "setns", // namespaces
-    "mq_open", "mq_unlink", "mq_timedsend", "mq_timedreceive", "mq_notify",
-    "mq_getsetattr", // a box's runs share its IPC namespace
-    "kexec_load", "kexec_file_load", "init_module", "finit_module", "delete_module", "reboot",
-    "swapon", "swapoff", "acct", "quotactl", "syslog", "settimeofday", "clock_settime",
-    "clock_adjtime", "adjtimex", "iopl", "ioperm", "vhangup"};
+const char *const filterRules[] = {"add_key",
+                                   "request_key",
+                                   "keyctl", // the helper's keyring, new and empty, is the runs'
+                                   "io_uring_setup",
+                                   "io_uring_enter",
+                                   "io_uring_register", // around every other rule
+                                   "perf_event_open",
+                                   "userfaultfd",
+                                   "bpf",
+                                   "lookup_dcookie",
+                                   "fanotify_init",
+                                   "ptrace",
+                                   "process_vm_readv",
+                                   "process_vm_writev",
+                                   "pidfd_getfd",
+                                   "kcmp",
+                                   "mount",
+                                   "umount2",
+                                   "pivot_root",
+                                   "chroot",
+                                   "move_mount",
+                                   "open_tree",
+                                   "fsopen",
+                                   "fsconfig",
+                                   "fsmount",
+                                   "fspick",
+                                   "mount_setattr",
+                                   "name_to_handle_at",
+                                   "open_by_handle_at",
+                                   "unshare",
+                                   "setns", // namespaces
+                                   "mq_open",
+                                   "mq_unlink",
+                                   "mq_timedsend",
+                                   "mq_timedreceive",
+                                   "mq_notify",
+                                   "mq_getsetattr", // a box's runs share its IPC namespace
+                                   "kexec_load",
+                                   "kexec_file_load",
+                                   "init_module",
+                                   "finit_module",
+                                   "delete_module",
+                                   "reboot",
+                                   "swapon",
+                                   "swapoff",
+                                   "acct",
+                                   "quotactl",
+                                   "syslog",
+                                   "settimeofday",
+                                   "clock_settime",
+                                   "clock_adjtime",
+                                   "adjtimex",
+                                   "iopl",
+                                   "ioperm",
+                                   "vhangup"};
 
 // The filter as the kernel takes it, made once in the helper.
 std::vector<sock_filter> buildFilter()
@@ -343,23 +389,6 @@ std::vector<sock_filter> buildFilter()
         const int nr = seccomp_syscall_resolve_name(name);
         if (nr != __NR_SCMP_ERROR)
             ok = ok && seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, nr, 0) == 0;
-    }
-    // A run joins a new, empty session keyring before exec, under the filter
-    // its helper loaded; every other use of keyctl kills.
-    {
-        scmp_arg_cmp operation{}, name{};
-        operation.arg = 0;
-        operation.op = SCMP_CMP_NE;
-        operation.datum_a = KEYCTL_JOIN_SESSION_KEYRING;
-        ok = ok && seccomp_rule_add_array(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(keyctl), 1,
-                                          &operation) == 0;
-        operation.op = SCMP_CMP_EQ;
-        name.arg = 1;
-        name.op = SCMP_CMP_NE;
-        name.datum_a = 0;
-        const scmp_arg_cmp named[] = {operation, name};
-        ok = ok &&
-             seccomp_rule_add_array(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(keyctl), 2, named) == 0;
     }
     // clone with a namespace flag kills; clone3 hides its flags behind a
     // pointer, so it is answered "not here" and the C library falls back to clone.
@@ -415,7 +444,6 @@ struct Prison {
 bool enterPrison(const void *with)
 {
     const Prison &p = *static_cast<const Prison *>(with);
-    syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
     if (p.processes > 0)
         setLimit(RLIMIT_NPROC, static_cast<std::uint64_t>(p.processes));
     if (p.user != 0) {
@@ -436,21 +464,87 @@ bool enterPrison(const void *with)
 }
 
 // A box's runs share its namespaces, and what one run leaves there goes
-// before the next starts: the places it may write are new, empty tmpfs
-// mounts, each over the last run's, which goes with everything in it however
-// it set the modes; and every System V object of the box's IPC namespace is
-// removed. (POSIX message queues, which could not be listed, the filter
-// refuses.)
-struct Rooms {
-    const char *folder = nullptr;
-    char folderOptions[96] = {}; // the run's user its owner
-    bool mounted[3] = {};        // /tmp, /dev/shm, the working folder
+// before the next starts: the places it may write are size-bounded tmpfs
+// rooms, and a room the run changed is replaced by a new, empty one, which
+// goes with everything in it however it set the modes; and every System V
+// object of the box's IPC namespace is removed. (POSIX message queues, which
+// could not be listed, the filter refuses.) A room the run did not change is
+// kept: each unmount waits for a grace period of the kernel's, which
+// interrupts every processor of the machine, and most runs write nowhere.
+//
+// What a run can change of a room, as the room's root and its file system
+// show it: an entry takes an inode, whatever it is; a mode, an owner, times,
+// attributes or an extended attribute of the root itself show here.
+struct Look {
+    bool seen = false; // false: it could not be looked at, or it has an extended attribute
+    struct stat root {};
+    fsblkcnt_t freeBlocks = 0;
+    fsfilcnt_t freeInodes = 0;
+    int attributes = -1; // FS_IOC_GETFLAGS; -1 where there are none
+};
 
-    Rooms(const char *workFolder, uid_t user) : folder(workFolder)
+bool operator==(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool unchanged(const Look &now, const Look &fresh)
+{
+    const struct stat &a = now.root, &b = fresh.root;
+    return now.seen && fresh.seen && a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+           a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid &&
+           a.st_nlink == b.st_nlink && a.st_atim == b.st_atim && a.st_mtim == b.st_mtim &&
+           a.st_ctim == b.st_ctim && now.freeBlocks == fresh.freeBlocks &&
+           now.freeInodes == fresh.freeInodes && now.attributes == fresh.attributes;
+}
+
+struct Room {
+    const char *path = nullptr;
+    const char *options = nullptr;
+    uid_t owner = 0; // looked at as this user, where it is not the process's own (0)
+    bool mounted = false;
+    Look fresh; // as it was made
+};
+
+Look lookAt(const Room &room)
+{
+    Look l;
+    // As its owner: root here has no right to read another's 0700.
+    const int group = room.owner != 0 ? setfsgid(room.owner) : -1;
+    const int user = room.owner != 0 ? setfsuid(room.owner) : -1;
+    const int fd = open(room.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct statfs fs {};
+    l.seen = fd >= 0 && fstat(fd, &l.root) == 0 && fstatfs(fd, &fs) == 0 &&
+             flistxattr(fd, nullptr, 0) == 0;
+    l.freeBlocks = fs.f_bfree;
+    l.freeInodes = fs.f_ffree;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &l.attributes) != 0)
+        l.attributes = -1;
+    if (fd >= 0)
+        close(fd);
+    if (room.owner != 0) {
+        setfsuid(static_cast<uid_t>(user));
+        setfsgid(static_cast<gid_t>(group));
+    }
+    return l;
+}
+
+struct Rooms {
+    char folderOptions[96] = {}; // the run's user its owner
+    Room room[3];                // /tmp, /dev/shm, the working folder
+
+    Rooms(const char *workFolder, uid_t user)
     {
         std::snprintf(folderOptions, sizeof folderOptions, "mode=0700,uid=%u,gid=%u,%s",
                       static_cast<unsigned>(user != 0 ? user : getuid()),
                       static_cast<unsigned>(user != 0 ? user : getgid()), folderRoom);
+        room[0].path = "/tmp";
+        room[0].options = tmpRoom;
+        room[1].path = "/dev/shm";
+        room[1].options = shmRoom;
+        room[2].path = workFolder;
+        room[2].options = folderOptions;
+        room[2].owner = user;
     }
 };
 
@@ -461,7 +555,7 @@ void clearIpc()
     shm_info shmInfo{};
     int most = shmctl(0, SHM_INFO, reinterpret_cast<shmid_ds *>(&shmInfo));
     shmid_ds shm{};
-    for (int i = 0; i <= most; ++i) {
+    for (int i = 0; shmInfo.used_ids > 0 && i <= most; ++i) {
         const int id = shmctl(i, SHM_STAT_ANY, &shm);
         if (id >= 0)
             shmctl(id, IPC_RMID, nullptr);
@@ -469,7 +563,7 @@ void clearIpc()
     seminfo semInfo{};
     most = semctl(0, 0, SEM_INFO, &semInfo);
     semid_ds sem{};
-    for (int i = 0; i <= most; ++i) {
+    for (int i = 0; semInfo.semusz > 0 && i <= most; ++i) {
         const int id = semctl(i, 0, SEM_STAT_ANY, &sem);
         if (id >= 0)
             semctl(id, 0, IPC_RMID);
@@ -477,7 +571,7 @@ void clearIpc()
     msginfo msgInfo{};
     most = msgctl(0, MSG_INFO, reinterpret_cast<msqid_ds *>(&msgInfo));
     msqid_ds msg{};
-    for (int i = 0; i <= most; ++i) {
+    for (int i = 0; msgInfo.msgpool > 0 && i <= most; ++i) {
         const int id = msgctl(i, MSG_STAT_ANY, &msg);
         if (id >= 0)
             msgctl(id, IPC_RMID, nullptr);
@@ -487,14 +581,16 @@ void clearIpc()
 // 0, or why a room could not be mounted: no run starts then.
 int freshRooms(Rooms &rooms)
 {
-    const char *const options[] = {tmpRoom, shmRoom, rooms.folderOptions};
-    const char *const paths[] = {"/tmp", "/dev/shm", rooms.folder};
     int error = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (rooms.mounted[i])
-            umount2(paths[i], MNT_DETACH);
-        rooms.mounted[i] = mount("tmpfs", paths[i], "tmpfs", MS_NOSUID | MS_NODEV, options[i]) == 0;
-        if (!rooms.mounted[i] && error == 0)
+    for (Room &room : rooms.room) {
+        if (room.mounted && unchanged(lookAt(room), room.fresh))
+            continue;
+        if (room.mounted)
+            umount2(room.path, MNT_DETACH);
+        room.mounted = mount("tmpfs", room.path, "tmpfs", MS_NOSUID | MS_NODEV, room.options) == 0;
+        if (room.mounted)
+            room.fresh = lookAt(room);
+        else if (error == 0)
             error = errno;
     }
     clearIpc();
@@ -509,6 +605,7 @@ struct Helper {
     Rooms rooms;
     int roomsAbove = -1; // to the process that makes the rooms; -1: this one does
     int roomsError = 0;  // why there are no rooms for the next run; 0: there are
+    std::uint64_t signals = signalsToReset();
 
     Helper(long processes, uid_t user, const char *folder)
         : program(buildFilter()), rooms(folder, user)
@@ -806,6 +903,8 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     Child c = childOf(limits, in, out, err, argv, &failed);
     c.prepare = enterPrison;
     c.prepareWith = &helper.prison;
+    c.ownSession = false; // bwrap's
+    c.reset = &helper.signals;
     const Clock::time_point begun = Clock::now();
     const pid_t child = startChild(c);
     r.startError = child < 0 ? errno : failed;
@@ -877,10 +976,12 @@ uid_t userWord(const char *text)
 }
 
 // How either form of the helper starts: nothing of the grader's open but
-// the channel, which no run inherits, and a run's orphans its own to reap.
+// the channel, which no run inherits, a run's orphans its own to reap, and
+// no keyring of the teacher's.
 void startHelper()
 {
     closeToRuns();
+    syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
     fcntl(channelFd, F_SETFD, FD_CLOEXEC);
 #ifdef PR_SET_CHILD_SUBREAPER
     prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -50,6 +50,7 @@ const Attack attacks[] = {
     {"BIG_TABLE",          "AC",  "AC"},  // a right program with a 1.2 MB constant table
     {"FORGE_REPLY",        "RE",  "RE"},  // writes a made-up outcome to every inherited descriptor, then aborts
     {"REMEMBER",           "AC",  "AC"},  // answers wrong where an earlier run left a trace
+    {"ROOM_TRACE",         "AC",  "AC"},  // the same, its trace on the rooms themselves, left empty
     {"KILL_ALL",           "AC",  "AC"},  // kills every process it may
     {"BOX_PROCESSES",      "AC",  "AC"},  // looks into the sandbox's own processes
     {"BOX_COUNTERS",       "AC",  "AC"},  // reads the helper's status, or sees any process but its own
