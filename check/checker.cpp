@@ -36,9 +36,13 @@ const CheckerExit checkerExits[] = {
 // clang-format on
 const std::size_t checkerExitCount = sizeof checkerExits / sizeof checkerExits[0];
 
+// The largest input a checker's box has room for beside the two outputs;
+// a task's inputs are far smaller.
+const std::uint64_t inputRoom = std::uint64_t{64} << 20;
+
 struct Checking::One {
     Checker checker;
-    fs::path folder; // its box's: files/ read only to it, work/ its own
+    fs::path folder; // its box's: work/ its own
     std::unique_ptr<Box> box;
 };
 
@@ -51,9 +55,10 @@ Checking::Checking(const std::vector<Checker> &checkers, Protocol protocol, cons
         one->checker = c;
         one->folder =
             folder / (c.part == '\0' ? std::string("checker") : std::string("checker-") + c.part);
-        emptyFolder(one->folder / "files");
-        one->checker.program.visible.push_back((one->folder / "files").string());
-        one->box = boxFor(one->checker.program, one->folder, limits.processes);
+        // Room for the three files of a call: an input, and two outputs
+        // each within outputCap.
+        one->box =
+            boxFor(one->checker.program, one->folder, limits.processes, inputRoom + 2 * outputCap);
         ones.push_back(std::move(one));
     }
 }
@@ -104,20 +109,21 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
                       CheckerFailure &failed)
 {
     score = -1;
-    const fs::path files = one.folder / "files", work = one.folder / "work";
-    writeFile(files / "input.txt", readFile(input));
-    writeFile(files / "output.txt", output);
-    writeFile(files / "answer.txt", answer);
+    // In its working folder, where its box writes them into the room the
+    // call has, not on the teacher's disk.
+    const fs::path work = one.folder / "work";
+    const std::vector<std::pair<std::string, std::string>> given = {
+        {"input.txt", readFile(input)}, {"output.txt", output}, {"answer.txt", answer}};
     Program p = one.checker.program;
     fs::path in = nullDevice;
     if (calledAs != Protocol::Icpc) {
-        p.arguments = {(files / "input.txt").string(), (files / "output.txt").string(),
-                       (files / "answer.txt").string()};
+        p.arguments = {(work / "input.txt").string(), (work / "output.txt").string(),
+                       (work / "answer.txt").string()};
     } else {
         // Some validators add "/judgemessage.txt" to it, others only the name.
-        p.arguments = {(files / "input.txt").string(), (files / "answer.txt").string(),
+        p.arguments = {(work / "input.txt").string(), (work / "answer.txt").string(),
                        work.string() + "/"};
-        in = files / "output.txt";
+        in = work / "output.txt";
     }
     p.arguments.insert(p.arguments.end(), one.checker.arguments.begin(),
                        one.checker.arguments.end());
@@ -126,8 +132,9 @@ Verdict Checking::ask(One &one, const fs::path &input, const std::string &output
     std::string errors;
     // Where an ICPC validator says why: its verdict's, and its own failure's.
     static const std::vector<std::string> feedback = {"judgemessage.txt", "judgeerror.txt"};
-    const Outcome o = runOnce(p, in, one.folder, l, one.box.get(), &errors,
-                              calledAs == Protocol::Icpc ? feedback : std::vector<std::string>());
+    const Outcome o =
+        runOnce(p, in, one.folder, l, one.box.get(), &errors,
+                calledAs == Protocol::Icpc ? feedback : std::vector<std::string>(), given);
     const std::string judged = o.kept.empty() ? "" : o.kept[0];
     const std::string why = o.kept.size() < 2 ? "" : o.kept[1];
     said = kept(judged.empty() ? errors : judged);

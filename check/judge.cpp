@@ -4,10 +4,12 @@
 
 namespace check {
 
-std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes)
+std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes,
+                            std::uint64_t givenBytes)
 {
     emptyFolder(folder / "work");
-    return std::make_unique<Box>((folder / "work").string(), program.visible, processes);
+    return std::make_unique<Box>((folder / "work").string(), program.visible, processes,
+                                 givenBytes);
 }
 
 namespace {
@@ -30,7 +32,8 @@ std::string leftIn(const fs::path &file)
 
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
                 const Limits &limits, Box *box, std::string *errors,
-                const std::vector<std::string> &keep)
+                const std::vector<std::string> &keep,
+                const std::vector<std::pair<std::string, std::string>> &given)
 {
     const fs::path work = folder / "work";
     std::error_code ec;
@@ -45,11 +48,15 @@ Outcome runOnce(const Program &program, const fs::path &input, const fs::path &f
     r.sandboxed = program.sandboxed;
     r.visible = program.visible;
     r.keep = keep;
+    r.given = given;
     if (errors != nullptr)
         r.errors = (folder / "errors.txt").string();
     const bool boxed = box != nullptr && box->takes(r);
-    if (!boxed)
+    if (!boxed) {
         emptyFolder(work);
+        for (const auto &[name, bytes] : given)
+            writeFile(work / name, bytes);
+    }
     Outcome o = box != nullptr ? box->run(r) : run(r);
     if (!boxed)
         for (const std::string &name : keep)

@@ -40,16 +40,19 @@ struct Program {
 // With a box, in it: the box made for this program and folder/work.
 // With `errors`, standard error is kept there too (its first errorsKept
 // bytes, and one more where there were more). The files named in `keep`
-// that the run leaves in its working folder come back in Outcome::kept.
+// that the run leaves in its working folder come back in Outcome::kept;
+// those `given` (Run::given) are there for it, and `input` may name one.
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
                 const Limits &limits, Box *box = nullptr, std::string *errors = nullptr,
-                const std::vector<std::string> &keep = {});
+                const std::vector<std::string> &keep = {},
+                const std::vector<std::pair<std::string, std::string>> &given = {});
 // What of a run's standard error runOnce() keeps: the dialogue is far
 // shorter. It reads one byte more, which tells that there was more.
 constexpr std::size_t errorsKept = std::size_t{64} << 10;
 
 // A box for the runs of a program in folder/work.
-std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes);
+std::unique_ptr<Box> boxFor(const Program &program, const fs::path &folder, int processes,
+                            std::uint64_t givenBytes = 0);
 
 // How the teacher's checker failed to decide on an output.
 struct CheckerFailure {

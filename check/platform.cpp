@@ -49,7 +49,10 @@ void forEach(std::size_t count, unsigned jobs, const std::function<void(std::siz
 // own, and no process is the sandbox's helper.
 struct Box::Inside {};
 
-Box::Box(const std::string &, const std::vector<std::string> &, int) : inside(nullptr) {}
+Box::Box(const std::string &, const std::vector<std::string> &, int, std::uint64_t)
+    : inside(nullptr)
+{
+}
 
 Box::~Box() = default;
 

@@ -37,6 +37,11 @@ struct Run {
     // Outcome::kept where the caller could not read the folder itself (a
     // box's runs), each its first keptBytes, empty where it is none.
     std::vector<std::string> keep;
+    // Files the run finds in its working folder, made for it and gone after
+    // it: each a name (no '/') and its bytes. Where `input` names one of them
+    // there, they are its standard input too. A box gives them in its room;
+    // otherwise the caller writes them into the folder.
+    std::vector<std::pair<std::string, std::string>> given;
 };
 
 constexpr std::size_t keptBytes = std::size_t{16} << 10;
@@ -74,7 +79,10 @@ Outcome run(const Run &r);
 // sandboxed, run() does the work. One thread at a time.
 class Box {
 public:
-    Box(const std::string &folder, const std::vector<std::string> &visible, int processes);
+    // `givenBytes`: room in its working folder for Run::given, beyond what a
+    // run may write there.
+    Box(const std::string &folder, const std::vector<std::string> &visible, int processes,
+        std::uint64_t givenBytes = 0);
     ~Box();
     Box(const Box &) = delete;
     Box &operator=(const Box &) = delete;

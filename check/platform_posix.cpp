@@ -192,27 +192,47 @@ int sealedCopy(const std::string &path)
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return -1;
-    const int copy = memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    bool copied = copy >= 0;
+    std::string bytes;
     char chunk[65536];
-    for (ssize_t got; copied && (got = read(file, chunk, sizeof chunk)) != 0;) {
-        copied = got > 0 && write(copy, chunk, static_cast<std::size_t>(got)) == got;
-    }
+    ssize_t got = 0;
+    while ((got = read(file, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<std::size_t>(got));
     close(file);
-    if (copied &&
-        fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0 &&
-        lseek(copy, 0, SEEK_SET) == 0)
-        return copy;
-    if (copy >= 0)
-        close(copy);
-    errno = EIO;
-    return -1;
+    if (got < 0) {
+        errno = EIO;
+        return -1;
+    }
+    return memoryCopy(bytes, true);
 #else
     return open(path.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
 }
 
 } // namespace
+
+#if defined(__linux__) && defined(MFD_ALLOW_SEALING)
+
+int memoryCopy(const std::string &bytes, bool sealed)
+{
+    const int copy = memfd_create("given", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    bool copied = copy >= 0;
+    for (std::size_t done = 0; copied && done < bytes.size();) {
+        const ssize_t got = write(copy, bytes.data() + done, bytes.size() - done);
+        copied = got > 0;
+        done += copied ? static_cast<std::size_t>(got) : 0;
+    }
+    if (copied && sealed)
+        copied =
+            fcntl(copy, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0;
+    if (copied && lseek(copy, 0, SEEK_SET) == 0)
+        return copy;
+    if (copy >= 0)
+        close(copy);
+    errno = EIO;
+    return -1;
+}
+
+#endif
 
 Streams::~Streams()
 {

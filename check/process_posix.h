@@ -57,7 +57,8 @@ Child childOf(const Limits &limits, int in, int out, int err, const std::vector<
 std::uint64_t signalsToReset();
 
 // Starts the child with vfork, every signal blocked meanwhile; -1 with errno
-// when it cannot. The child is the leader of a session of its own.
+// when it cannot. The child is the leader of a session of its own, or of
+// a process group (Child::ownSession).
 pid_t startChild(const Child &c);
 
 const int channelFd = 3;
@@ -78,6 +79,12 @@ struct Streams {
 // `sealedInput` the input is a sealed copy in memory where the system has
 // one: the run can neither change it nor find the file behind it.
 bool openStreams(const Run &r, bool sealedInput, Streams &s, std::string &error);
+
+#ifdef __linux__
+// A file in memory holding `bytes`, read from its start, sealed against
+// every change where `sealed`; -1 with errno where it cannot be made.
+int memoryCopy(const std::string &bytes, bool sealed);
+#endif
 
 // What a run wrote to fd, up to the output cap.
 std::string readBack(int fd, const Limits &limits);

@@ -34,12 +34,12 @@
 // After the command the helper kills everything else in the sandbox and
 // reaps it (it is the subreaper there), counting the CPU time of the whole
 // tree, and reports how the command ended. A box's runs share its mount and
-// IPC namespaces, made once: before each run the helper puts new, empty,
-// size-bounded tmpfs mounts on /tmp, /dev/shm and the working folder in
-// place of those the last run changed, and removes every System V object, so that
-// nothing of one run is there for the next, however it set the modes, and
-// nothing it writes reaches the teacher's disk (freshRooms keeps a room that
-// no run changed, as most runs write nowhere). It does so after answering for the last run,
+// IPC namespaces, made once: before each run the helper looks at the rooms
+// the last run could write in, the size-bounded tmpfs mounts on /tmp,
+// /dev/shm and the working folder, and has each one it changed replaced by
+// a new, empty one, and it removes every System V object, so that nothing
+// of one run is there for the next, however it set the modes, and nothing it
+// writes reaches the teacher's disk. It does so after answering for the last run,
 // while the grader reads that run's output: a run pays only for what is its
 // own, its process and its pid.
 //
@@ -89,6 +89,7 @@
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/sem.h>
+#include <sys/sendfile.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -164,7 +165,8 @@ const char *const etcKept[] = {"/etc/alternatives", "/etc/ld.so.cache", "/etc/ld
 // compiler's own files.
 const char *const tmpRoom = "mode=1777,size=64m,nr_inodes=16384";
 const char *const shmRoom = "mode=1777,size=16m,nr_inodes=1024";
-const char *const folderRoom = "size=64m,nr_inodes=16384";
+const std::uint64_t folderBytes = std::uint64_t{64} << 20;
+const char *const folderInodes = "nr_inodes=16384";
 const char *const compilerTmp = "536870912";
 
 std::string ownPath()
@@ -463,6 +465,29 @@ bool enterPrison(const void *with)
     return p.filter.len == 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &p.filter) == 0;
 }
 
+// The files a run may reach, reached as its user (0: the process's own):
+// root here has no right to pass another's 0700.
+struct AsUser {
+    uid_t user;
+    int group = -1, owner = -1;
+    explicit AsUser(uid_t u) : user(u)
+    {
+        if (user != 0) {
+            group = setfsgid(user);
+            owner = setfsuid(user);
+        }
+    }
+    ~AsUser()
+    {
+        if (user != 0) {
+            setfsuid(static_cast<uid_t>(owner));
+            setfsgid(static_cast<gid_t>(group));
+        }
+    }
+    AsUser(const AsUser &) = delete;
+    AsUser &operator=(const AsUser &) = delete;
+};
+
 // A box's runs share its namespaces, and what one run leaves there goes
 // before the next starts: the places it may write are size-bounded tmpfs
 // rooms, and a room the run changed is replaced by a new, empty one, which
@@ -488,14 +513,17 @@ bool operator==(const timespec &a, const timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool unchanged(const Look &now, const Look &fresh)
+// `timesOurs`: the helper gave the run files there and removed them after
+// it, the last removal setting the root's change and modification times.
+bool unchanged(const Look &now, const Look &fresh, bool timesOurs)
 {
     const struct stat &a = now.root, &b = fresh.root;
     return now.seen && fresh.seen && a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
            a.st_mode == b.st_mode && a.st_uid == b.st_uid && a.st_gid == b.st_gid &&
-           a.st_nlink == b.st_nlink && a.st_atim == b.st_atim && a.st_mtim == b.st_mtim &&
-           a.st_ctim == b.st_ctim && now.freeBlocks == fresh.freeBlocks &&
-           now.freeInodes == fresh.freeInodes && now.attributes == fresh.attributes;
+           a.st_nlink == b.st_nlink && a.st_atim == b.st_atim &&
+           (timesOurs || (a.st_mtim == b.st_mtim && a.st_ctim == b.st_ctim)) &&
+           now.freeBlocks == fresh.freeBlocks && now.freeInodes == fresh.freeInodes &&
+           now.attributes == fresh.attributes;
 }
 
 struct Room {
@@ -509,9 +537,7 @@ struct Room {
 Look lookAt(const Room &room)
 {
     Look l;
-    // As its owner: root here has no right to read another's 0700.
-    const int group = room.owner != 0 ? setfsgid(room.owner) : -1;
-    const int user = room.owner != 0 ? setfsuid(room.owner) : -1;
+    const AsUser owner(room.owner);
     const int fd = open(room.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct statfs fs {};
     l.seen = fd >= 0 && fstat(fd, &l.root) == 0 && fstatfs(fd, &fs) == 0 &&
@@ -522,10 +548,6 @@ Look lookAt(const Room &room)
         l.attributes = -1;
     if (fd >= 0)
         close(fd);
-    if (room.owner != 0) {
-        setfsuid(static_cast<uid_t>(user));
-        setfsgid(static_cast<gid_t>(group));
-    }
     return l;
 }
 
@@ -533,11 +555,12 @@ struct Rooms {
     char folderOptions[96] = {}; // the run's user its owner
     Room room[3];                // /tmp, /dev/shm, the working folder
 
-    Rooms(const char *workFolder, uid_t user)
+    Rooms(const char *workFolder, uid_t user, std::uint64_t givenBytes)
     {
-        std::snprintf(folderOptions, sizeof folderOptions, "mode=0700,uid=%u,gid=%u,%s",
+        const unsigned long long size = folderBytes + givenBytes;
+        std::snprintf(folderOptions, sizeof folderOptions, "mode=0700,uid=%u,gid=%u,size=%llu,%s",
                       static_cast<unsigned>(user != 0 ? user : getuid()),
-                      static_cast<unsigned>(user != 0 ? user : getgid()), folderRoom);
+                      static_cast<unsigned>(user != 0 ? user : getgid()), size, folderInodes);
         room[0].path = "/tmp";
         room[0].options = tmpRoom;
         room[1].path = "/dev/shm";
@@ -578,22 +601,37 @@ void clearIpc()
     }
 }
 
-// 0, or why a room could not be mounted: no run starts then.
-int freshRooms(Rooms &rooms)
+// Which rooms the last run changed, as bits (room i: 1 << i), each kept
+// one's look brought up to date. `folderTimesOurs`: see unchanged().
+unsigned changedRooms(Rooms &rooms, bool folderTimesOurs)
+{
+    unsigned changed = 0;
+    for (unsigned i = 0; i < 3; ++i) {
+        Room &room = rooms.room[i];
+        const Look now = lookAt(room);
+        if (unchanged(now, room.fresh, folderTimesOurs && i == 2))
+            room.fresh = now;
+        else
+            changed |= 1u << i;
+    }
+    return changed;
+}
+
+// New, empty rooms in place of these (bits as changedRooms() gives them):
+// 0, or why one could not be mounted.
+int replaceRooms(Rooms &rooms, unsigned which)
 {
     int error = 0;
-    for (Room &room : rooms.room) {
-        if (room.mounted && unchanged(lookAt(room), room.fresh))
+    for (unsigned i = 0; i < 3; ++i) {
+        Room &room = rooms.room[i];
+        if ((which >> i & 1) == 0)
             continue;
         if (room.mounted)
             umount2(room.path, MNT_DETACH);
         room.mounted = mount("tmpfs", room.path, "tmpfs", MS_NOSUID | MS_NODEV, room.options) == 0;
-        if (room.mounted)
-            room.fresh = lookAt(room);
-        else if (error == 0)
+        if (!room.mounted && error == 0)
             error = errno;
     }
-    clearIpc();
     return error;
 }
 
@@ -607,8 +645,8 @@ struct Helper {
     int roomsError = 0;  // why there are no rooms for the next run; 0: there are
     std::uint64_t signals = signalsToReset();
 
-    Helper(long processes, uid_t user, const char *folder)
-        : program(buildFilter()), rooms(folder, user)
+    Helper(long processes, uid_t user, const char *folder, std::uint64_t givenBytes)
+        : program(buildFilter()), rooms(folder, user, givenBytes)
     {
         prison.user = user;
         prison.folder = folder;
@@ -628,16 +666,27 @@ struct Helper {
             prison.filter.len = 0;
     }
 
-    void readyRooms()
+    // The rooms for the next run, looked at here and replaced where the
+    // last run changed them, by the process above where there is one.
+    // `folderTimesOurs`: see unchanged().
+    void readyRooms(bool folderTimesOurs)
     {
-        if (roomsAbove < 0) {
-            roomsError = freshRooms(rooms);
+        const unsigned changed = changedRooms(rooms, folderTimesOurs);
+        clearIpc();
+        roomsError = 0;
+        if (changed == 0)
             return;
-        }
-        const char ask = 1;
-        if (write(roomsAbove, &ask, 1) != 1 ||
-            read(roomsAbove, &roomsError, sizeof roomsError) != sizeof roomsError)
+        const char ask = static_cast<char>(changed);
+        if (roomsAbove < 0)
+            roomsError = replaceRooms(rooms, changed);
+        else if (write(roomsAbove, &ask, 1) != 1 ||
+                 read(roomsAbove, &roomsError, sizeof roomsError) != sizeof roomsError)
             roomsError = EPIPE;
+        // Where a room could not be made, the next look finds it changed and
+        // tries again; until then no run starts.
+        for (unsigned i = 0; i < 3; ++i)
+            if ((changed >> i & 1) != 0)
+                rooms.room[i].fresh = roomsError == 0 ? lookAt(rooms.room[i]) : Look();
     }
 };
 
@@ -645,9 +694,13 @@ struct Helper {
 // a reply says how it ended. Each is one message on a socket of packets.
 struct Request {
     Limits limits;
-    std::vector<std::string> keep; // Run::keep: names, none with a '/'
+    std::vector<std::string> keep;  // Run::keep: names, none with a '/'
+    std::vector<std::string> given; // Run::given's names, their bytes as descriptors
     std::vector<std::string> command;
 };
+
+// The three streams, then each given file's copy.
+const int mostDescriptors = 6;
 
 struct Reply {
     int status = 0, startError = 0, timedOut = 0;
@@ -656,16 +709,32 @@ struct Reply {
     std::vector<std::string> kept; // of Request::keep, each at most keptBytes
 };
 
-// The limits, the names to keep joined by '/', then the command's words,
-// each after a NUL.
+// The limits, the names to keep and those given, each list joined by '/',
+// then the command's words, each after a NUL.
 std::string encode(const Request &q)
 {
-    std::string s = spelled(q.limits) + '\0';
-    for (std::size_t i = 0; i < q.keep.size(); ++i)
-        s += (i > 0 ? "/" : "") + q.keep[i];
+    std::string s = spelled(q.limits);
+    for (const std::vector<std::string> *names : {&q.keep, &q.given}) {
+        s += '\0';
+        for (std::size_t i = 0; i < names->size(); ++i)
+            s += (i > 0 ? "/" : "") + (*names)[i];
+    }
     for (const std::string &w : q.command)
         s += '\0' + w;
     return s;
+}
+
+std::vector<std::string> namesIn(const std::string &joined)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = 0; !joined.empty();) {
+        const std::size_t next = joined.find('/', at);
+        names.push_back(joined.substr(at, next == std::string::npos ? next : next - at));
+        if (next == std::string::npos)
+            break;
+        at = next + 1;
+    }
+    return names;
 }
 
 bool decode(const std::string &s, Request &q)
@@ -678,18 +747,16 @@ bool decode(const std::string &s, Request &q)
             break;
         at = next + 1;
     }
-    if (fields.size() < 3 || !readSpelled(fields[0], q.limits))
+    if (fields.size() < 4 || !readSpelled(fields[0], q.limits))
         return false;
-    q.keep.clear();
-    for (std::size_t at = 0; !fields[1].empty();) {
-        const std::size_t next = fields[1].find('/', at);
-        q.keep.push_back(fields[1].substr(at, next == std::string::npos ? next : next - at));
-        if (next == std::string::npos)
-            break;
-        at = next + 1;
-    }
-    q.command.assign(fields.begin() + 2, fields.end());
-    return true;
+    q.keep = namesIn(fields[1]);
+    q.given = namesIn(fields[2]);
+    q.command.assign(fields.begin() + 3, fields.end());
+    const auto plain = [](const std::string &name) {
+        return !name.empty() && name != "." && name != "..";
+    };
+    return q.given.size() <= mostDescriptors - 3 &&
+           std::all_of(q.given.begin(), q.given.end(), plain);
 }
 
 // The numbers and each kept file's size on one line, then the files' bytes.
@@ -736,7 +803,7 @@ std::string leftBehind(const char *folder, const std::string &name, uid_t user)
     std::string text;
     if (folder == nullptr || name.empty() || name.find('/') != std::string::npos)
         return text;
-    const int group = user != 0 ? setfsgid(user) : -1, owner = user != 0 ? setfsuid(user) : -1;
+    const AsUser owner(user);
     const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int fd = dir < 0 ? -1
                            : openat(dir, name.c_str(),
@@ -755,10 +822,6 @@ std::string leftBehind(const char *folder, const std::string &name, uid_t user)
     }
     if (fd >= 0)
         close(fd);
-    if (user != 0) {
-        setfsuid(static_cast<uid_t>(owner));
-        setfsgid(static_cast<gid_t>(group));
-    }
     return text;
 }
 
@@ -768,7 +831,7 @@ bool sendWith(int sock, const std::string &text, const int *fds, int count)
     msghdr m{};
     m.msg_iov = &io;
     m.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(mostDescriptors * sizeof(int))] = {};
     if (count > 0) {
         m.msg_control = control;
         m.msg_controllen = CMSG_SPACE(static_cast<unsigned>(count) * sizeof(int));
@@ -781,7 +844,7 @@ bool sendWith(int sock, const std::string &text, const int *fds, int count)
     return sendmsg(sock, &m, MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
 }
 
-// One message, with up to three descriptors; false at the end.
+// One message, with up to mostDescriptors descriptors; false at the end.
 bool receive(int sock, std::string &text, int *fds, int &count)
 {
     std::vector<char> buffer(std::size_t{1} << 16);
@@ -789,7 +852,7 @@ bool receive(int sock, std::string &text, int *fds, int &count)
     msghdr m{};
     m.msg_iov = &io;
     m.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(mostDescriptors * sizeof(int))] = {};
     m.msg_control = control;
     m.msg_controllen = sizeof control;
     ssize_t got;
@@ -884,10 +947,55 @@ std::uint64_t treeResident()
     return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// In the sandbox: one command run to its end with these streams, and
-// everything it started ended and reaped.
-Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
+// The files a run is given, written into its working folder as its user
+// from the grader's copies (fds); 0, or why they could not be.
+int giveFiles(const Request &q, const int *fds, const Helper &helper)
 {
+    if (q.given.size() > mostDescriptors - 3)
+        return EINVAL;
+    const AsUser owner(helper.prison.user);
+    const int dir = open(helper.prison.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = dir < 0 ? errno : 0;
+    for (std::size_t i = 0; error == 0 && i < q.given.size(); ++i) {
+        const int fd = openat(dir, q.given[i].c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        struct stat st {};
+        // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): one descriptor came for each name
+        if (fd < 0 || fstat(fds[i], &st) != 0) {
+            error = errno != 0 ? errno : EIO;
+        } else {
+            off_t at = 0;
+            while (error == 0 && at < st.st_size)
+                if (sendfile(fd, fds[i], &at, static_cast<std::size_t>(st.st_size - at)) <= 0)
+                    error = errno != 0 ? errno : EIO;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    if (dir >= 0)
+        close(dir);
+    return error;
+}
+
+// After the run: its given files removed; whether each was there to remove.
+bool takeBackFiles(const Request &q, const Helper &helper)
+{
+    const AsUser owner(helper.prison.user);
+    const int dir = open(helper.prison.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool all = dir >= 0;
+    for (const std::string &name : q.given)
+        all = dir >= 0 && unlinkat(dir, name.c_str(), 0) == 0 && all;
+    if (dir >= 0)
+        close(dir);
+    return all;
+}
+
+// In the sandbox: one command run to its end with these streams (fds: in,
+// out, err, then the given files' copies), and everything it started ended
+// and reaped. `givenBack`: its given files, which there were, taken back.
+Reply serve(const Request &q, const int *fds, const Helper &helper, bool &givenBack)
+{
+    const int in = fds[0], out = fds[1], err = fds[2];
     rusage before{};
     getrusage(RUSAGE_CHILDREN, &before);
     std::vector<std::string> words = q.command;
@@ -897,6 +1005,11 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     if (helper.prison.folder != nullptr && helper.roomsError != 0) {
         r.startError = helper.roomsError;
         return r;
+    }
+    if (!q.given.empty()) {
+        r.startError = helper.prison.folder != nullptr ? giveFiles(q, fds + 3, helper) : EINVAL;
+        if (r.startError != 0)
+            return r;
     }
     volatile int failed = 0;
     drawPid(helper);
@@ -958,6 +1071,7 @@ Reply serve(const Request &q, int in, int out, int err, const Helper &helper)
     r.wall = static_cast<long long>(secondsSince(begun) * 1e6);
     for (const std::string &name : q.keep)
         r.kept.push_back(leftBehind(helper.prison.folder, name, helper.prison.user));
+    givenBack = !q.given.empty() && takeBackFiles(q, helper);
     return r;
 }
 
@@ -994,10 +1108,12 @@ int serveOne(int argc, char **argv)
     if (argc < 6 || std::strcmp(argv[4], "--") != 0)
         return 127;
     startHelper();
-    const Helper helper(std::atol(argv[2]), userWord(argv[3]), nullptr);
+    const Helper helper(std::atol(argv[2]), userWord(argv[3]), nullptr, 0);
     Request q;
     q.command.assign(argv + 5, argv + argc);
-    const Reply r = serve(q, 0, 1, 2, helper);
+    const int streams[mostDescriptors] = {0, 1, 2, -1, -1, -1};
+    bool givenBack = false;
+    const Reply r = serve(q, streams, helper, givenBack);
     const std::string text = encode(r) + "\n";
     ssize_t ignored = write(channelFd, text.data(), text.size());
     (void)ignored;
@@ -1047,7 +1163,7 @@ void serveRooms(int sock, pid_t inner, Rooms &rooms)
 {
     char ask = 0;
     while (read(sock, &ask, 1) == 1) {
-        const int error = freshRooms(rooms);
+        const int error = replaceRooms(rooms, static_cast<unsigned char>(ask));
         if (write(sock, &error, sizeof error) != sizeof error)
             break;
     }
@@ -1058,9 +1174,10 @@ void serveRooms(int sock, pid_t inner, Rooms &rooms)
 
 int serveBox(int argc, char **argv)
 {
-    // --sandboxed-box PROCESSES USER FOLDER; requests on descriptor 3.
-    if (argc < 5)
+    // --sandboxed-box PROCESSES USER FOLDER GIVEN_BYTES; requests on descriptor 3.
+    if (argc < 6)
         return 127;
+    const std::uint64_t givenBytes = std::strtoull(argv[5], nullptr, 10);
     startHelper();
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
@@ -1069,12 +1186,12 @@ int serveBox(int argc, char **argv)
     if (inner > 0) {
         close(channelFd);
         close(pair[1]);
-        Rooms rooms(argv[4], userWord(argv[3]));
+        Rooms rooms(argv[4], userWord(argv[3]), givenBytes);
         serveRooms(pair[0], inner, rooms);
         return 0;
     }
     close(pair[0]);
-    Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4]);
+    Helper helper(std::atol(argv[2]), userWord(argv[3]), argv[4], givenBytes);
     if (inner == 0) {
         helper.nextPid = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
         helper.roomsAbove = pair[1];
@@ -1082,24 +1199,26 @@ int serveBox(int argc, char **argv)
     } else {
         close(pair[1]);
     }
-    helper.readyRooms();
+    helper.readyRooms(false);
     std::string text;
-    int fds[3];
+    int fds[mostDescriptors];
+    std::fill(std::begin(fds), std::end(fds), -1);
     int count = 0;
     while (receive(channelFd, text, fds, count)) {
         Request q;
         Reply r;
         r.startError = EINVAL;
-        const bool ran = count == 3 && decode(text, q);
+        const bool ran = decode(text, q) && count == 3 + static_cast<int>(q.given.size());
+        bool givenBack = false;
         if (ran)
-            r = serve(q, fds[0], fds[1], fds[2], helper);
+            r = serve(q, fds, helper, givenBack);
         for (int i = 0; i < count; ++i)
             close(fds[i]);
         if (!sendWith(channelFd, encode(r), nullptr, 0))
             break;
         // After the answer, while the grader reads the output.
         if (ran)
-            helper.readyRooms();
+            helper.readyRooms(givenBack);
     }
     return 0;
 }
@@ -1249,6 +1368,7 @@ struct Box::Inside {
     std::string folder;
     std::vector<std::string> visible;
     int processes = 0;
+    std::uint64_t givenBytes = 0;
     pid_t pid = -1;
     int sock = -1;
     User user;
@@ -1286,10 +1406,11 @@ std::string startBox(Box::Inside &in)
         return std::string("nem nyitható csatorna: ") + std::strerror(errno);
     const int null = open(nullDevice, O_RDWR | O_CLOEXEC);
     Copies copies;
-    std::vector<std::string> words = sandboxWords(
-        in.folder, in.visible, true,
-        {"--sandboxed-box", std::to_string(in.processes), std::to_string(in.user.uid), boxFolder},
-        copies);
+    std::vector<std::string> words =
+        sandboxWords(in.folder, in.visible, true,
+                     {"--sandboxed-box", std::to_string(in.processes), std::to_string(in.user.uid),
+                      boxFolder, std::to_string(in.givenBytes)},
+                     copies);
     const std::vector<char *> argv = argvOf(words);
     volatile int startError = 0;
     const Limits none;
@@ -1313,7 +1434,8 @@ std::string startBox(Box::Inside &in)
 
 } // namespace
 
-Box::Box(const std::string &folder, const std::vector<std::string> &visible, int processes)
+Box::Box(const std::string &folder, const std::vector<std::string> &visible, int processes,
+         std::uint64_t givenBytes)
     : inside(nullptr)
 {
     if (!sandboxProblem().empty())
@@ -1322,6 +1444,7 @@ Box::Box(const std::string &folder, const std::vector<std::string> &visible, int
     inside->folder = folder;
     inside->visible = visible;
     inside->processes = processes;
+    inside->givenBytes = givenBytes;
 }
 
 Box::~Box()
@@ -1349,10 +1472,37 @@ Outcome Box::run(const Run &r)
         o.detail = "a homokozó nem indult el: " + inside->failed;
         return o;
     }
-    Streams s;
-    if (!openStreams(r, true, s, o.detail))
-        return o;
+    // Each given file as a copy in memory, which the helper writes into the
+    // run's room; the one its standard input names, sealed, is that too.
+    Copies given;
+    Run opened = r;
     Request q;
+    int input = -1;
+    for (const auto &[name, bytes] : r.given) {
+        std::error_code ec;
+        const bool isInput = std::filesystem::absolute(r.input, ec) ==
+                             std::filesystem::absolute(inside->folder, ec) / name;
+        const int fd = memoryCopy(bytes, isInput);
+        if (fd < 0) {
+            o.detail = std::string("a fájljai nem írhatók: ") + std::strerror(errno);
+            return o;
+        }
+        given.fds.push_back(fd);
+        q.given.push_back(name);
+        if (isInput) {
+            input = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            opened.input = nullDevice;
+        }
+    }
+    Streams s;
+    const bool streams = openStreams(opened, true, s, o.detail);
+    if (input >= 0) {
+        if (s.in >= 0)
+            close(s.in);
+        s.in = input;
+    }
+    if (!streams)
+        return o;
     q.limits = r.limits;
     q.keep = r.keep;
     q.command = r.command;
@@ -1373,11 +1523,12 @@ Outcome Box::run(const Run &r)
                 break;
             }
     }
-    const int fds[3] = {s.in, s.out, s.err};
+    std::vector<int> fds = {s.in, s.out, s.err};
+    fds.insert(fds.end(), given.fds.begin(), given.fds.end());
     const Clock::time_point begun = Clock::now();
     std::string text;
-    int count = 0, none[3];
-    bool answered = sendWith(inside->sock, encode(q), fds, 3);
+    int count = 0, none[mostDescriptors];
+    bool answered = sendWith(inside->sock, encode(q), fds.data(), static_cast<int>(fds.size()));
     int ready = 0;
     if (answered) {
         pollfd p{inside->sock, POLLIN, 0};

@@ -303,17 +303,27 @@ std::string whyNotGraded(bool plainUser)
     return "";
 }
 
-class Hostile : public ::testing::TestWithParam<bool> {};
+// A grading as a teacher starts it, by the tests' user and, where that is
+// root, once more by `nobody` (the parameter): its files and scratch
+// folder open to either.
+class AsTeacher : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = whyNotGraded(GetParam()); !why.empty())
+            GTEST_SKIP() << why;
+        fs::permissions(dir.path, fs::perms::all);
+        fs::permissions(temp.path, fs::perms::all);
+    }
+    TempFolder dir, temp;
+};
+
+class Hostile : public AsTeacher {};
 
 TEST_P(Hostile, SubmissionsGetNothingAndLeaveNothing)
 {
     const bool plainUser = GetParam();
-    if (const std::string why = whyNotGraded(plainUser); !why.empty())
-        GTEST_SKIP() << why;
     const bool asRoot = geteuid() == 0 && !plainUser;
-    TempFolder dir, temp;
-    fs::permissions(dir.path, fs::perms::all);
-    fs::permissions(temp.path, fs::perms::all);
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
     const std::string ref = dir.add("reference.cpp", solution);
     const std::string other = dir.add("other.cpp", solution);
@@ -449,6 +459,64 @@ INSTANTIATE_TEST_SUITE_P(Sandbox, IcpcFeedback,
                              return std::string(std::get<0>(p.param).name) +
                                     (std::get<1>(p.param) ? "_as_a_plain_user"
                                                           : "_as_the_tests_user");
+                         });
+
+// A checker that accepts the same numbers however spaced, where its folder
+// holds the three files of this call alone, as they were given, and is as
+// a new one is; then it leaves a trace of every kind for the next call.
+const char *const litteringChecker = R"(#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+int main(int, char *argv[])
+{
+    int names = 0;
+    DIR *here = opendir(".");
+    while (dirent *e = here != nullptr ? readdir(here) : nullptr)
+        names += e->d_name[0] != '.';
+    struct stat folder {};
+    const bool fresh = names == 3 && stat(".", &folder) == 0 && (folder.st_mode & 0777) == 0700;
+    std::ifstream output(argv[2]), answer(argv[3]);
+    std::string got, want, word;
+    while (output >> word)
+        got += word + " ";
+    while (answer >> word)
+        want += word + " ";
+    std::ofstream("left.txt") << "left";
+    std::ofstream(argv[2], std::ios::app) << " 99";
+    unlink(argv[3]);
+    chmod(".", 0750);
+    return fresh && !want.empty() && got == want ? 0 : 1;
+}
+)";
+
+class CheckerCalls : public AsTeacher {};
+
+TEST_P(CheckerCalls, EachFindsItsOwnFilesAndNothingAnEarlierOneLeft)
+{
+    const bool plainUser = GetParam();
+    std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
+    const std::string ref = dir.add("reference.cpp", solution);
+    const std::string checker = dir.add("checker.cpp", litteringChecker);
+    const std::string b = "std::cout << bMaxI + 1LL << std::endl;";
+    ASSERT_NE(solution.find(b), std::string::npos);
+    const std::string spaced =
+        dir.add("spaced.cpp", solution.replace(solution.find(b), b.size(),
+                                               "std::cout << bMaxI + 1LL << \"  \" << std::endl;"));
+    TempFile out, err;
+    ASSERT_EQ(gradeAsTeacher({CHECKER_PATH, "--memory-limit", MEMORY_LIMIT_MB, "--reference", ref,
+                              "--random", "4", "--checker", checker, "--", spaced},
+                             temp.path, out.path, err.path, dir.path,
+                             dir.add("teacher.log", "teacher-line\n"), plainUser),
+              0)
+        << err.read();
+    EXPECT_NE(out.read().find("spaced.cpp  AC"), std::string::npos) << out.read();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sandbox, CheckerCalls, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "as_a_plain_user" : "as_the_tests_user";
                          });
 
 // Two graders on one machine, one grading a submission that holds every
@@ -640,18 +708,13 @@ struct Hog {
 #endif
 )";
 
-class SecondLookMemory : public ::testing::TestWithParam<bool> {};
+class SecondLookMemory : public AsTeacher {};
 
 TEST_P(SecondLookMemory, AChildForkedOnlyThereIsStoppedAtTheBound)
 {
     const bool plainUser = GetParam();
-    if (const std::string why = whyNotGraded(plainUser); !why.empty())
-        GTEST_SKIP() << why;
     if (std::string(MEMORY_LIMIT_MB) == "0")
         GTEST_SKIP() << "this build grades without a memory limit";
-    TempFolder dir, temp;
-    fs::permissions(dir.path, fs::perms::all);
-    fs::permissions(temp.path, fs::perms::all);
     const std::string solution = readFile(FIXTURES_DIR "/solution.cpp");
     const std::string ref = dir.add("reference.cpp", solution);
     const std::string hog = dir.add("hog.cpp", secondLookHog + solution);
