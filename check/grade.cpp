@@ -16,6 +16,7 @@
 #include <atomic>
 #include <exception>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -316,6 +317,12 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         g.passes.assign(ruleCount, false);
         return g;
     }
+    // The second build beside the plain one's runs.
+    std::future<std::unique_ptr<SecondBuild>> second;
+    if (!b.secondCxx.empty() && isSource(student.source))
+        second = std::async(std::launch::async, [&] {
+            return buildAgain(student.source, folder / "second", b.secondCxx, buildFor(o), o);
+        });
     Station st(b, p.program, folder);
     const InputText textOf = [&](std::size_t i) { return readFile(inputs[i].file); };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -341,10 +348,8 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         g.passes.assign(ruleCount, false);
     g.failures = partFailures(g, inputs, textOf);
     g.smallest = smallestFailing(g, p.program, inputs, b, st);
-    if (!b.secondCxx.empty() && isSource(student.source)) {
-        g.findings =
-            lookAgain(student.source, folder / "second", b.secondCxx, buildFor(o), o, inputs, g)
-                .findings;
+    if (second.valid()) {
+        g.findings = lookAgain(*second.get(), o, inputs, g).findings;
         if (o.ubIsWrong)
             judgeByFindings(g);
     }

@@ -457,11 +457,16 @@ void SecondBuild::lookAtExtremes(const task::Domain &d)
     lookAt(file, std::string(extremesInput) + "en", nullptr, "", 0, false);
 }
 
-SecondLook lookAgain(const std::string &source, const fs::path &folder, const std::string &cxx,
-                     Build b, const GradeOptions &o, const std::vector<Input> &inputs,
+std::unique_ptr<SecondBuild> buildAgain(const std::string &source, const fs::path &folder,
+                                        const std::string &cxx, Build b, const GradeOptions &o)
+{
+    return std::make_unique<SecondBuild>(source, folder, std::vector<std::string>{cxx, o.cxx},
+                                         std::move(b), o.limits, true);
+}
+
+SecondLook lookAgain(SecondBuild &second, const GradeOptions &o, const std::vector<Input> &inputs,
                      const Graded &g)
 {
-    SecondBuild second(source, folder, {cxx, o.cxx}, std::move(b), o.limits, true);
     const bool compared = o.checkers.empty();
     for (const std::size_t i : inputsToLookAt(g, inputs))
         second.lookAt(inputs[i].file, inputName(inputs[i]), &g.results[i].judged,
@@ -469,7 +474,7 @@ SecondLook lookAgain(const std::string &source, const fs::path &folder, const st
     second.lookAtExtremes(o.kind.domain);
     if (g.smallest.part != '\0' &&
         !(g.smallest.stop.stopped && g.smallest.stop.outcome.kind == Outcome::TimedOut)) {
-        const fs::path file = folder / "smallest.in";
+        const fs::path file = second.folder() / "smallest.in";
         writeFile(file, g.smallest.input);
         second.lookAt(file, "a legkisebb hibás bemeneten", nullptr, "", o.acRule, compared);
     }

@@ -56,6 +56,8 @@ struct SecondBuild {
     // One run on the most elements the task allows: the largest half, then
     // the smallest.
     void lookAtExtremes(const task::Domain &domain);
+    // The folder it was built and runs in.
+    fs::path folder() const { return runs.parent_path(); }
 
     std::vector<Finding> findings;
     std::string problem;  // why it was not built; empty: it was
@@ -77,12 +79,17 @@ struct SecondLook {
     std::string problem; // why it did not run (no sanitizers here); empty: it ran
 };
 
-// The second look at a graded C or C++ submission: built in folder/build
-// by `cxx` with `b` and the sanitizers (by the grading's own compiler where
-// `cxx` refuses the source), run on inputsToLookAt(), on the most elements
-// at the range's ends, and on its smallest failing input, each finding once.
-SecondLook lookAgain(const std::string &source, const fs::path &folder, const std::string &cxx,
-                     Build b, const GradeOptions &o, const std::vector<Input> &inputs,
+// The second build of a C or C++ submission for the second look: in
+// folder/build by `cxx` with `b` and the sanitizers (by the grading's own
+// compiler where `cxx` refuses the source). Made beside the plain build's
+// runs, as it needs nothing of them.
+std::unique_ptr<SecondBuild> buildAgain(const std::string &source, const fs::path &folder,
+                                        const std::string &cxx, Build b, const GradeOptions &o);
+
+// The second look at a graded submission with its second build: run on
+// inputsToLookAt(), on the most elements at the range's ends, and on its
+// smallest failing input, each finding once.
+SecondLook lookAgain(SecondBuild &second, const GradeOptions &o, const std::vector<Input> &inputs,
                      const Graded &g);
 
 // The compiler for the second look: clang++ where it builds and runs a
