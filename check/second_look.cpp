@@ -471,7 +471,10 @@ SecondLook lookAgain(SecondBuild &second, const GradeOptions &o, const std::vect
     for (const std::size_t i : inputsToLookAt(g, inputs))
         second.lookAt(inputs[i].file, inputName(inputs[i]), &g.results[i].judged,
                       inputs[i].expected, o.acRule, compared);
-    second.lookAtExtremes(o.kind.domain);
+    // Not where the plain build ran out of time: on the most elements there
+    // are, the slower build would too, at three times the limit.
+    if (g.timeOuts == 0)
+        second.lookAtExtremes(o.kind.domain);
     if (g.smallest.part != '\0' &&
         !(g.smallest.stop.stopped && g.smallest.stop.outcome.kind == Outcome::TimedOut)) {
         const fs::path file = second.folder() / "smallest.in";
