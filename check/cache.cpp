@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -42,9 +43,9 @@ constexpr std::uintmax_t programBytes = std::uintmax_t{64} << 10;
 // Only picks the entry's file; the key inside it decides.
 std::string slot(const std::string &key)
 {
-    std::ostringstream s;
-    s << std::hex << hashOf(key);
-    return s.str();
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(hashOf(key)));
+    return hex;
 }
 
 // key length, key, count, then each value's length and bytes.
@@ -288,7 +289,8 @@ std::optional<std::vector<std::string>> cached(const std::string &key)
 {
     const std::string folder = cacheFolder();
     std::error_code ec;
-    const fs::path file = fs::path(folder) / slot(key);
+    const std::string name = slot(key);
+    const fs::path file = fs::path(folder) / name;
     if (folder.empty() || !fs::exists(file, ec))
         return std::nullopt;
     std::string e, storedKey;
@@ -303,15 +305,16 @@ std::optional<std::vector<std::string>> cached(const std::string &key)
     fs::last_write_time(file, fs::file_time_type::clock::now(), ec); // recently used
     {
         const KeptHold hold;
-        inUse().insert(slot(key));
+        inUse().insert(name);
     }
     return values;
 }
 
 bool keptNow(const std::string &key)
 {
+    const std::string name = slot(key);
     const KeptHold hold;
-    return keptSlots().count(slot(key)) != 0;
+    return keptSlots().count(name) != 0;
 }
 
 namespace {
@@ -330,7 +333,8 @@ void store(const std::string &folder, const std::string &key,
     }
     // Written whole under another name first: a grader reading at the same
     // time sees the old entry or the new one, never half of one.
-    const fs::path file = fs::path(folder) / slot(key);
+    const std::string name = slot(key);
+    const fs::path file = fs::path(folder) / name;
     fs::path part = file;
     part += "." + std::to_string(std::random_device{}()) + ".part";
     try {
@@ -345,7 +349,7 @@ void store(const std::string &folder, const std::string &key,
     if (ec)
         fs::remove(part, ec);
     const KeptHold hold;
-    inUse().insert(slot(key));
+    inUse().insert(name);
 }
 
 } // namespace
@@ -356,8 +360,9 @@ void keep(const std::string &key, const std::vector<std::string> &values)
     if (folder.empty())
         return;
     {
+        const std::string name = slot(key);
         const KeptHold hold;
-        keptSlots().insert(slot(key));
+        keptSlots().insert(name);
     }
     store(folder, key, values);
 }
