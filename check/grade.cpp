@@ -16,7 +16,6 @@
 #include <atomic>
 #include <exception>
 #include <fstream>
-#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -317,39 +316,46 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
         g.passes.assign(ruleCount, false);
         return g;
     }
-    // The second build beside the plain one's runs.
-    std::future<std::unique_ptr<SecondBuild>> second;
-    if (!b.secondCxx.empty() && isSource(student.source))
-        second = std::async(std::launch::async, [&] {
-            return buildAgain(student.source, folder / "second", b.secondCxx, buildFor(o), o);
-        });
     Station st(b, p.program, folder);
     const InputText textOf = [&](std::size_t i) { return readFile(inputs[i].file); };
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const Input &in = inputs[i];
-        InputResult res;
-        // A run that floods its output costs what a time-out costs: both count
-        // against one budget.
-        if (g.timeOuts + g.floods < o.timeOutBudget) {
-            const std::string key = runKey(p.program, in, o, b.checkers);
-            if (const auto was = keptRun(key)) {
-                res = *was;
-                // Not where this grading met the same input twice.
-                g.fromEarlier += keptNow(key) ? 0 : 1;
-            } else {
-                res = runOn(p.program, in, folder, o, st.box.get(), st.checking);
-                keepRun(key, res, o.limits);
+    const auto runPlain = [&] {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const Input &in = inputs[i];
+            InputResult res;
+            // A run that floods its output costs what a time-out costs: both
+            // count against one budget.
+            if (g.timeOuts + g.floods < o.timeOutBudget) {
+                const std::string key = runKey(p.program, in, o, b.checkers);
+                if (const auto was = keptRun(key)) {
+                    res = *was;
+                    // Not where this grading met the same input twice.
+                    g.fromEarlier += keptNow(key) ? 0 : 1;
+                } else {
+                    res = runOn(p.program, in, folder, o, st.box.get(), st.checking);
+                    keepRun(key, res, o.limits);
+                }
+                tally(g, res, in, i, textOf);
             }
-            tally(g, res, in, i, textOf);
+            g.results.push_back(res);
         }
-        g.results.push_back(res);
-    }
+    };
+    // The second build beside the plain one's runs, as it needs nothing of them.
+    std::unique_ptr<SecondBuild> second;
+    if (!b.secondCxx.empty() && isSource(student.source))
+        forEach(2, 2, [&](std::size_t task) {
+            if (task == 0)
+                second = buildAgain(student.source, folder / "second", b.secondCxx, buildFor(o), o);
+            else
+                runPlain();
+        });
+    else
+        runPlain();
     if (g.ran < static_cast<int>(inputs.size()))
         g.passes.assign(ruleCount, false);
     g.failures = partFailures(g, inputs, textOf);
     g.smallest = smallestFailing(g, p.program, inputs, b, st);
-    if (second.valid()) {
-        g.findings = lookAgain(*second.get(), o, inputs, g).findings;
+    if (second != nullptr) {
+        g.findings = lookAgain(*second, o, inputs, g).findings;
         if (o.ubIsWrong)
             judgeByFindings(g);
     }
