@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace check {
@@ -140,6 +142,42 @@ const char *const sanitizerFlags[11] = {
     "-D__lsan_default_options=feladat_own_lsan_default_options",
     "-D__lsan_default_suppressions=feladat_own_lsan_default_suppressions"};
 
+namespace {
+
+// A build found in the cache, written where it first runs. Where another
+// grader's trimming took the entry meanwhile, it is built again.
+class FromCache : public Unwritten {
+public:
+    FromCache(std::string entryKey, std::string compiler, fs::path from, fs::path into, Build b)
+        : key(std::move(entryKey)), cxx(std::move(compiler)), source(std::move(from)),
+          folder(std::move(into)), build(std::move(b))
+    {
+    }
+
+private:
+    void write() override
+    {
+        const auto was = cached(key);
+        if (was && (*was)[0] == "built") {
+            writeProgram((folder / (std::string("program") + executableSuffix)).string(),
+                         (*was)[2]);
+            return;
+        }
+        const Compiled again = compile(cxx, source, folder, build);
+        if (again.built && again.program.unwritten)
+            again.program.unwritten->writeOnce();
+        if (!again.built)
+            throw Failure(
+                "egy lefordított program eltűnt a gyorsítótárból, és újra nem épült fel: " +
+                source.string());
+    }
+    std::string key, cxx;
+    fs::path source, folder;
+    Build build;
+};
+
+} // namespace
+
 Compiled compile(const std::string &cxx, const fs::path &source, const fs::path &folder,
                  const Build &b)
 {
@@ -209,9 +247,8 @@ Compiled compile(const std::string &cxx, const fs::path &source, const fs::path 
         c.log = replaced((*was)[1], sourceMark, source.string());
         c.outcome.kind = Outcome::Exited;
         c.outcome.code = c.built ? 0 : 1;
-        if (c.built) {
-            writeProgram(exe.string(), (*was)[2]);
-        }
+        if (c.built)
+            c.program.unwritten = std::make_shared<FromCache>(c.key, cxx, source, folder, b);
         return c;
     }
     c.outcome = run(r);

@@ -342,12 +342,11 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
     // The second build beside the plain one's runs, as it needs nothing of them.
     std::unique_ptr<SecondBuild> second;
     if (!b.secondCxx.empty() && isSource(student.source))
-        forEach(2, 2, [&](std::size_t task) {
-            if (task == 0)
+        beside(
+            [&] {
                 second = buildAgain(student.source, folder / "second", b.secondCxx, buildFor(o), o);
-            else
-                runPlain();
-        });
+            },
+            runPlain);
     else
         runPlain();
     if (g.ran < static_cast<int>(inputs.size()))

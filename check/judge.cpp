@@ -30,11 +30,31 @@ std::string leftIn(const fs::path &file)
 
 } // namespace
 
+void Unwritten::writeOnce()
+{
+    struct Hold {
+        std::atomic_flag &flag;
+        explicit Hold(std::atomic_flag &f) : flag(f)
+        {
+            while (flag.test_and_set(std::memory_order_acquire)) {
+            }
+        }
+        ~Hold() { flag.clear(std::memory_order_release); }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+    } hold(busy);
+    if (!written)
+        write();
+    written = true;
+}
+
 Outcome runOnce(const Program &program, const fs::path &input, const fs::path &folder,
                 const Limits &limits, Box *box, std::string *errors,
                 const std::vector<std::string> &keep,
                 const std::vector<std::pair<std::string, std::string>> &given)
 {
+    if (program.unwritten)
+        program.unwritten->writeOnce();
     const fs::path work = folder / "work";
     std::error_code ec;
     Run r;

@@ -10,6 +10,7 @@
 #include "task.h"
 #include "verdict.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,13 +26,31 @@ constexpr std::uint64_t outputCap = 16u << 20;
 // needs one; a fork loop is stopped at this many.
 constexpr int processCap = 64;
 
+// A program whose file is written where it first runs, not before: a build
+// found in the cache, which a grading whose every run comes from the cache
+// never needs. Written once, whoever runs it first.
+class Unwritten {
+public:
+    Unwritten() = default;
+    Unwritten(const Unwritten &) = delete;
+    Unwritten &operator=(const Unwritten &) = delete;
+    virtual ~Unwritten() = default;
+    void writeOnce(); // throws Failure where it cannot be written
+
+private:
+    virtual void write() = 0;
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    bool written = false;
+};
+
 // A program as it runs: the command, and the paths a sandbox must show it.
 struct Program {
     std::string command;
     std::vector<std::string> arguments; // after the command, in every run
     std::vector<std::string> visible;
-    bool sandboxed = true; // false: the user's own program, run as it is
-    std::string identity;  // what decides what it does (cache.h); empty: unknown
+    bool sandboxed = true;                // false: the user's own program, run as it is
+    std::string identity;                 // what decides what it does (cache.h); empty: unknown
+    std::shared_ptr<Unwritten> unwritten; // where the command's file is not written yet
 };
 
 // Runs the program with the input file as standard input and standard error

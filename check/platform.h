@@ -131,6 +131,12 @@ void forEach(std::size_t count, unsigned jobs, const std::function<void(std::siz
 // forEach's threads, of each platform's own: work must not throw.
 void spread(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work);
 
+// `aside` on a thread of its own while this thread does `here`, both done
+// when it returns; the exception of `here`, else of `aside`, thrown after.
+// What `here` starts stays this thread's: a sandbox ends with the thread
+// that started it.
+void beside(const std::function<void()> &aside, const std::function<void()> &here);
+
 // `tick` about every `milliseconds` on a thread of the platform's own,
 // until stop() (or the end of the object) returns; the first comes after
 // the first wait. It must not throw.

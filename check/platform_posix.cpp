@@ -19,9 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -764,6 +767,31 @@ void spread(std::size_t count, unsigned jobs, const std::function<void(std::size
     worker();
     for (std::thread &t : pool)
         t.join();
+}
+
+void beside(const std::function<void()> &aside, const std::function<void()> &here)
+{
+    std::exception_ptr asideThrew, hereThrew;
+    const auto guarded = [](const std::function<void()> &work, std::exception_ptr &threw) {
+        try {
+            work();
+        } catch (...) {
+            threw = std::current_exception();
+        }
+    };
+    std::thread other;
+    try {
+        other = std::thread(guarded, std::cref(aside), std::ref(asideThrew));
+    } catch (const std::system_error &) { // no thread to be had: one after the other
+        guarded(aside, asideThrew);
+    }
+    guarded(here, hereThrew);
+    if (other.joinable())
+        other.join();
+    if (hereThrew)
+        std::rethrow_exception(hereThrew);
+    if (asideThrew)
+        std::rethrow_exception(asideThrew);
 }
 
 struct Ticker::Thread {

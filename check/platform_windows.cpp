@@ -462,6 +462,12 @@ void spread(std::size_t count, unsigned jobs, const std::function<void(std::size
     }
 }
 
+void beside(const std::function<void()> &aside, const std::function<void()> &here)
+{
+    // No sandbox here to stay with its thread: either may take either.
+    forEach(2, 2, [&](std::size_t i) { i == 0 ? here() : aside(); });
+}
+
 // MinGW's threads of the win32 kind have no std::thread: Windows' own, and
 // an event that ends the wait when stopped.
 struct Ticker::Thread {

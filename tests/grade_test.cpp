@@ -1083,6 +1083,44 @@ TEST(Grading, ARightAnswerByLuckIsNamedAndKeepsItsVerdictUnlessAskedOtherwise)
     }
 }
 
+// The second build is made beside the plain build's runs on another
+// thread, and what runs after them (the search for the smallest failing
+// input) goes on in the plain build's sandbox: each crash is shrunk to the
+// same input with the second look as without it.
+TEST(Grading, TheSecondLookLeavesTheSmallestFailingInputAsItWas)
+{
+    TempFolder dir;
+    const fs::path json = dir.path / "grades.json";
+    std::vector<std::string> args = {"--reference", dir.add("reference.cpp", source()),
+                                     "--random",    "20",
+                                     "--seed",      "3",
+                                     "--no-cache",  "--json",
+                                     json.string()};
+    for (const char *value : {"1", "2", "3", "4", "5", "6"})
+        args.push_back(
+            dir.add(std::string("crash") + value + ".cpp",
+                    edited("int main()\n{",
+                           std::string("int main()\n{\n    *(volatile int *)0 = ") + value + ";")));
+    // Each submission's smallest failing input, as the JSON has it.
+    const auto smallest = [&](bool secondLook) {
+        std::vector<std::string> asked = args;
+        if (!secondLook)
+            asked.insert(asked.begin(), "--no-ub-check");
+        const Graded g = grade(asked, secondLook);
+        EXPECT_EQ(g.status, 0) << g.errors;
+        const std::string text = readFile(json.string());
+        std::vector<std::string> found;
+        for (std::size_t at = text.find("\"smallest_failing\""); at != std::string::npos;
+             at = text.find("\"smallest_failing\"", at + 1))
+            found.push_back(text.substr(at, text.find('}', at) - at));
+        return found;
+    };
+    const std::vector<std::string> plain = smallest(false);
+    ASSERT_EQ(plain.size(), 6u);
+    EXPECT_NE(plain[0].find("\"input\":\"1\\u000a"), std::string::npos) << plain[0];
+    EXPECT_EQ(smallest(true), plain);
+}
+
 // The student's check given the source: the same programs, built as a
 // student builds them, on two samples and on the most elements at the
 // extremes. Each one named is named there too, with its line, and its
