@@ -269,18 +269,10 @@ std::set<std::string> &keptSlots()
     return slots;
 }
 
-// The set's lock, held for an insert or a look-up: a flag, as MinGW's
-// threads of the win32 kind have no std::mutex.
+// The sets' lock, held for an insert or a look-up.
 std::atomic_flag keptBusy = ATOMIC_FLAG_INIT;
-struct KeptHold {
-    KeptHold()
-    {
-        while (keptBusy.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    ~KeptHold() { keptBusy.clear(std::memory_order_release); }
-    KeptHold(const KeptHold &) = delete;
-    KeptHold &operator=(const KeptHold &) = delete;
+struct KeptHold : FlagHold {
+    KeptHold() : FlagHold(keptBusy) {}
 };
 
 } // namespace

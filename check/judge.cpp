@@ -32,17 +32,7 @@ std::string leftIn(const fs::path &file)
 
 void Unwritten::writeOnce()
 {
-    struct Hold {
-        std::atomic_flag &flag;
-        explicit Hold(std::atomic_flag &f) : flag(f)
-        {
-            while (flag.test_and_set(std::memory_order_acquire)) {
-            }
-        }
-        ~Hold() { flag.clear(std::memory_order_release); }
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-    } hold(busy);
+    const FlagHold hold(busy);
     if (!written)
         write();
     written = true;

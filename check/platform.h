@@ -6,6 +6,7 @@
 
 #include "run_limits.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -130,6 +131,23 @@ unsigned cores();
 void forEach(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work);
 // forEach's threads, of each platform's own: work must not throw.
 void spread(std::size_t count, unsigned jobs, const std::function<void(std::size_t)> &work);
+
+// A lock on `flag` for as long as it lives, spun for: MinGW's threads of
+// the win32 kind have no std::mutex. For a few steps at a time.
+class FlagHold {
+public:
+    explicit FlagHold(std::atomic_flag &f) : flag(f)
+    {
+        while (flag.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~FlagHold() { flag.clear(std::memory_order_release); }
+    FlagHold(const FlagHold &) = delete;
+    FlagHold &operator=(const FlagHold &) = delete;
+
+private:
+    std::atomic_flag &flag;
+};
 
 // `aside` on a thread of its own while this thread does `here`, both done
 // when it returns; the exception of `here`, else of `aside`, thrown after.

@@ -323,61 +323,21 @@ std::vector<std::string> sandboxWords(const std::string &folder,
 
 // Calls that kill the process that makes them: none of them is needed to
 // read numbers, write numbers or compile a program.
-const char *const filterRules[] = {"add_key",
-                                   "request_key",
-                                   "keyctl", // the helper's keyring, new and empty, is the runs'
-                                   "io_uring_setup",
-                                   "io_uring_enter",
-                                   "io_uring_register", // around every other rule
-                                   "perf_event_open",
-                                   "userfaultfd",
-                                   "bpf",
-                                   "lookup_dcookie",
-                                   "fanotify_init",
-                                   "ptrace",
-                                   "process_vm_readv",
-                                   "process_vm_writev",
-                                   "pidfd_getfd",
-                                   "kcmp",
-                                   "mount",
-                                   "umount2",
-                                   "pivot_root",
-                                   "chroot",
-                                   "move_mount",
-                                   "open_tree",
-                                   "fsopen",
-                                   "fsconfig",
-                                   "fsmount",
-                                   "fspick",
-                                   "mount_setattr",
-                                   "name_to_handle_at",
-                                   "open_by_handle_at",
-                                   "unshare",
-                                   "setns", // namespaces
-                                   "mq_open",
-                                   "mq_unlink",
-                                   "mq_timedsend",
-                                   "mq_timedreceive",
-                                   "mq_notify",
-                                   "mq_getsetattr", // a box's runs share its IPC namespace
-                                   "kexec_load",
-                                   "kexec_file_load",
-                                   "init_module",
-                                   "finit_module",
-                                   "delete_module",
-                                   "reboot",
-                                   "swapon",
-                                   "swapoff",
-                                   "acct",
-                                   "quotactl",
-                                   "syslog",
-                                   "settimeofday",
-                                   "clock_settime",
-                                   "clock_adjtime",
-                                   "adjtimex",
-                                   "iopl",
-                                   "ioperm",
-                                   "vhangup"};
+const char *const filterRules[] = {
+    "add_key", "request_key", "keyctl",
+    // the helper's keyring, new and empty, is the runs' (startHelper)
+    "io_uring_setup", "io_uring_enter",
+    "io_uring_register", // around every other rule
+    "perf_event_open", "userfaultfd", "bpf", "lookup_dcookie", "fanotify_init", "ptrace",
+    "process_vm_readv", "process_vm_writev", "pidfd_getfd", "kcmp", "mount", "umount2",
+    "pivot_root", "chroot", "move_mount", "open_tree", "fsopen", "fsconfig", "fsmount", "fspick",
+    "mount_setattr", "name_to_handle_at", "open_by_handle_at", "unshare",
+    "setns", // namespaces
+    "mq_open", "mq_unlink", "mq_timedsend", "mq_timedreceive", "mq_notify",
+    "mq_getsetattr", // a box's runs share its IPC namespace
+    "kexec_load", "kexec_file_load", "init_module", "finit_module", "delete_module", "reboot",
+    "swapon", "swapoff", "acct", "quotactl", "syslog", "settimeofday", "clock_settime",
+    "clock_adjtime", "adjtimex", "iopl", "ioperm", "vhangup"};
 
 // The filter as the kernel takes it, made once in the helper.
 std::vector<sock_filter> buildFilter()
