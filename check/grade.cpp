@@ -339,16 +339,22 @@ Graded gradeOne(const Submission &student, const fs::path &folder, const std::ve
             g.results.push_back(res);
         }
     };
-    // The second build beside the plain one's runs, as it needs nothing of them.
+    // The second build beside the plain one's runs, as it needs nothing of
+    // them; in the sandbox alone, where the compiler's temporary files are
+    // its own: outside it they go to TMPDIR, and a compiler stopped by Ctrl-C
+    // leaves them there.
     std::unique_ptr<SecondBuild> second;
-    if (!b.secondCxx.empty() && isSource(student.source))
-        beside(
-            [&] {
-                second = buildAgain(student.source, folder / "second", b.secondCxx, buildFor(o), o);
-            },
-            runPlain);
-    else
+    const auto buildSecond = [&] {
+        second = buildAgain(student.source, folder / "second", b.secondCxx, buildFor(o), o);
+    };
+    if (b.secondCxx.empty() || !isSource(student.source)) {
         runPlain();
+    } else if (o.sandboxed) {
+        beside(buildSecond, runPlain);
+    } else {
+        runPlain();
+        buildSecond();
+    }
     if (g.ran < static_cast<int>(inputs.size()))
         g.passes.assign(ruleCount, false);
     g.failures = partFailures(g, inputs, textOf);
